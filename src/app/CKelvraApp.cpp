@@ -1,0 +1,24 @@
+#include "CKelvraApp.h"
+
+#include "CKelvraDlg.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+const QString CKelvraApp::kRegistryKey = QStringLiteral("应用程序向导生成的本地应用程序");
+
+void CKelvraApp::InitProfile()
+{
+    QCoreApplication::setOrganizationName(kRegistryKey);
+    QCoreApplication::setApplicationName(
+        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+}
+
+int CKelvraApp::Run(QApplication &app)
+{
+    Q_UNUSED(app);
+    InitProfile();
+    CKelvraDlg dlg;
+    dlg.exec();
+    return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/CDialogEx.h"
+
+class CTabCtrl;
+class CTouchKeyToolDlg;
+class CVexloDlg;
+class QAction;
+class QMenu;
+class QMenuBar;
+
+// The main window: a tab control with the configuration and debugging pages, and
+// the menu whose file commands act on the debugging page.
+class CKelvraDlg : public CDialogEx
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 102;
+    static constexpr int IDC_TAB = 1000;
+    static constexpr int IDR_MENU = 137;
+    static constexpr int ID_FILE_OPEN_DATA = 57601;
+    static constexpr int ID_FILE_SAVE_DATA = 57603;
+    static constexpr int ID_OPEN_SETTINGS = 32777;
+    static constexpr int ID_SAVE_SETTINGS = 32778;
+    static constexpr int ID_HELP_MANUAL = 32780;
+    static constexpr int kPageTopOffset = 20;
+
+    static const QString kManualFileName;
+
+    explicit CKelvraDlg(QWidget *parent = nullptr);
+
+    CTabCtrl *tabControl() const { return m_tab; }
+    CTouchKeyToolDlg *configPage() const { return m_configPage; }
+    CVexloDlg *debugPage() const { return m_debugPage; }
+    QMenuBar *menuBar() const { return m_menuBar; }
+    // The menu command with the given id, or null.
+    QAction *commandAction(int id) const;
+
+    // The manual beside the executable whose full path is given.
+    static QString ManualPath(const QString &executablePath);
+
+    // Lays the client area (below the menu bar) out for cx x cy pixels.
+    void OnSize(int cx, int cy);
+    // Enables the four file commands exactly while "测试" is selected.
+    void UpdateFileCommands();
+    void OnTabSelChange(int index);
+    void OnHelpManual();
+
+    void done(int result) override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenu();
+    QAction *addCommand(QMenu *menu, int id, const QString &text);
+
+    CTouchKeyToolDlg *m_configPage = nullptr;
+    CVexloDlg *m_debugPage = nullptr;
+    QMenuBar *m_menuBar = nullptr;
+    QWidget *m_client = nullptr;
+    CTabCtrl *m_tab = nullptr;
+    QSize m_normalSize;
+    QList<QAction *> m_commands;
+};

@@ -1,0 +1,7 @@
+#include "ImportedConfigPath.h"
+
+QString &ImportedConfigPath()
+{
+    static QString path;
+    return path;
+}

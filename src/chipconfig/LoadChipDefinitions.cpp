@@ -1,0 +1,145 @@
+#include "LoadChipDefinitions.h"
+
+#include "ChipTable.h"
+#include "platform/IniProfile.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A file this large is no chip definition; read only its head rather than
+// exhausting memory.
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+// Counts that the file format leaves unbounded; beyond these a file is garbage.
+constexpr int kMaxPackages = 256;
+constexpr int kMaxPins = 1024;
+
+uint8_t low8(int v)
+{
+    return static_cast<uint8_t>(v & 0xFF);
+}
+
+double unsigned32(int v)
+{
+    return static_cast<double>(static_cast<uint32_t>(v));
+}
+
+QString upperAscii(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+ConfigItem readItem(const IniProfile &ini, const QString &section)
+{
+    ConfigItem item;
+    item.Name = ini.readString(section, "Name");
+    item.ItemType = low8(ini.readInt(section, "ItemType", 0));
+    item.BitStart = low8(ini.readInt(section, "BitStart", 0));
+    item.BitEnd = low8(ini.readInt(section, "BitEnd", 0));
+    item.SaveCfg = ini.readString(section, "SaveCfg");
+    if (item.ItemType == 0) {
+        const int count = low8(ini.readInt(section, "ItemCount", 0));
+        for (int k = 0; k < count; ++k) {
+            ConfigChoice choice;
+            choice.Name = ini.readString(section, QStringLiteral("Item%1_Name").arg(k));
+            choice.Value = unsigned32(ini.readInt(section, QStringLiteral("Item%1_Val").arg(k), 0));
+            item.Choices.append(choice);
+        }
+    } else if (item.ItemType == 1) {
+        item.ItemMin = unsigned32(ini.readInt(section, "ItemMin", 0));
+        item.ItemMax = unsigned32(ini.readInt(section, "ItemMax", 0));
+    }
+    item.TipTopUse = low8(ini.readInt(section, "TipTopUse", 0));
+    if (item.TipTopUse == 1)
+        item.TipTopName = ini.readString(section, "TipTopName");
+    item.modefylevel = low8(ini.readInt(section, "modefylevel", 0));
+    return item;
+}
+
+} // namespace
+
+ChipDefinition ReadChipDefinition(const IniProfile &ini)
+{
+    ChipDefinition chip;
+    const QString general = QStringLiteral("General");
+    chip.ChipID = ini.readInt(general, "ChipID", 0);
+    chip.HaveC = low8(ini.readInt(general, "HaveC", 0));
+    chip.VidType = ini.readInt(general, "VidType", 0);
+    chip.Threshold_Min = ini.readInt(general, "Threshold_Min", 0);
+    chip.Threshold_Max = ini.readInt(general, "Threshold_Max", 255);
+    chip.DifferCompValue = ini.readInt(general, "DifferCompValue", 0);
+    chip.HaveMulLib = low8(ini.readInt(general, "HaveMulLib", 0));
+    chip.HaveM0 = low8(ini.readInt(general, "HaveM0", 0));
+    chip.HaveM1 = low8(ini.readInt(general, "HaveM1", 0));
+
+    const int packages = qMin(ini.readInt(general, "ChipPackageTypeItemCount", 0), kMaxPackages);
+    for (int p = 0; p < packages; ++p) {
+        const QString section = QStringLiteral("ChipPackageTypeItem%1").arg(p);
+        PackageType package;
+        package.ItemName = ini.readString(section, "ItemName");
+        package.ItemType = low8(ini.readInt(section, "ItemType", 0));
+        const int pins = qMin(ini.readInt(section, "pinCnt", 0), kMaxPins);
+        for (int i = 1; i <= pins; ++i)
+            package.Pins.append(ini.readString(section, QStringLiteral("pin%1").arg(i)));
+        chip.PackageTypes.append(package);
+    }
+
+    const QString cfg = QStringLiteral("General_Cfg");
+    const int words = low8(ini.readInt(cfg, "General_CfgWord", 0));
+    for (int i = 0; i < words; ++i) {
+        ConfigWord word;
+        word.Count = low8(ini.readInt(cfg, QStringLiteral("General_CfgItem%1").arg(i), 0));
+        for (int j = 0; j < word.Count; ++j)
+            word.Items.append(readItem(ini, QStringLiteral("General_Cfg%1_Item%2").arg(i).arg(j)));
+        chip.ConfigWords.append(word);
+    }
+    return chip;
+}
+
+bool LoadChipDefinitions(const QString &programFolder, ChipTable &table)
+{
+    struct Found { QString name; QString path; };
+    QVector<Found> found;
+
+    const QString dataFolder = programFolder + QStringLiteral("/Data");
+    QDirIterator it(dataFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString fileName = info.fileName();
+        if (fileName.size() <= 4)
+            continue;
+        if (fileName.right(4).compare(QStringLiteral(".cfg"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (info.isDir())
+            continue;
+        // On a case-sensitive file system the file found is the one to read.
+        found.append(Found{upperAscii(fileName.left(fileName.size() - 4)), info.filePath()});
+    }
+    if (found.isEmpty())
+        return false;
+
+    for (const Found &f : found) {
+        QFile file(f.path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.read(kMaxFileBytes);
+        file.close();
+        const ChipDefinition chip = ReadChipDefinition(IniProfile::fromText(DecodeProfileText(bytes)));
+        table.store(f.name, chip);
+    }
+    return true;
+}
+
+bool LoadChipDefinitions()
+{
+    return LoadChipDefinitions(ProgramFolder(), ChipTable::instance());
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+// INI files read and written with the semantics of the classic profile functions:
+// section and key names match without regard to case, the first matching section
+// and key win, integers are read from the leading decimal number, text values are
+// stripped of surrounding blanks and of one pair of enclosing quotation marks and
+// keep at most 511 characters.
+class IniProfile
+{
+public:
+    static constexpr int kMaxTextLength = 511;
+
+    IniProfile() = default;
+
+    // Reads the whole file once; a missing or unreadable file gives an empty profile.
+    static IniProfile load(const QString &path);
+    // Parses text that has already been decoded.
+    static IniProfile fromText(const QString &text);
+
+    bool hasSection(const QString &section) const;
+    int readInt(const QString &section, const QString &key, int defaultValue) const;
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue = QString()) const;
+
+    // Parses the way the profile functions do: optional blanks, optional sign,
+    // decimal digits up to the first non-digit; no digits reads as 0. Wraps to 32 bits.
+    static int parseInt(const QString &value);
+    // Strips blanks and one pair of enclosing quotes, then cuts to 511 characters.
+    static QString cleanText(const QString &rawValue);
+
+private:
+    // Folded name -> raw value; only the first occurrence of a key is kept.
+    using Section = QHash<QString, QString>;
+
+    const QString *find(const QString &section, const QString &key) const;
+
+    // Folded section name -> its keys; only the first occurrence of a section counts.
+    QHash<QString, Section> m_sections;
+};
+
+// Decodes an INI file's bytes: UTF-16 with a byte-order mark, UTF-8 (with or
+// without a mark), otherwise the local 8-bit code page.
+QString DecodeProfileText(const QByteArray &bytes);
+
+// The classic single-value profile functions, reading the file on every call.
+int GetPrivateProfileInt(const QString &section, const QString &key, int defaultValue,
+                         const QString &path);
+QString GetPrivateProfileString(const QString &section, const QString &key,
+                                const QString &defaultValue, const QString &path);
+
+// Writes key = value into the section, replacing the first matching key, appending
+// the key to the first matching section, or appending a new section. A null value
+// removes the key. The file keeps its encoding (UTF-16LE when it has that mark,
+// otherwise UTF-8) and is written with CR LF line ends. Returns false when the file
+// cannot be written.
+bool WritePrivateProfileString(const QString &section, const QString &key,
+                               const QString &value, const QString &path);

@@ -1,0 +1,204 @@
+#include "chipconfig/ChipTable.h"
+#include "chipconfig/LoadChipDefinitions.h"
+#include "platform/IniProfile.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ChipDefinition readText(const char *text)
+{
+    return ReadChipDefinition(IniProfile::fromText(QString::fromUtf8(text)));
+}
+
+} // namespace
+
+TEST(ChipCatalogue, ScanFindsChipFilesByName)
+{
+    QTemporaryDir dir;
+    WriteFile(dir, "Data/abc.cfg", "[General]\nChipID=1\n");
+    WriteFile(dir, "Data/Mixed.Cfg", "[General]\nChipID=2\n");
+    WriteFile(dir, "Data/x.cfgx", "[General]\nChipID=3\n");
+    WriteFile(dir, "Data/cfg", "[General]\nChipID=4\n");
+    WriteFile(dir, "Data/.cfg", "[General]\nChipID=5\n");
+    WriteFile(dir, "Data/notes.txt", "");
+    QDir().mkpath(dir.filePath("Data/y.cfg"));
+    WriteFile(dir, "Data/chip-ä.cfg", "[General]\nChipID=6\n");
+
+    ChipTable table;
+    EXPECT_TRUE(LoadChipDefinitions(dir.path(), table));
+    // Upper case folds a to z only; the file found is read whatever its case.
+    EXPECT_EQ(table.names(), (QStringList{"ABC", "CHIP-ä", "MIXED"}));
+    EXPECT_EQ(table.lookup("ABC").ChipID, 1);
+    EXPECT_EQ(table.lookup("MIXED").ChipID, 2);
+    EXPECT_EQ(table.lookup("CHIP-ä").ChipID, 6);
+}
+
+TEST(ChipCatalogue, EmptyOrMissingFolderLoadsNothing)
+{
+    QTemporaryDir dir;
+    ChipTable table;
+    EXPECT_FALSE(LoadChipDefinitions(dir.path(), table));
+    QDir().mkpath(dir.filePath("Data"));
+    EXPECT_FALSE(LoadChipDefinitions(dir.path(), table));
+    EXPECT_TRUE(table.isEmpty());
+}
+
+TEST(ChipCatalogue, KeyOrderIsOrdinalOnUpperCaseNames)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"chip9", "CHIP10", "ab", "a_b", "B"})
+        WriteFile(dir, QStringLiteral("Data/%1.cfg").arg(name), "");
+    ChipTable table;
+    ASSERT_TRUE(LoadChipDefinitions(dir.path(), table));
+    EXPECT_EQ(table.names(), (QStringList{"AB", "A_B", "B", "CHIP10", "CHIP9"}));
+}
+
+TEST(ChipCatalogue, LookupOfAnUnknownNameInsertsAnEmptyRecord)
+{
+    ChipTable table;
+    const ChipDefinition empty = table.lookup("NOPE");
+    EXPECT_EQ(empty, ChipDefinition{});
+    EXPECT_TRUE(table.contains("NOPE"));
+    EXPECT_EQ(table.size(), 1);
+
+    ChipDefinition changed = empty;
+    changed.ChannelEnabled[3] = 1;
+    table.store("NOPE", changed);
+    EXPECT_EQ(table.lookup("NOPE").ChannelEnabled[3], 1);
+}
+
+TEST(ChipCatalogue, MissingKeysTakeTheirDefaults)
+{
+    const ChipDefinition chip = readText("[General]\nUnrelated=1\n");
+    EXPECT_EQ(chip.Threshold_Max, 255);
+    EXPECT_EQ(chip.ChipID, 0);
+    EXPECT_EQ(chip.HaveC, 0);
+    EXPECT_EQ(chip.Threshold_Min, 0);
+    EXPECT_TRUE(chip.ConfigWords.isEmpty());
+    EXPECT_TRUE(chip.PackageTypes.isEmpty());
+    EXPECT_EQ(readText("").Threshold_Max, 255);
+}
+
+TEST(ChipCatalogue, GeneralKeysAndLow8BitTruncation)
+{
+    const ChipDefinition chip = readText(
+        "[General]\nChipID=4660\nHaveC=257\nVidType=1\nThreshold_Min=-5\nThreshold_Max=900\n"
+        "DifferCompValue=30\nHaveMulLib=1\nHaveM0=1\nHaveM1=513\n");
+    EXPECT_EQ(chip.ChipID, 4660);
+    EXPECT_EQ(chip.HaveC, 1);
+    EXPECT_EQ(chip.VidType, 1);
+    EXPECT_EQ(chip.Threshold_Min, -5);
+    EXPECT_EQ(chip.Threshold_Max, 900);
+    EXPECT_EQ(chip.DifferCompValue, 30);
+    EXPECT_EQ(chip.HaveMulLib, 1);
+    EXPECT_EQ(chip.HaveM0, 1);
+    EXPECT_EQ(chip.HaveM1, 1);
+}
+
+TEST(ChipCatalogue, PackagesCountFromZeroAndPinsFromOne)
+{
+    const ChipDefinition chip = readText(
+        "[General]\nChipPackageTypeItemCount=2\n"
+        "[ChipPackageTypeItem0]\nItemName=SOP8\nItemType=0\npinCnt=3\npin0=never\npin1=VDD\npin2=P1.2/TK3\npin3=GND\npin4=never\n"
+        "[ChipPackageTypeItem1]\nItemName=QFN32\nItemType=257\n"
+        "[ChipPackageTypeItem2]\nItemName=never\n");
+    ASSERT_EQ(chip.PackageTypes.size(), 2);
+    EXPECT_EQ(chip.PackageTypes[0].ItemName, "SOP8");
+    EXPECT_EQ(chip.PackageTypes[0].Pins, (QStringList{"VDD", "P1.2/TK3", "GND"}));
+    EXPECT_EQ(chip.PackageTypes[1].ItemName, "QFN32");
+    EXPECT_EQ(chip.PackageTypes[1].ItemType, 1);
+    EXPECT_TRUE(chip.PackageTypes[1].Pins.isEmpty());
+    EXPECT_TRUE(readText("[General]\nChipPackageTypeItemCount=-4\n").PackageTypes.isEmpty());
+}
+
+TEST(ChipCatalogue, OptionsByTypeWithCountsModulo256)
+{
+    const ChipDefinition chip = readText(
+        "[General_Cfg]\nGeneral_CfgWord=2\nGeneral_CfgItem0=300\nGeneral_CfgItem1=2\n"
+        "[General_Cfg0_Item0]\nName=灵敏度\nItemType=0\nBitStart=0\nBitEnd=3\nSaveCfg=TKLib_SENS\n"
+        "ItemMin=5\nItemMax=9\nItemCount=2\nItem0_Name=低\nItem0_Val=1\nItem1_Name=高\nItem1_Val=-1\n"
+        "TipTopUse=0\nTipTopName=ignored\nmodefylevel=1\n"
+        "[General_Cfg1_Item0]\nName=扫描周期\nItemType=1\nItemMin=10\nItemMax=4294967295\n"
+        "ItemCount=3\nItem0_Name=ignored\nTipTopUse=1\nTipTopName=A|B|C\n"
+        "[General_Cfg1_Item1]\nName=Label only\nItemType=7\nItemCount=3\nItemMin=3\n");
+    ASSERT_EQ(chip.ConfigWords.size(), 2);
+    EXPECT_EQ(chip.ConfigWords[0].Count, 44);
+    EXPECT_EQ(chip.ConfigWords[0].Items.size(), 44);
+    const ConfigItem &list = chip.ConfigWords[0].Items[0];
+    EXPECT_EQ(list.Name, "灵敏度");
+    EXPECT_EQ(list.BitEnd, 3);
+    EXPECT_EQ(list.SaveCfg, "TKLib_SENS");
+    EXPECT_EQ(list.ItemMin, 0);  // list options ignore the numeric range
+    EXPECT_EQ(list.ItemMax, 0);
+    ASSERT_EQ(list.Choices.size(), 2);
+    EXPECT_EQ(list.Choices[1].Name, "高");
+    EXPECT_EQ(list.Choices[1].Value, 4294967295.0); // taken as unsigned 32-bit
+    EXPECT_TRUE(list.TipTopName.isEmpty());         // TipTopUse 0
+    EXPECT_EQ(list.modefylevel, 1);
+    // A missing option section still yields an option, with defaults.
+    EXPECT_EQ(chip.ConfigWords[0].Items[43], ConfigItem{});
+
+    const ConfigItem &number = chip.ConfigWords[1].Items[0];
+    EXPECT_EQ(number.ItemMin, 10);
+    EXPECT_EQ(number.ItemMax, 4294967295.0);
+    EXPECT_TRUE(number.Choices.isEmpty()); // numeric options ignore the choices
+    EXPECT_EQ(number.TipTopName, "A|B|C");
+
+    const ConfigItem &label = chip.ConfigWords[1].Items[1];
+    EXPECT_EQ(label.ItemType, 7);
+    EXPECT_TRUE(label.Choices.isEmpty());
+    EXPECT_EQ(label.ItemMin, 0);
+}
+
+TEST(ChipCatalogue, WordCountKeepsItsLow8Bits)
+{
+    EXPECT_TRUE(readText("[General_Cfg]\nGeneral_CfgWord=256\n").ConfigWords.isEmpty());
+    EXPECT_EQ(readText("[General_Cfg]\nGeneral_CfgWord=257\n").ConfigWords.size(), 1);
+}
+
+TEST(ChipCatalogue, FindsTheFirstChipWithAnIdentifierInKeyOrder)
+{
+    ChipTable table;
+    ChipDefinition a, b;
+    a.ChipID = b.ChipID = 4660;
+    a.VidType = 1;
+    b.VidType = 7;
+    table.store("ZETA", a);
+    table.store("ALPHA", b);
+    const auto facts = table.findByChipId(4660);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->VidType, 7);
+    EXPECT_FALSE(table.findByChipId(1).has_value());
+}
+
+TEST(ChipCatalogue, BadFilesLoadWhatTheyCanAndNeverStopTheScan)
+{
+    QTemporaryDir dir;
+    WriteFile(dir, "Data/EMPTY.cfg", "");
+    QByteArray binary;
+    for (int i = 0; i < 65536; ++i)
+        binary.append(char((i * 7919) & 0xFF));
+    WriteFile(dir, "Data/BINARY.cfg", binary);
+    QByteArray huge = "[General]\nChipID=9\nChipPackageTypeItemCount=2000000000\n[General_Cfg]\nGeneral_CfgWord=255\n";
+    for (int i = 0; i < 255; ++i)
+        huge += QStringLiteral("General_CfgItem%1=255\n").arg(i).toLatin1();
+    huge += QByteArray(40 * 1024 * 1024, 'x');
+    WriteFile(dir, "Data/HUGE.cfg", huge);
+    const QString locked = WriteFile(dir, "Data/LOCKED.cfg", "[General]\nChipID=1\n");
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    WriteFile(dir, "Data/GOOD.cfg", "[General]\nChipID=5\n");
+
+    ChipTable table;
+    EXPECT_TRUE(LoadChipDefinitions(dir.path(), table));
+    EXPECT_EQ(table.lookup("GOOD").ChipID, 5);
+    EXPECT_EQ(table.lookup("EMPTY").Threshold_Max, 255);
+    const ChipDefinition hugeChip = table.lookup("HUGE");
+    EXPECT_EQ(hugeChip.ChipID, 9);
+    EXPECT_EQ(hugeChip.ConfigWords.size(), 255);
+    EXPECT_LE(hugeChip.PackageTypes.size(), 256);
+}

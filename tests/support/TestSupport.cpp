@@ -1,0 +1,26 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString BundledProgramFolder()
+{
+    return QStringLiteral(KELVRA_SOURCE_DIR "/data");
+}
+
+QString WriteFile(const QTemporaryDir &dir, const QString &relativePath, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
