@@ -35,7 +35,11 @@ QFont CDialogEx::DialogFont(int pointSize)
 
 QSize CDialogEx::BaseUnits(const QFont &font)
 {
-    const QFontMetrics fm(font);
+    // The units come from the dialog font itself, not from its CJK fallbacks, whose
+    // taller lines would stretch every dialog.
+    QFont primary = font;
+    primary.setFamilies({font.families().value(0, font.family())});
+    const QFontMetrics fm(primary);
     const int width = fm.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     // Windows rounds the average of the 52 letters this way.

@@ -7,6 +7,11 @@
 CTabCtrl::CTabCtrl(QWidget *parent) : QWidget(parent), m_bar(new QTabBar(this))
 {
     m_bar->setExpanding(false);
+    // The item strip is 20 pixels high, as the pages below it assume.
+    m_bar->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { height: 16px; padding: 0px 10px; margin-top: 2px; margin-right: 1px;"
+        " border: 1px solid #9a9a9a; border-bottom: none; background: #e2e2e2; }"
+        "QTabBar::tab:selected { margin-top: 0px; height: 18px; background: #fbfbfb; }"));
     m_bar->setDrawBase(true);
     m_bar->setGeometry(0, 0, width(), kItemStripHeight);
     connect(m_bar, &QTabBar::currentChanged, this, &CTabCtrl::selectionChanged);
