@@ -1,0 +1,30 @@
+#include "ChunkBuffer.h"
+
+#include "FrameParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+ChunkBuffer::ChunkBuffer(FrameParser &parser)
+    : m_parser(parser), m_bytes(new uint8_t[kCapacity]())
+{
+}
+
+int ChunkBuffer::ReadSize(int frameLength) const
+{
+    const int length = std::clamp(frameLength, 1, FrameFormat::kMaxFrameBytes);
+    const int wanted = std::min(length * kFramesPerChunk, kCapacity) - m_carried;
+    return std::clamp(wanted, 1, kCapacity - m_carried);
+}
+
+void ChunkBuffer::Received(int received)
+{
+    const int total = m_carried + std::max(received, 0);
+    const int consumed = m_parser.ParseChunk(m_bytes.get(), total);
+    const int rest = total - consumed;
+    if (rest > 0 && consumed > 0)
+        std::memmove(m_bytes.get(), m_bytes.get() + consumed, size_t(rest));
+    // The parser leaves at most one unfinished frame or 128 frames' worth;
+    // a full buffer could only come from a broken parser, and is dropped.
+    m_carried = rest < kCapacity ? rest : 0;
+}

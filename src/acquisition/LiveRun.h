@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+class FrameParser;
+class QThread;
+
+// A live run: the reader thread, which owns the serial port, reads chunks of up
+// to frame length x 128 bytes (each read ends after at most about 250 ms) and
+// hands them to the parser until stopped; then it closes the port and
+// announces the end through the parser's sink (AcquisitionEnd), after the
+// last chunk was delivered. One run at a time. Lives on the user-interface
+// thread; nothing here blocks it except Shutdown(), which is safe (see below).
+//
+// When the port fails during a run (device unplugged, simulator gone), the
+// port is closed and the reader idles, checking the stop flag every 50 ms,
+// until stopped.
+class LiveRun : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LiveRun(QObject *parent = nullptr);
+    // Calls Shutdown().
+    ~LiveRun() override;
+
+    // Starts the reader thread for `portName` (what QSerialPort opens) at
+    // `baudRate`, reading `frameLength` x 128 bytes per chunk. Resets the run
+    // state first (FrameParser::BeginLiveRun). The parser's sink is called on
+    // the reader thread: pass a BlockingSinkAdapter to reach widgets. Returns
+    // false, changing nothing, while a run is active (until finished()).
+    // The reader opens the port itself; a port that fails to open gives a run
+    // that delivers nothing until stopped.
+    bool Start(const QString &portName, int32_t baudRate, int frameLength, FrameParser &parser);
+
+    // Sets the stop flag; never blocks. The reader finishes its read and
+    // chunk, closes the port, calls AcquisitionEnd, then finished() follows.
+    void RequestStop();
+
+    // True from a successful Start() until finished() is emitted.
+    bool IsActive() const { return m_thread != nullptr; }
+
+    // For a closing page: stops and joins the reader without deadlock, and
+    // without emitting finished(). When the sink is a BlockingSinkAdapter it is
+    // closed (every forwarded call skipped, AcquisitionEnd included) and its
+    // waiting calls are run between short waits, so the reader is never left
+    // blocked in a call that only this thread could complete. With any other
+    // sink, the sink must not block on this thread.
+    void Shutdown();
+
+signals:
+    // Once per run, on the user-interface thread, after the end was announced.
+    void finished();
+
+private:
+    void OnThreadFinished(quint64 generation);
+
+    std::atomic<bool> m_stop{false};
+    QThread *m_thread = nullptr;
+    FrameParser *m_parser = nullptr;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,17 @@
+#include "ProbeFrameLength.h"
+
+#include "FrameLengthFromProbe.h"
+#include "platform/SerialLink.h"
+
+int ProbeFrameLength(const QString &portName, int32_t baudRate)
+{
+    SerialLink link;
+    if (!link.Open(portName, baudRate))
+        return 0;
+    uint8_t buffer[kProbeBufferBytes] = {};
+    int got = 0;
+    for (int read = 0; read < 5 && got == 0 && link.IsOpen(); ++read)
+        got = link.Read(buffer, kProbeBufferBytes);
+    link.Close();
+    return FrameLengthFromProbe(buffer, got);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// One attempt of the channel-count probe: opens the port, reads up to 5 times
+// up to 260 bytes (stopping at the first read that returns anything), closes
+// the port, and returns the length n + 4 of the first frame whose sync and
+// length byte it saw, or 0. Blocks for up to about 1.25 s: call it off the
+// user-interface thread.
+int ProbeFrameLength(const QString &portName, int32_t baudRate);

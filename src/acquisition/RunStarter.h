@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class HidTransport;
+class QThread;
+
+// The start of a live run, off the user-interface thread so that the window
+// keeps painting: programs the adapter's supply for power choices 0 and 1,
+// then runs the channel-count probe up to 10 times, 100 ms apart (the wait
+// also follows the 10th failure). Ends with one done() on the user-interface
+// thread. The page shows a busy cursor and takes no other command until then,
+// and shows the failure message itself.
+class RunStarter : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kAttempts = 10;
+    static constexpr int kAttemptPauseMs = 100;
+
+    using TransportFactory = std::function<std::unique_ptr<HidTransport>()>;
+
+    explicit RunStarter(QObject *parent = nullptr);
+    // Cancels a start in progress (no done() follows) and waits for it: at
+    // most the attempt under way, as the worker never waits for this thread.
+    ~RunStarter() override;
+
+    // The adapter is reached through this factory; the default makes an
+    // HidapiTransport. Tests give a recording transport.
+    void SetTransportFactory(TransportFactory factory);
+
+    // portName as SerialPortNameFromText gives it (empty fails every attempt).
+    // Returns false, changing nothing, while a start is in progress.
+    bool Start(const QString &portName, int32_t baudRate, int powerChoice);
+    bool IsBusy() const { return m_worker != nullptr; }
+    // Probe attempts made by the current or last start.
+    int AttemptsMade() const { return m_attempts.load(); }
+
+signals:
+    // ok: frameLength (4 to 259) is the learned frame length; otherwise 0.
+    void done(bool ok, int frameLength);
+
+private:
+    void Finish(bool ok, int frameLength);
+
+    TransportFactory m_transportFactory;
+    QThread *m_worker = nullptr;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<int> m_attempts{0};
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// How the port combo names ports: "COM%d " items on Windows, device paths elsewhere.
+enum class PortNaming { Windows, DevicePath };
+
+#if defined(Q_OS_WIN)
+constexpr PortNaming kNativePortNaming = PortNaming::Windows;
+#else
+constexpr PortNaming kNativePortNaming = PortNaming::DevicePath;
+#endif
+
+// Turns the port combo's text (an item or typed) into the name QSerialPort
+// opens. Windows: the decimal number after the first three characters gives
+// "COM<number>"; a number outside 1 to 1024 (or none) gives an empty name.
+// Elsewhere: the trimmed text ("/dev/ttyUSB0", "/dev/pts/5"). An empty name
+// makes the channel-count probe fail.
+QString SerialPortNameFromText(const QString &comboText, PortNaming naming = kNativePortNaming);
+
+// The baud combo's text as a rate: the leading decimal number (after optional
+// white space and sign), 0 when there is none.
+int32_t BaudRateFromText(const QString &comboText);

@@ -1,0 +1,98 @@
+#include "SerialLink.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSerialPort>
+
+#include <algorithm>
+
+namespace {
+
+bool IsPseudoTerminal(const QString &portName)
+{
+    return QFileInfo(portName).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"));
+}
+
+} // namespace
+
+SerialLink::SerialLink() = default;
+
+SerialLink::~SerialLink()
+{
+    Close();
+}
+
+bool SerialLink::Open(const QString &portName, int32_t baudRate)
+{
+    Close();
+    if (portName.isEmpty() || baudRate <= 0)
+        return false;
+    m_port = std::make_unique<QSerialPort>();
+    m_port->setPortName(portName);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        m_port.reset();
+        return false;
+    }
+    const bool speedSet = m_port->setBaudRate(baudRate) || IsPseudoTerminal(portName);
+    const bool lineSet = m_port->setDataBits(QSerialPort::Data8) && m_port->setParity(QSerialPort::NoParity)
+                         && m_port->setStopBits(QSerialPort::OneStop)
+                         && m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!speedSet || !lineSet) {
+        Close();
+        return false;
+    }
+    m_port->clear(QSerialPort::AllDirections);
+    m_port->clearError();
+    return true;
+}
+
+bool SerialLink::IsOpen() const
+{
+    return m_port && m_port->isOpen();
+}
+
+int SerialLink::Read(uint8_t *buffer, int maximum)
+{
+    if (!IsOpen() || maximum <= 0)
+        return 0;
+    m_port->clearError();
+    QElapsedTimer clock;
+    clock.start();
+    int got = 0;
+    while (got < maximum) {
+        if (m_port->bytesAvailable() > 0) {
+            const qint64 n = m_port->read(reinterpret_cast<char *>(buffer) + got, maximum - got);
+            if (n < 0) {
+                Close();
+                return got;
+            }
+            got += int(n);
+            continue;
+        }
+        const int left = kReadTimeoutMs - int(clock.elapsed());
+        if (left <= 0)
+            break;
+        const int wait = got > 0 ? std::min(left, kInterByteTimeoutMs) : left;
+        if (!m_port->waitForReadyRead(wait)) {
+            const auto error = m_port->error();
+            if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
+                // The device is gone or the driver failed: a closed port makes
+                // the reader idle instead of spinning on an instant failure.
+                Close();
+            }
+            break;
+        }
+    }
+    return got;
+}
+
+void SerialLink::Close()
+{
+    if (!m_port)
+        return;
+    if (m_port->isOpen()) {
+        m_port->clear(QSerialPort::AllDirections);
+        m_port->close();
+    }
+    m_port.reset();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QSerialPort;
+
+// A serial port as the probe and the reader thread use it: 8 data bits, no
+// parity, 1 stop bit at the given baud rate, opened exclusively with both
+// queues purged. A read returns when the request is filled, 100 ms pass
+// without a new byte, or 250 ms after it started, with whatever arrived.
+// A failing read closes the port. Create, use and destroy it on one thread.
+class SerialLink
+{
+public:
+    static constexpr int kInterByteTimeoutMs = 100;
+    static constexpr int kReadTimeoutMs = 250;
+
+    SerialLink();
+    ~SerialLink();
+    SerialLink(const SerialLink &) = delete;
+    SerialLink &operator=(const SerialLink &) = delete;
+
+    // portName is what QSerialPort opens ("COM3", "/dev/ttyUSB0", "/dev/pts/5").
+    // False for an empty name, a rate of 0 or less, or a port that cannot be
+    // opened or set up. A pseudo-terminal has no line speed: a rate it does
+    // not take is accepted there.
+    bool Open(const QString &portName, int32_t baudRate);
+    bool IsOpen() const;
+    // Reads up to `maximum` bytes; returns how many arrived (0 for none).
+    int Read(uint8_t *buffer, int maximum);
+    // Purges and closes; harmless when closed.
+    void Close();
+
+private:
+    std::unique_ptr<QSerialPort> m_port;
+};

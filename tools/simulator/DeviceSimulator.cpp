@@ -1,0 +1,242 @@
+#include "DeviceSimulator.h"
+
+#include "FrameEncoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <random>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template<typename T>
+T ValueFor(const std::vector<T> &values, size_t i, T fallback)
+{
+    if (values.empty())
+        return fallback;
+    return values[std::min(i, values.size() - 1)];
+}
+
+} // namespace
+
+DeviceSimulator::DeviceSimulator(SimulatorConfig config) : m_config(std::move(config))
+{
+    if (m_config.slotMask == 0) {
+        const size_t n = std::min<size_t>(m_config.slotTable.size(), 32);
+        m_config.slotMask = n == 32 ? 0xFFFFFFFFu : ((1u << n) - 1u);
+    }
+}
+
+DeviceSimulator::~DeviceSimulator()
+{
+    ClosePort();
+}
+
+bool DeviceSimulator::Open()
+{
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0)
+        return false;
+    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+        CloseFds();
+        return false;
+    }
+    const char *name = ptsname(m_master);
+    if (!name) {
+        CloseFds();
+        return false;
+    }
+    m_slavePath = name;
+    // Holding the slave open keeps the terminal alive between the program's
+    // probe and its reader, as a plugged-in device would be.
+    m_slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (m_slave < 0) {
+        CloseFds();
+        return false;
+    }
+    termios tio{};
+    tcgetattr(m_slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(m_slave, TCSANOW, &tio);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    if (!m_config.rawOutputPath.empty())
+        m_raw.open(m_config.rawOutputPath, std::ios::binary | std::ios::trunc);
+    return true;
+}
+
+void DeviceSimulator::Start()
+{
+    if (m_master < 0 || m_thread.joinable())
+        return;
+    m_stop.store(false);
+    m_streaming.store(true);
+    m_thread = std::thread([this] { Run(); });
+}
+
+void DeviceSimulator::Stop()
+{
+    m_stop.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_streaming.store(false);
+}
+
+void DeviceSimulator::ClosePort()
+{
+    Stop();
+    CloseFds();
+}
+
+void DeviceSimulator::CloseFds()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_slave = m_master = -1;
+    if (m_raw.is_open())
+        m_raw.close();
+}
+
+std::vector<SentFrame> DeviceSimulator::SentFrames() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_log;
+}
+
+bool DeviceSimulator::WaitForGoodFrames(uint64_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_sent.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                           [&] { return m_goodFrames.load() >= count; });
+}
+
+int DeviceSimulator::FrameLength() const
+{
+    const size_t visible = std::min<size_t>(m_config.slotTable.size(), 32);
+    const uint32_t mask = visible == 32 ? m_config.slotMask : (m_config.slotMask & ((1u << visible) - 1u));
+    const int channels = std::popcount(mask);
+    const int k = FrameTypeCarriesThresholds(m_config.frameType) ? 3 : 2;
+    return 12 + int(m_config.slotTable.size()) + 2 * k * channels + 4;
+}
+
+bool DeviceSimulator::WriteAll(const uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_master, data, size);
+        if (n > 0) {
+            if (m_raw.is_open())
+                m_raw.write(reinterpret_cast<const char *>(data), n);
+            data += n;
+            size -= size_t(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (m_stop.load())
+            return false; // nobody reads and we are told to stop
+        pollfd pfd{m_master, POLLOUT, 0};
+        ::poll(&pfd, 1, 50);
+    }
+    return true;
+}
+
+void DeviceSimulator::Run()
+{
+    const SimulatorConfig &c = m_config;
+    std::mt19937 random(c.seed);
+    std::uniform_int_distribution<int> noise(-c.noise, c.noise);
+    std::uniform_int_distribution<int> garbage(0, 254);
+
+    FrameSpec spec;
+    spec.frameType = c.frameType;
+    spec.slotMask = c.slotMask;
+    spec.slotTable = c.slotTable;
+    spec.chipId = c.chipId;
+    const size_t visible = std::min<size_t>(c.slotTable.size(), 32);
+    const size_t channels = std::popcount(visible == 32 ? c.slotMask : (c.slotMask & ((1u << visible) - 1u)));
+    const bool withThresholds = FrameTypeCarriesThresholds(c.frameType);
+
+    const auto start = Clock::now();
+    auto next = start;
+    for (uint64_t index = 0; !m_stop.load(); ++index) {
+        if (c.maxFrames && index >= c.maxFrames)
+            break;
+        std::this_thread::sleep_until(next);
+        if (m_stop.load())
+            break;
+        double t = std::chrono::duration<double>(Clock::now() - start).count();
+        if (c.closeAtSeconds >= 0 && t >= c.closeAtSeconds) {
+            CloseFds();
+            break;
+        }
+        if (c.pauseAtSeconds >= 0 && t >= c.pauseAtSeconds && t < c.pauseAtSeconds + c.pauseForSeconds) {
+            next = start + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(c.pauseAtSeconds + c.pauseForSeconds));
+            --index;
+            continue;
+        }
+
+        spec.base.assign(channels, 0);
+        spec.current.assign(channels, 0);
+        spec.thresholds.clear();
+        for (size_t j = 0; j < channels; ++j) {
+            const uint16_t base = ValueFor<uint16_t>(c.baseValues, j, 1000);
+            int current = base + noise(random);
+            for (const KeyPress &press : c.presses) {
+                if (size_t(press.slot) == j && t >= press.atSeconds && t < press.atSeconds + press.durationSeconds)
+                    current += press.delta;
+            }
+            spec.base[j] = base;
+            spec.current[j] = uint16_t(std::clamp(current, 0, 65535));
+            if (withThresholds)
+                spec.thresholds.push_back(ValueFor<uint16_t>(c.thresholds, j, 50));
+        }
+        std::vector<uint8_t> frame = EncodeFrame(spec);
+        const uint64_t number = index + 1;
+        bool good = !frame.empty();
+        size_t length = frame.size();
+        if (c.badChecksumEvery > 0 && number % uint64_t(c.badChecksumEvery) == 0 && good) {
+            frame.back() ^= 0x01;
+            good = false;
+        }
+        if (c.cutEvery > 0 && number % uint64_t(c.cutEvery) == 0 && good) {
+            length = frame.size() / 2;
+            good = false;
+        }
+        if (c.garbageEvery > 0 && number % uint64_t(c.garbageEvery) == 0) {
+            for (int g = 0; g < c.garbageBytes; ++g) {
+                const int b = garbage(random);
+                frame.insert(frame.begin() + length, uint8_t(b == 0x55 ? 0x56 : b)); // never a false sync
+                ++length;
+            }
+        }
+        if (!WriteAll(frame.data(), length))
+            break;
+        if (good) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_log.push_back(SentFrame{index, spec.base, spec.current});
+                m_goodFrames.fetch_add(1);
+            }
+            m_sent.notify_all();
+        }
+
+        const double seconds = c.baudRate > 0 ? double(length) * 10.0 / c.baudRate
+                                              : 1.0 / std::max(c.framesPerSecond, 0.001);
+        next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        if (Clock::now() - next > std::chrono::seconds(1))
+            next = Clock::now(); // far behind (a stalled reader): do not burst
+    }
+    m_streaming.store(false);
+}
