@@ -1,0 +1,44 @@
+#include "AxisRangeProfile.h"
+
+#include "platform/IniProfile.h"
+
+#include <QSettings>
+
+QString AxisRangeSection(int chart)
+{
+    switch (chart) {
+    case kBaseChart:
+        return QStringLiteral("RawData");
+    case kCurrentChart:
+        return QStringLiteral("BaseLine");
+    default:
+        return QStringLiteral("Differ");
+    }
+}
+
+AxisRange DefaultAxisRange(int chart)
+{
+    return chart == kDifferenceChart ? AxisRange{-5, 5} : AxisRange{0, 3000};
+}
+
+AxisRange LoadAxisRange(int chart)
+{
+    // The application profile: organisation and application name are set at start-up.
+    QSettings settings;
+    settings.beginGroup(AxisRangeSection(chart));
+    const AxisRange defaults = DefaultAxisRange(chart);
+    AxisRange range;
+    range.minimum = IniProfile::parseInt(
+        settings.value(QStringLiteral("MIN"), QString::number(defaults.minimum)).toString());
+    range.maximum = IniProfile::parseInt(
+        settings.value(QStringLiteral("MAX"), QString::number(defaults.maximum)).toString());
+    return range;
+}
+
+void SaveAxisRange(int chart, const AxisRange &range)
+{
+    QSettings settings;
+    settings.beginGroup(AxisRangeSection(chart));
+    settings.setValue(QStringLiteral("MIN"), QString::number(range.minimum));
+    settings.setValue(QStringLiteral("MAX"), QString::number(range.maximum));
+}

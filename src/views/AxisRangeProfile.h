@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The vertical range of one waveform chart as kept in the application profile.
+struct AxisRange
+{
+    int minimum = 0;
+    int maximum = 0;
+    bool operator==(const AxisRange &) const = default;
+};
+
+// Chart indexes of the waveform view.
+enum WaveChart { kBaseChart = 0, kCurrentChart = 1, kDifferenceChart = 2, kWaveChartCount = 3 };
+
+// The profile section of a chart: "RawData" (base), "BaseLine" (current), "Differ".
+QString AxisRangeSection(int chart);
+// The range built in for a chart when the profile holds none.
+AxisRange DefaultAxisRange(int chart);
+
+// Reads "MIN" and "MAX" of the chart's section from the application profile. A
+// value that is not a number reads as its leading digits, or 0. The pair is
+// returned as stored, even when the minimum is above the maximum.
+AxisRange LoadAxisRange(int chart);
+// Writes the pair as decimal text to "MIN" and "MAX" of the chart's section.
+void SaveAxisRange(int chart, const AxisRange &range);

@@ -1,0 +1,32 @@
+#include "CColorStatic.h"
+
+#include "ColorRefToQColor.h"
+
+#include <QApplication>
+
+CColorStatic::CColorStatic(QWidget *parent)
+    : QLabel(parent), m_bkColor(QColorToColorRef(QApplication::palette().color(QPalette::Button)))
+{
+    setAutoFillBackground(true);
+    applyPalette();
+}
+
+void CColorStatic::SetBkColor(uint32_t colorRef)
+{
+    m_bkColor = colorRef & 0x00FFFFFFu;
+    applyPalette();
+}
+
+void CColorStatic::SetTextColor(uint32_t colorRef)
+{
+    m_textColor = colorRef & 0x00FFFFFFu;
+    applyPalette();
+}
+
+void CColorStatic::applyPalette()
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ColorRefToQColor(m_bkColor));
+    p.setColor(QPalette::WindowText, ColorRefToQColor(m_textColor));
+    setPalette(p);
+}

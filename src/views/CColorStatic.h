@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLabel>
+
+#include <cstdint>
+
+// A static text with a background and a text colour of its own; the debugging
+// page's colour swatches. Colours are COLORREF values (0x00BBGGRR).
+class CColorStatic : public QLabel
+{
+    Q_OBJECT
+public:
+    // Background: the platform's button face colour; text: black.
+    explicit CColorStatic(QWidget *parent = nullptr);
+
+    void SetBkColor(uint32_t colorRef);
+    void SetTextColor(uint32_t colorRef);
+    uint32_t BkColor() const { return m_bkColor; }
+    uint32_t TextColor() const { return m_textColor; }
+
+private:
+    void applyPalette();
+
+    uint32_t m_bkColor;
+    uint32_t m_textColor = 0;
+};

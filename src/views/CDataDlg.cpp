@@ -1,0 +1,80 @@
+#include "CDataDlg.h"
+
+#include "SampleTableModel.h"
+#include "acquisition/SampleSet.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
+{
+    resize(MapDialogRect(0, 0, 316, 182).size());
+    m_model = new SampleTableModel(this);
+    m_model->SetBaseFont(font());
+
+    m_list = new QTableView(this);
+    SetControlId(m_list, IDC_LIST);
+    m_list->setModel(m_model);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setShowGrid(true);
+    m_list->setWordWrap(false);
+    m_list->setCornerButtonEnabled(false);
+    m_list->verticalHeader()->hide();
+    // Fixed sizes: sizing rows or columns to their contents would visit every row.
+    m_list->verticalHeader()->setMinimumSectionSize(1);
+    m_list->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->horizontalHeader()->setMinimumSectionSize(1);
+    m_list->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_list->horizontalHeader()->setHighlightSections(false);
+    m_list->setGeometry(rect());
+}
+
+void CDataDlg::OnSampleSet(const SampleSet &set)
+{
+    m_model->AppendSampleSet(set, m_kindMask);
+    m_list->scrollToBottom();
+}
+
+void CDataDlg::OnShowCurrent(int show)
+{
+    m_kindMask = show ? (m_kindMask | 2u) : (m_kindMask & ~2u);
+}
+
+void CDataDlg::OnShowBase(int show)
+{
+    m_kindMask = show ? (m_kindMask | 1u) : (m_kindMask & ~1u);
+}
+
+void CDataDlg::OnAcquisitionEnd()
+{
+    m_model->Clear();
+}
+
+int CDataDlg::RowCount() const
+{
+    return m_model->rowCount();
+}
+
+int CDataDlg::ColumnCount() const
+{
+    return m_model->columnCount();
+}
+
+QString CDataDlg::HeaderText(int column) const
+{
+    return m_model->headerData(column, Qt::Horizontal).toString();
+}
+
+QString CDataDlg::CellText(int row, int column) const
+{
+    return m_model->data(m_model->index(row, column)).toString();
+}
+
+void CDataDlg::resizeEvent(QResizeEvent *event)
+{
+    CDialogEx::resizeEvent(event);
+    m_list->setGeometry(rect());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/CDialogEx.h"
+
+class QTableView;
+class SampleTableModel;
+struct SampleSet;
+
+// The table page (dialog 131) of the debugging page's inner tab: one row per
+// received sample, its sample number and per channel the base, current and
+// difference values. The rows live in a compact store behind a model; rows are
+// 19 pixels high and columns 50 pixels wide, never sized to their contents.
+class CDataDlg : public CDialogEx
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 131;
+    static constexpr int IDC_LIST = 1117;
+    static constexpr int kRowHeight = 19;
+    static constexpr int kColumnWidth = 50;
+
+    explicit CDataDlg(QWidget *parent = nullptr);
+
+    // WM_SAMPLE_SET: appends the set's rows and scrolls to the bottom; the set is not kept.
+    void OnSampleSet(const SampleSet &set);
+    // WM_SHOW_CURRENT / WM_SHOW_BASE: fill (nonzero) or leave empty that kind of
+    // cell in rows written from now on.
+    void OnShowCurrent(int show);
+    void OnShowBase(int show);
+    // WM_ACQUISITION_END: removes all rows and columns.
+    void OnAcquisitionEnd();
+
+    // For the page's tests.
+    QTableView *List() const { return m_list; }
+    const SampleTableModel *Model() const { return m_model; }
+    unsigned KindMask() const { return m_kindMask; }
+    int RowCount() const;
+    int ColumnCount() const;
+    QString HeaderText(int column) const;
+    QString CellText(int row, int column) const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QTableView *m_list;
+    SampleTableModel *m_model;
+    unsigned m_kindMask = 7;
+};

@@ -1,0 +1,284 @@
+#include "CWaveDlg.h"
+
+#include "CSetMinMaxDlg.h"
+#include "CSetMinMaxSplitDlg.h"
+#include "ChannelColour.h"
+#include "ColorRefToQColor.h"
+#include "WaveLayout.h"
+#include "acquisition/SampleSet.h"
+
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <qcustomplot.h>
+
+#include <utility>
+
+CWaveDlg::CWaveDlg(QWidget *parent)
+    : CDialogEx(IDD, 8, parent, true), m_graphData(new QVector<QCPGraphData>)
+{
+    resize(MapDialogRect(0, 0, 316, 182).size());
+
+    for (int i = 0; i < kWaveChartCount; ++i) {
+        auto *chart = new QCustomPlot(this);
+        SetControlId(chart, IDC_CHART);
+        chart->setBackground(Qt::white);
+        // Lines drawn without smoothing: many series, redrawn often.
+        chart->setNotAntialiasedElements(QCP::aePlottables);
+        for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
+            axis->setLabelColor(Qt::black);
+            axis->setTickLabelColor(Qt::black);
+        }
+        chart->xAxis->setNumberFormat(QStringLiteral("f"));
+        chart->xAxis->setNumberPrecision(0);
+        m_ranges[i] = LoadAxisRange(i);
+        // A stored pair whose minimum is above its maximum is shown as the same span.
+        chart->yAxis->setRange(m_ranges[i].minimum, m_ranges[i].maximum);
+        chart->setGeometry(QRect());
+        m_charts[i] = chart;
+    }
+
+    m_menu = new QMenu(this);
+    auto *group = new QActionGroup(m_menu);
+    group->setExclusive(true);
+    auto add = [this](int id, const QString &text) {
+        QAction *action = m_menu->addAction(text);
+        action->setProperty("commandId", id);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        return action;
+    };
+    QAction *compressed = add(ID_COMPRESSED, QStringLiteral("压缩显示"));
+    QAction *scrolling = add(ID_SCROLLING, QStringLiteral("滚动显示"));
+    for (QAction *a : {compressed, scrolling}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    compressed->setChecked(true);
+    m_menu->addSeparator();
+    add(ID_SET_AXES, QStringLiteral("设置坐标轴"));
+    m_menu->addSeparator();
+    add(ID_CLEAR, QStringLiteral("清屏"));
+
+    m_repaintTimer.setSingleShot(true);
+    m_repaintTimer.setInterval(kRepaintIntervalMs);
+    connect(&m_repaintTimer, &QTimer::timeout, this, &CWaveDlg::Repaint);
+    Layout();
+}
+
+CWaveDlg::~CWaveDlg()
+{
+    delete m_graphData;
+}
+
+void CWaveDlg::OnSampleSet(const SampleSet &set)
+{
+    m_store.AddSampleSet(set);
+    ScheduleRepaint();
+}
+
+void CWaveDlg::OnShowCurrent(int show)
+{
+    m_visibilityMask = show ? (m_visibilityMask | 2u) : (m_visibilityMask & ~2u);
+    Layout();
+}
+
+void CWaveDlg::OnShowBase(int show)
+{
+    m_visibilityMask = show ? (m_visibilityMask | 1u) : (m_visibilityMask & ~1u);
+    Layout();
+}
+
+void CWaveDlg::OnSplitWaves(int split)
+{
+    m_store.SetSplit(split != 0);
+    Layout();
+}
+
+void CWaveDlg::OnAcquisitionEnd()
+{
+    m_store.RemoveAllSeries();
+    ScheduleRepaint();
+}
+
+void CWaveDlg::OnCommand(int id)
+{
+    switch (id) {
+    case ID_COMPRESSED:
+    case ID_SCROLLING:
+        m_store.SetDisplayMode(id == ID_SCROLLING ? 1 : 0);
+        MenuAction(id)->setChecked(true);
+        break;
+    case ID_SET_AXES:
+        SetAxes();
+        break;
+    case ID_CLEAR:
+        m_store.RemoveAllSeries();
+        ScheduleRepaint();
+        break;
+    default:
+        break;
+    }
+}
+
+QAction *CWaveDlg::MenuAction(int id) const
+{
+    for (QAction *a : m_menu->actions())
+        if (a->property("commandId").toInt() == id)
+            return a;
+    return nullptr;
+}
+
+qint64 CWaveDlg::PointCount(int entry) const
+{
+    const WaveStore::Series &s = m_store.series(entry);
+    return s.id ? qint64(s.history->count()) : -1;
+}
+
+int CWaveDlg::DrawnGraphCount(int chart) const
+{
+    return m_charts[chart]->graphCount();
+}
+
+qint64 CWaveDlg::DrawnPointCount(int chart) const
+{
+    qint64 total = 0;
+    for (int i = 0; i < m_charts[chart]->graphCount(); ++i)
+        total += m_charts[chart]->graph(i)->dataCount();
+    return total;
+}
+
+void CWaveDlg::resizeEvent(QResizeEvent *event)
+{
+    CDialogEx::resizeEvent(event);
+    Layout();
+}
+
+void CWaveDlg::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_menu->exec(event->globalPos());
+}
+
+void CWaveDlg::Layout()
+{
+    const auto places = WaveLayout(rect(), m_visibilityMask, m_store.split());
+    for (int i = 0; i < kWaveChartCount; ++i) {
+        if (places[i].isEmpty()) {
+            m_charts[i]->hide();
+        } else {
+            m_charts[i]->setGeometry(places[i]);
+            m_charts[i]->show();
+        }
+    }
+    ScheduleRepaint();
+}
+
+void CWaveDlg::ScheduleRepaint()
+{
+    if (!m_repaintTimer.isActive())
+        m_repaintTimer.start();
+}
+
+void CWaveDlg::RepaintNow()
+{
+    m_repaintTimer.stop();
+    Repaint();
+}
+
+void CWaveDlg::Repaint()
+{
+    // Bring the charts' graphs in line with the series table.
+    for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
+        const WaveStore::Series &s = m_store.series(e);
+        Drawn &d = m_drawn[e];
+        if (d.id == s.id)
+            continue;
+        if (d.graph)
+            m_charts[d.chart]->removeGraph(d.graph);
+        d = Drawn{};
+        if (s.id == 0)
+            continue;
+        QCustomPlot *chart = m_charts[s.chart];
+        d.id = s.id;
+        d.chart = s.chart;
+        d.graph = chart->addGraph(chart->xAxis, chart->yAxis);
+        d.graph->setPen(QPen(ColorRefToQColor(ChannelColour(s.colour)), 0));
+        d.graph->setLineStyle(QCPGraph::lsLine);
+    }
+
+    const SampleTimeline &timeline = m_store.timeline();
+    for (int c = 0; c < kWaveChartCount; ++c) {
+        QCustomPlot *chart = m_charts[c];
+        if (chart->isHidden())
+            continue;
+        // The X axis spans every point of the chart.
+        double lo = 0, hi = 0;
+        bool any = false;
+        for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
+            if (!m_drawn[e].graph || m_drawn[e].chart != c)
+                continue;
+            double a, b;
+            if (SeriesXRange(timeline, *m_store.series(e).history, a, b)) {
+                lo = any ? std::min(lo, a) : a;
+                hi = any ? std::max(hi, b) : b;
+                any = true;
+            }
+        }
+        if (any) {
+            if (hi <= lo) {
+                lo -= 1;
+                hi += 1;
+            }
+            chart->xAxis->setRange(lo, hi);
+        }
+        const int columns = std::max(chart->axisRect()->width(), 1);
+        for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
+            if (!m_drawn[e].graph || m_drawn[e].chart != c)
+                continue;
+            m_points.clear();
+            if (any)
+                DecimateSeries(timeline, *m_store.series(e).history, lo, hi, columns, m_points);
+            m_graphData->resize(qsizetype(m_points.size()));
+            QCPGraphData *out = m_graphData->data();
+            for (const ScreenPoint &p : m_points)
+                *out++ = QCPGraphData(p.x, p.y);
+            m_drawn[e].graph->data()->set(*m_graphData, true);
+        }
+        chart->replot(QCustomPlot::rpQueuedRefresh);
+    }
+}
+
+void CWaveDlg::SetAxes()
+{
+    if (m_store.split()) {
+        CSetMinMaxSplitDlg dlg(this);
+        for (int i = 0; i < kWaveChartCount; ++i) {
+            dlg.m_min[i] = m_ranges[i].minimum;
+            dlg.m_max[i] = m_ranges[i].maximum;
+        }
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        for (int i = 0; i < kWaveChartCount; ++i) {
+            m_ranges[i] = {dlg.m_min[i], dlg.m_max[i]};
+            ApplyAxisRange(i);
+        }
+    } else {
+        CSetMinMaxDlg dlg(this);
+        dlg.m_min = m_ranges[kBaseChart].minimum;
+        dlg.m_max = m_ranges[kBaseChart].maximum;
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        m_ranges[kBaseChart] = {dlg.m_min, dlg.m_max};
+        ApplyAxisRange(kBaseChart);
+    }
+}
+
+void CWaveDlg::ApplyAxisRange(int chart)
+{
+    AxisRange &r = m_ranges[chart];
+    if (r.maximum < r.minimum)
+        std::swap(r.minimum, r.maximum);
+    SaveAxisRange(chart, r);
+    m_charts[chart]->yAxis->setRange(r.minimum, r.maximum);
+    ScheduleRepaint();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "AxisRangeProfile.h"
+#include "DecimateSeries.h"
+#include "WaveStore.h"
+#include "platform/CDialogEx.h"
+
+#include <QTimer>
+#include <QVector>
+
+#include <vector>
+
+class QAction;
+class QCPGraph;
+class QCPGraphData;
+class QCustomPlot;
+class QMenu;
+struct SampleSet;
+
+// The waveform page (dialog 130) of the debugging page's inner tab: three charts
+// (base, current, difference) with one line series per channel and value kind.
+// The history lives in a WaveStore; the charts get only what their width can
+// show. Handlers store and schedule one repaint (at most about 30 a second); they
+// never paint.
+class CWaveDlg : public CDialogEx
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 130;
+    static constexpr int IDC_CHART = 2100; // the same id for all three charts
+    static constexpr int IDR_MENU = 136;
+    static constexpr int ID_COMPRESSED = 32771; // "压缩显示"
+    static constexpr int ID_SCROLLING = 32772;  // "滚动显示"
+    static constexpr int ID_SET_AXES = 32773;   // "设置坐标轴"
+    static constexpr int ID_CLEAR = 32774;      // "清屏"
+    static constexpr int kRepaintIntervalMs = 33;
+
+    explicit CWaveDlg(QWidget *parent = nullptr);
+    ~CWaveDlg() override;
+
+    // WM_SAMPLE_SET: copies the set's points; the set is not kept.
+    void OnSampleSet(const SampleSet &set);
+    // WM_SHOW_CURRENT / WM_SHOW_BASE: show (nonzero) or hide that chart in the split layout.
+    void OnShowCurrent(int show);
+    void OnShowBase(int show);
+    // WM_SPLIT_WAVES: nonzero, one chart per value kind; 0, one chart for all.
+    // Series move to their charts with the next sample set.
+    void OnSplitWaves(int split);
+    // WM_ACQUISITION_END: removes every series, as "清屏" does.
+    void OnAcquisitionEnd();
+    // A command of the context menu (ID_COMPRESSED .. ID_CLEAR).
+    void OnCommand(int id);
+
+    // For the page's tests, screenshots and benchmarks.
+    QCustomPlot *Chart(int index) const { return m_charts[index]; }
+    QMenu *ContextMenu() const { return m_menu; }
+    QAction *MenuAction(int id) const;
+    const WaveStore &Store() const { return m_store; }
+    unsigned VisibilityMask() const { return m_visibilityMask; }
+    bool IsSplit() const { return m_store.split(); }
+    int DisplayMode() const { return m_store.displayMode(); }
+    AxisRange ChartAxisRange(int chart) const { return m_ranges[chart]; }
+    // Series held for a chart, and points held by series table entry
+    // kind x 32 + slot (-1 when the entry is empty).
+    int SeriesCount(int chart) const { return m_store.SeriesCountOnChart(chart); }
+    qint64 PointCount(int entry) const;
+    // Graphs and points the chart drew at its last repaint.
+    int DrawnGraphCount(int chart) const;
+    qint64 DrawnPointCount(int chart) const;
+    bool RepaintPending() const { return m_repaintTimer.isActive(); }
+    // Draws what is pending at once instead of at the next timer tick.
+    void RepaintNow();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void Layout();
+    void ScheduleRepaint();
+    void Repaint();
+    void SetAxes();
+    void ApplyAxisRange(int chart);
+
+    struct Drawn
+    {
+        uint64_t id = 0;
+        QCPGraph *graph = nullptr;
+        int chart = 0;
+    };
+
+    QCustomPlot *m_charts[kWaveChartCount] = {};
+    AxisRange m_ranges[kWaveChartCount];
+    WaveStore m_store;
+    unsigned m_visibilityMask = 7;
+    QMenu *m_menu = nullptr;
+    QTimer m_repaintTimer;
+    Drawn m_drawn[WaveStore::kSeriesCount];
+    std::vector<ScreenPoint> m_points;  // reused for every series
+    QVector<QCPGraphData> *m_graphData; // reused for every series
+};

@@ -1,0 +1,109 @@
+#include "SampleTableModel.h"
+
+#include "ColorRefToQColor.h"
+#include "acquisition/SampleSet.h"
+
+#include <QBrush>
+
+#include <algorithm>
+#include <climits>
+
+SampleTableModel::SampleTableModel(QObject *parent) : QAbstractTableModel(parent)
+{
+    m_boldFont.setBold(true);
+}
+
+void SampleTableModel::SetBaseFont(const QFont &font)
+{
+    m_boldFont = font;
+    m_boldFont.setBold(true);
+}
+
+void SampleTableModel::AppendSampleSet(const SampleSet &set, unsigned kindMask)
+{
+    const int n = std::clamp(set.sampleCount, 0, SampleSet::kMaxSamples);
+    if (m_store.columnCount() == 0) {
+        const int columns = 1 + 3 * std::clamp(int(set.channelCount), 0, SampleSet::kMaxChannels);
+        beginInsertColumns(QModelIndex(), 0, columns - 1);
+        m_store.AppendSampleSet(set, kindMask);
+        endInsertColumns();
+        if (n > 0) {
+            // The rows came with the columns; announce them as such.
+            beginInsertRows(QModelIndex(), 0, n - 1);
+            endInsertRows();
+        }
+        return;
+    }
+    if (n == 0)
+        return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + n - 1);
+    m_store.AppendSampleSet(set, kindMask);
+    endInsertRows();
+}
+
+void SampleTableModel::Clear()
+{
+    beginResetModel();
+    m_store.Clear();
+    endResetModel();
+}
+
+int SampleTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(std::min<uint64_t>(m_store.rowCount(), INT_MAX));
+}
+
+int SampleTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_store.columnCount();
+}
+
+QVariant SampleTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole: {
+        int value;
+        if (m_store.cell(uint64_t(index.row()), column, value))
+            return QString::number(value);
+        return QVariant();
+    }
+    case Qt::BackgroundRole: {
+        int value;
+        if (!m_store.cell(uint64_t(index.row()), column, value))
+            return QVariant();
+        static const uint32_t kColours[4] = {kTimeColour, kBaseColour, kCurrentColour, kDifferenceColour};
+        return QBrush(ColorRefToQColor(kColours[column == 0 ? 0 : 1 + (column - 1) % 3]));
+    }
+    case Qt::ForegroundRole: {
+        int value;
+        if (!m_store.cell(uint64_t(index.row()), column, value))
+            return QVariant();
+        return QBrush(Qt::black);
+    }
+    case Qt::FontRole: {
+        int value;
+        if (!m_store.cell(uint64_t(index.row()), column, value))
+            return QVariant();
+        return m_boldFont;
+    }
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant SampleTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_store.header(section);
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return QVariant();
+}

@@ -1,0 +1,97 @@
+#include "WaveStore.h"
+
+#include "acquisition/SampleSet.h"
+
+#include <algorithm>
+
+namespace {
+uint64_t g_nextSeriesId = 1;
+}
+
+void WaveStore::makeSeries(int entry)
+{
+    const int kind = entry / 32, slot = entry % 32;
+    Series &s = m_series[entry];
+    s = Series{};
+    if (m_split) {
+        s.chart = kind;
+        s.colour = slot;
+    } else {
+        if (kind == 2)
+            return; // the combined layout draws no differences
+        s.chart = 0;
+        s.colour = entry;
+    }
+    s.id = g_nextSeriesId++;
+    s.history = std::make_unique<SeriesHistory>(kind == 2);
+}
+
+void WaveStore::AddSampleSet(const SampleSet &set)
+{
+    const int n = std::clamp(set.sampleCount, 0, SampleSet::kMaxSamples);
+    const int c = std::clamp(int(set.channelCount), 0, SampleSet::kMaxChannels);
+    const uint64_t at = m_timeline.end();
+    m_timeline.append(set.sampleNumbers, n);
+
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int slot = 0; slot < c; ++slot) {
+            const int entry = kind * 32 + slot;
+            Series &s = m_series[entry];
+            if (!set.channelShown(slot)) {
+                s = Series{};
+                continue;
+            }
+            if (s.id == 0 || m_relocationPending)
+                makeSeries(entry);
+            if (s.id == 0)
+                continue;
+            if (kind == 0)
+                s.history->append(set.baseValues[slot], n, at);
+            else if (kind == 1)
+                s.history->append(set.currentValues[slot], n, at);
+            else
+                s.history->append(set.differenceValues[slot], n, at);
+            if (m_displayMode != 0 && s.history->count() > kScrollingPoints)
+                s.history->removeFirst(s.history->count() - kScrollingPoints);
+        }
+    }
+    m_relocationPending = false;
+
+    // The timeline keeps only what some series still needs.
+    uint64_t needed = m_timeline.end();
+    for (const Series &s : m_series)
+        if (s.id != 0)
+            needed = std::min(needed, s.history->firstTimelineIndex(m_timeline.end()));
+    m_timeline.dropBefore(needed);
+    ++m_generation;
+}
+
+void WaveStore::RemoveAllSeries()
+{
+    for (Series &s : m_series)
+        s = Series{};
+    m_timeline.clear();
+    ++m_generation;
+}
+
+void WaveStore::SetSplit(bool split)
+{
+    m_split = split;
+    m_relocationPending = true;
+    ++m_generation;
+}
+
+int WaveStore::SeriesCountOnChart(int chart) const
+{
+    return int(std::count_if(m_series.begin(), m_series.end(),
+                             [chart](const Series &s) { return s.id != 0 && s.chart == chart; }));
+}
+
+uint64_t WaveStore::bytes() const
+{
+    uint64_t total = m_timeline.bytes();
+    for (const Series &s : m_series)
+        if (s.id != 0)
+            total += s.history->bytes();
+    return total;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "SampleTimeline.h"
+#include "SeriesHistory.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+struct SampleSet;
+
+// What the waveform view holds: the series table of 96 entries (kind x 32 + slot;
+// kind 0 base, 1 current, 2 difference) with each series' chart, colour and
+// points, and the timeline of sample numbers they share. It applies sample sets,
+// the display mask, the layout switch and the two displays; drawing is elsewhere.
+class WaveStore
+{
+public:
+    static constexpr int kSeriesCount = 96;
+    static constexpr uint64_t kScrollingPoints = 1000;
+
+    struct Series
+    {
+        uint64_t id = 0;  // unique within the program run; 0: the entry is empty
+        int chart = 0;    // 0 base, 1 current, 2 difference chart
+        int colour = 0;   // index into the channel colour table
+        std::unique_ptr<SeriesHistory> history;
+    };
+
+    // Adds the sample set's points: series of channels outside the display mask
+    // go away, missing series are made, a pending relocation renews every series,
+    // and the scrolling display keeps the newest 1000 points of each series.
+    void AddSampleSet(const SampleSet &set);
+    // Removes every series; the next sample set makes fresh ones.
+    void RemoveAllSeries();
+
+    // Combined layout (false) or split layout (true); a change takes effect on
+    // the series with the next sample set.
+    void SetSplit(bool split);
+    bool split() const { return m_split; }
+    bool relocationPending() const { return m_relocationPending; }
+
+    // 0: compressed display (keeps everything); nonzero: scrolling display.
+    void SetDisplayMode(int mode) { m_displayMode = mode; }
+    int displayMode() const { return m_displayMode; }
+
+    const Series &series(int entry) const { return m_series[entry]; }
+    const SampleTimeline &timeline() const { return m_timeline; }
+    int SeriesCountOnChart(int chart) const;
+    // Bumped on every change, so that a drawing knows when it is stale.
+    uint64_t generation() const { return m_generation; }
+
+    // Bytes of points and summaries held (timeline included).
+    uint64_t bytes() const;
+
+private:
+    void makeSeries(int entry);
+
+    std::array<Series, kSeriesCount> m_series;
+    SampleTimeline m_timeline;
+    bool m_split = false;
+    bool m_relocationPending = false;
+    int m_displayMode = 0;
+    uint64_t m_generation = 0;
+};
