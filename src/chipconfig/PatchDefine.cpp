@@ -1,0 +1,82 @@
+#include "PatchDefine.h"
+
+#include <boost/regex.hpp>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+std::optional<boost::regex> compile(const QByteArray &pattern)
+{
+    try {
+        return boost::regex(pattern.constData(), pattern.constData() + pattern.size(),
+                            boost::regex::perl);
+    } catch (const std::runtime_error &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QByteArray DefinePatternBytes(const QString &pattern)
+{
+    return pattern.toLocal8Bit();
+}
+
+bool ContainsDefine(const QByteArray &text, const QByteArray &pattern)
+{
+    const std::optional<boost::regex> re = compile(pattern);
+    if (!re)
+        return false;
+    try {
+        return boost::regex_search(text.constData(), text.constData() + text.size(), *re);
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+}
+
+bool ContainsDefine(const QByteArray &text, const QString &pattern)
+{
+    return ContainsDefine(text, DefinePatternBytes(pattern));
+}
+
+QByteArray PatchDefine(const QByteArray &text, const QByteArray &pattern, qint64 value)
+{
+    const std::optional<boost::regex> re = compile(pattern);
+    if (!re)
+        return text;
+    const char *const begin = text.constData();
+    const char *const end = begin + text.size();
+    try {
+        boost::cmatch first;
+        if (!boost::regex_search(begin, end, first, *re))
+            return text;
+        QByteArray replacement;
+        if (first.size() > 1 && first[1].matched)
+            replacement = QByteArray(first[1].first, qsizetype(first[1].length()));
+        replacement += QByteArray::number(value);
+
+        // Built by hand rather than with regex_replace: a format string would read
+        // "$" and "\" in the replacement as escapes and corrupt the header.
+        QByteArray out;
+        out.reserve(text.size() + 64);
+        const char *copied = begin;
+        for (boost::cregex_iterator it(begin, end, *re), last; it != last; ++it) {
+            const boost::csub_match &whole = (*it)[0];
+            out.append(copied, whole.first - copied);
+            out.append(replacement);
+            copied = whole.second;
+        }
+        out.append(copied, end - copied);
+        return out;
+    } catch (const std::runtime_error &) {
+        // A search that gives up half-way leaves the header as it was.
+        return text;
+    }
+}
+
+QByteArray PatchDefine(const QByteArray &text, const QString &pattern, qint64 value)
+{
+    return PatchDefine(text, DefinePatternBytes(pattern), value);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Config headers are patched as bytes, so text in any encoding around the define
+// lines passes through untouched. Patterns are the ones of ConfigHeaderPatterns.h.
+//
+// A pattern that the regular-expression library rejects, or a search that exceeds
+// its complexity limit, counts as "not found": nothing is patched.
+
+// The pattern in the header's byte encoding (the local 8-bit code page).
+QByteArray DefinePatternBytes(const QString &pattern);
+
+// True when the pattern matches somewhere in the text.
+bool ContainsDefine(const QByteArray &text, const QByteArray &pattern);
+bool ContainsDefine(const QByteArray &text, const QString &pattern);
+
+// Replaces every match of the pattern by group 1 of the first match followed by
+// the value in decimal, so every matching line takes the first line's spacing and
+// only the number changes. The replacement is inserted literally. Everything
+// between matches stays byte for byte; no match returns the text unchanged.
+QByteArray PatchDefine(const QByteArray &text, const QByteArray &pattern, qint64 value);
+QByteArray PatchDefine(const QByteArray &text, const QString &pattern, qint64 value);
