@@ -1,0 +1,95 @@
+#include "SampleSetMaker.h"
+#include "views/CDataDlg.h"
+#include "views/ColorRefToQColor.h"
+#include "views/SampleTableModel.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+TEST(CDataDlg, ColumnsColoursAndEmptyCells)
+{
+    CDataDlg dlg;
+    EXPECT_EQ(dlg.dialogId(), 131);
+    EXPECT_EQ(dlg.GetDlgItem(1117), dlg.List());
+    // Three channels, channel 1 outside the display mask.
+    dlg.OnSampleSet(*MakeSampleSet({0, 1, 2}, 5, 40, 0b101));
+    ASSERT_EQ(dlg.ColumnCount(), 10);
+    EXPECT_EQ(dlg.HeaderText(0), "TIME");
+    EXPECT_EQ(dlg.HeaderText(4), "TK1_B");
+    EXPECT_EQ(dlg.HeaderText(9), "TK2_D");
+    ASSERT_EQ(dlg.RowCount(), 5);
+    EXPECT_EQ(dlg.CellText(4, 0), "44");
+    EXPECT_EQ(dlg.CellText(4, 1), "1004");
+    EXPECT_EQ(dlg.CellText(4, 3), "-4");
+    EXPECT_EQ(dlg.CellText(4, 5), QString());
+
+    const SampleTableModel *model = dlg.Model();
+    auto background = [model](int row, int column) {
+        return model->data(model->index(row, column), Qt::BackgroundRole);
+    };
+    EXPECT_EQ(background(0, 0).value<QBrush>().color(), ColorRefToQColor(0x00ACCEE6));
+    EXPECT_EQ(background(0, 1).value<QBrush>().color(), ColorRefToQColor(0x00B7D5D6));
+    EXPECT_EQ(background(0, 2).value<QBrush>().color(), ColorRefToQColor(0x00C0C0C0));
+    EXPECT_EQ(background(0, 3).value<QBrush>().color(), ColorRefToQColor(0x00C7EDBE));
+    EXPECT_FALSE(background(0, 4).isValid());
+    EXPECT_TRUE(model->data(model->index(0, 3), Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(model->data(model->index(0, 4), Qt::FontRole).isValid());
+    EXPECT_EQ(model->data(model->index(0, 3), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::black));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+
+    // Fixed sizes: 19-pixel rows, 50-pixel columns.
+    EXPECT_EQ(dlg.List()->rowHeight(3), 19);
+    EXPECT_EQ(dlg.List()->columnWidth(7), 50);
+    EXPECT_EQ(dlg.List()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+}
+
+TEST(CDataDlg, ShowSwitchesAffectOnlyNewRows)
+{
+    CDataDlg dlg;
+    dlg.OnSampleSet(*MakeSampleSet({3}, 2, 0));
+    dlg.OnShowBase(0);
+    dlg.OnShowCurrent(0);
+    EXPECT_EQ(dlg.KindMask(), 4u);
+    dlg.OnSampleSet(*MakeSampleSet({3}, 2, 2));
+    EXPECT_EQ(dlg.CellText(1, 1), "1001");
+    EXPECT_EQ(dlg.CellText(2, 1), QString());
+    EXPECT_EQ(dlg.CellText(2, 2), QString());
+    EXPECT_EQ(dlg.CellText(2, 3), "0");
+    dlg.OnShowBase(1);
+    dlg.OnSampleSet(*MakeSampleSet({3}, 1, 4));
+    EXPECT_EQ(dlg.CellText(4, 1), "1000");
+}
+
+TEST(CDataDlg, ClearingAndEmptySets)
+{
+    CDataDlg dlg;
+    dlg.OnSampleSet(*MakeSampleSet({0, 1}, 0, 0)); // columns, no rows
+    EXPECT_EQ(dlg.ColumnCount(), 7);
+    EXPECT_EQ(dlg.RowCount(), 0);
+    dlg.OnSampleSet(*MakeSampleSet({0, 1}, 3, 0));
+    EXPECT_EQ(dlg.RowCount(), 3);
+    dlg.OnAcquisitionEnd();
+    dlg.OnAcquisitionEnd();
+    EXPECT_EQ(dlg.ColumnCount(), 0);
+    EXPECT_EQ(dlg.RowCount(), 0);
+    EXPECT_EQ(dlg.List()->horizontalHeader()->count(), 0);
+    dlg.OnSampleSet(*MakeSampleSet({5}, 1, 0));
+    EXPECT_EQ(dlg.HeaderText(3), "TK5_D");
+}
+
+TEST(CDataDlg, ScrollsToTheNewestRow)
+{
+    CDataDlg dlg;
+    dlg.resize(400, 200);
+    dlg.show();
+    for (int i = 0; i < 20; ++i)
+        dlg.OnSampleSet(*MakeSampleSet({0, 1, 2, 3}, 128, uint32_t(i) * 128));
+    QScrollBar *bar = dlg.List()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QRect last = dlg.List()->visualRect(dlg.Model()->index(20 * 128 - 1, 0));
+    EXPECT_TRUE(dlg.List()->viewport()->rect().intersects(last));
+}

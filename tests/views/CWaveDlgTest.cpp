@@ -1,0 +1,220 @@
+#include "OnNextModal.h"
+#include "SampleSetMaker.h"
+#include "views/CSetMinMaxDlg.h"
+#include "views/CSetMinMaxSplitDlg.h"
+#include "views/CWaveDlg.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QTest>
+
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CWaveDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+        QCoreApplication::setApplicationName(QStringLiteral("kelvra-views-wave-test"));
+        QSettings().clear();
+    }
+    void TearDown() override { QSettings().clear(); }
+};
+
+QRect Geometry(const CWaveDlg &dlg, int chart)
+{
+    return dlg.Chart(chart)->isHidden() ? QRect() : dlg.Chart(chart)->geometry();
+}
+
+} // namespace
+
+TEST_F(CWaveDlgTest, ChartsCarryTheirIdAndTheProfileRanges)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("RawData/MIN"), QStringLiteral("100"));
+    settings.setValue(QStringLiteral("Differ/MAX"), QStringLiteral("x9"));
+    settings.sync();
+    CWaveDlg dlg;
+    EXPECT_EQ(dlg.dialogId(), 130);
+    EXPECT_EQ(CDialogEx::ControlId(dlg.Chart(0)), 2100);
+    EXPECT_EQ(CDialogEx::ControlId(dlg.Chart(2)), 2100);
+    EXPECT_EQ(dlg.ChartAxisRange(0), (AxisRange{100, 3000}));
+    EXPECT_EQ(dlg.ChartAxisRange(1), (AxisRange{0, 3000}));
+    EXPECT_EQ(dlg.ChartAxisRange(2), (AxisRange{-5, 0}));
+    EXPECT_EQ(dlg.Chart(0)->yAxis->range(), QCPRange(100, 3000));
+    EXPECT_EQ(dlg.VisibilityMask(), 7u);
+    EXPECT_FALSE(dlg.IsSplit());
+}
+
+TEST_F(CWaveDlgTest, LayoutFollowsTheSwitches)
+{
+    CWaveDlg dlg;
+    dlg.resize(400, 301);
+    dlg.show();
+    const QRect all(0, 0, 400, 301);
+    // Combined: the base chart alone, whatever the show switches say.
+    dlg.OnShowBase(0);
+    dlg.OnShowCurrent(0);
+    EXPECT_EQ(Geometry(dlg, 0), all);
+    EXPECT_EQ(Geometry(dlg, 1), QRect());
+    EXPECT_EQ(Geometry(dlg, 2), QRect());
+
+    // Split with both switches off: the difference chart alone (mask 4).
+    dlg.OnSplitWaves(1);
+    EXPECT_EQ(Geometry(dlg, 0), QRect());
+    EXPECT_EQ(Geometry(dlg, 2), all);
+    dlg.OnShowBase(1); // mask 5
+    EXPECT_EQ(Geometry(dlg, 0), QRect(0, 0, 400, 150));
+    EXPECT_EQ(Geometry(dlg, 2), QRect(0, 150, 400, 151));
+    dlg.OnShowBase(0);
+    dlg.OnShowCurrent(1); // mask 6
+    EXPECT_EQ(Geometry(dlg, 1), QRect(0, 0, 400, 150));
+    EXPECT_EQ(Geometry(dlg, 2), QRect(0, 150, 400, 151));
+    dlg.OnShowBase(1); // mask 7
+    EXPECT_EQ(Geometry(dlg, 0), QRect(0, 0, 400, 100));
+    EXPECT_EQ(Geometry(dlg, 1), QRect(0, 100, 400, 101));
+    EXPECT_EQ(Geometry(dlg, 2), QRect(0, 201, 400, 100));
+    // A resize lays out again.
+    dlg.resize(300, 90);
+    EXPECT_EQ(Geometry(dlg, 2), QRect(0, 60, 300, 30));
+}
+
+TEST_F(CWaveDlgTest, HandlersStoreAndOneRepaintDrawsLater)
+{
+    CWaveDlg dlg;
+    dlg.resize(600, 300);
+    for (int i = 0; i < 20; ++i)
+        dlg.OnSampleSet(*MakeSampleSet({0, 1, 2}, 128, uint32_t(i) * 128));
+    // Nothing drawn yet: the handler only stored the points.
+    EXPECT_EQ(dlg.DrawnGraphCount(0), 0);
+    EXPECT_TRUE(dlg.RepaintPending());
+    EXPECT_EQ(dlg.SeriesCount(0), 6);
+    EXPECT_EQ(dlg.PointCount(0), 20 * 128);
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.DrawnGraphCount(0), 6, 2000);
+    EXPECT_FALSE(dlg.RepaintPending());
+    // Each series was handed at most a few points per pixel column.
+    EXPECT_LE(dlg.DrawnPointCount(0), 6 * (4 * dlg.Chart(0)->axisRect()->width() + 2));
+    EXPECT_EQ(dlg.Chart(0)->xAxis->range(), QCPRange(0, 20 * 128 - 1));
+
+    // Split: series move with the next sample set, each starting empty.
+    dlg.OnSplitWaves(1);
+    dlg.OnSampleSet(*MakeSampleSet({0, 1, 2}, 10, 20 * 128));
+    dlg.RepaintNow();
+    for (int chart = 0; chart < 3; ++chart) {
+        EXPECT_EQ(dlg.SeriesCount(chart), 3);
+        EXPECT_EQ(dlg.DrawnGraphCount(chart), 3);
+        EXPECT_EQ(dlg.DrawnPointCount(chart), 30);
+    }
+    const QColor slot2 = dlg.Chart(1)->graph(2)->pen().color();
+    EXPECT_EQ(slot2, QColor(0x00, 0x80, 0x00)); // entry 2 0x00008000
+
+    dlg.OnAcquisitionEnd();
+    EXPECT_EQ(dlg.SeriesCount(0) + dlg.SeriesCount(1) + dlg.SeriesCount(2), 0);
+    dlg.RepaintNow();
+    EXPECT_EQ(dlg.DrawnGraphCount(0) + dlg.DrawnGraphCount(1) + dlg.DrawnGraphCount(2), 0);
+}
+
+TEST_F(CWaveDlgTest, BadInputDrawsInXOrder)
+{
+    CWaveDlg dlg;
+    dlg.resize(600, 300);
+    // Sample numbers going backwards, extreme values, and an empty set.
+    auto later = MakeSampleSet({7}, 3, 1000);
+    auto earlier = MakeSampleSet({7}, 3, 10);
+    earlier->baseValues[0][0] = 65535;
+    earlier->baseValues[0][1] = 0;
+    dlg.OnSampleSet(*later);
+    dlg.OnSampleSet(*earlier);
+    dlg.OnSampleSet(*MakeSampleSet({7}, 0, 0));
+    dlg.RepaintNow();
+    ASSERT_EQ(dlg.DrawnGraphCount(0), 2);
+    QCPGraph *base = dlg.Chart(0)->graph(0);
+    ASSERT_EQ(base->dataCount(), 6);
+    double lastKey = -1;
+    for (auto it = base->data()->constBegin(); it != base->data()->constEnd(); ++it) {
+        EXPECT_GE(it->key, lastKey);
+        lastKey = it->key;
+    }
+    EXPECT_EQ(base->data()->at(0)->value, 65535);
+    EXPECT_EQ(base->data()->at(1)->value, 0);
+    EXPECT_EQ(dlg.Chart(0)->xAxis->range(), QCPRange(10, 1002));
+}
+
+TEST_F(CWaveDlgTest, ContextMenuAndDisplayModes)
+{
+    CWaveDlg dlg;
+    const QList<QAction *> actions = dlg.ContextMenu()->actions();
+    ASSERT_EQ(actions.size(), 6);
+    const char *texts[] = {"压缩显示", "滚动显示", nullptr, "设置坐标轴", nullptr, "清屏"};
+    const int ids[] = {32771, 32772, 0, 32773, 0, 32774};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(actions[i]->isSeparator(), texts[i] == nullptr) << i;
+        if (texts[i]) {
+            EXPECT_EQ(actions[i]->text(), QString::fromUtf8(texts[i]));
+            EXPECT_EQ(actions[i]->property("commandId").toInt(), ids[i]);
+        }
+    }
+    EXPECT_TRUE(dlg.MenuAction(32771)->isChecked());
+
+    for (int i = 0; i < 10; ++i)
+        dlg.OnSampleSet(*MakeSampleSet({0}, 128, uint32_t(i) * 128));
+    dlg.MenuAction(32772)->trigger();
+    EXPECT_EQ(dlg.DisplayMode(), 1);
+    EXPECT_TRUE(dlg.MenuAction(32772)->isChecked());
+    EXPECT_FALSE(dlg.MenuAction(32771)->isChecked());
+    EXPECT_EQ(dlg.PointCount(0), 1280);
+    dlg.OnSampleSet(*MakeSampleSet({0}, 128, 1280));
+    EXPECT_EQ(dlg.PointCount(0), 1000);
+
+    dlg.MenuAction(32774)->trigger(); // "清屏"
+    EXPECT_EQ(dlg.PointCount(0), -1);
+    EXPECT_EQ(dlg.DisplayMode(), 1);
+}
+
+TEST_F(CWaveDlgTest, AxisCommandSwapsAReversedRangeAndStoresIt)
+{
+    CWaveDlg dlg;
+    OnNextModal<CSetMinMaxDlg>([](CSetMinMaxDlg *box) {
+        EXPECT_EQ(box->Item<QLineEdit>(1115)->text(), "0");
+        EXPECT_EQ(box->Item<QLineEdit>(1116)->text(), "3000");
+        box->Item<QLineEdit>(1115)->setText(QStringLiteral("20"));
+        box->Item<QLineEdit>(1116)->setText(QStringLiteral("10"));
+        box->accept();
+    });
+    dlg.OnCommand(CWaveDlg::ID_SET_AXES);
+    EXPECT_EQ(dlg.ChartAxisRange(0), (AxisRange{10, 20}));
+    EXPECT_EQ(dlg.Chart(0)->yAxis->range(), QCPRange(10, 20));
+    QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("RawData/MIN")).toString(), "10");
+    EXPECT_EQ(settings.value(QStringLiteral("RawData/MAX")).toString(), "20");
+
+    // Split layout: three pairs; Cancel changes nothing.
+    dlg.OnSplitWaves(1);
+    OnNextModal<CSetMinMaxSplitDlg>([](CSetMinMaxSplitDlg *box) { box->reject(); });
+    dlg.OnCommand(CWaveDlg::ID_SET_AXES);
+    EXPECT_EQ(dlg.ChartAxisRange(2), (AxisRange{-5, 5}));
+    OnNextModal<CSetMinMaxSplitDlg>([](CSetMinMaxSplitDlg *box) {
+        EXPECT_EQ(box->Item<QLineEdit>(1109)->text(), "10");
+        box->Item<QLineEdit>(1111)->setText(QStringLiteral("7"));
+        box->Item<QLineEdit>(1112)->setText(QStringLiteral("7"));
+        box->Item<QLineEdit>(1113)->setText(QStringLiteral("9"));
+        box->Item<QLineEdit>(1114)->setText(QStringLiteral("-9"));
+        box->accept();
+    });
+    dlg.OnCommand(CWaveDlg::ID_SET_AXES);
+    EXPECT_EQ(dlg.ChartAxisRange(0), (AxisRange{10, 20}));
+    EXPECT_EQ(dlg.ChartAxisRange(1), (AxisRange{7, 7}));
+    EXPECT_EQ(dlg.ChartAxisRange(2), (AxisRange{-9, 9}));
+    EXPECT_EQ(settings.value(QStringLiteral("BaseLine/MAX")).toString(), "7");
+    EXPECT_EQ(settings.value(QStringLiteral("Differ/MIN")).toString(), "-9");
+
+    // A new view reads the stored ranges back.
+    CWaveDlg again;
+    EXPECT_EQ(again.ChartAxisRange(2), (AxisRange{-9, 9}));
+}
