@@ -6,6 +6,7 @@
 #include "platform/SerialLink.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace {
@@ -24,9 +25,13 @@ void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameP
             QThread::msleep(kIdleCheckMs);
             continue;
         }
+        QElapsedTimer clock;
+        clock.start();
         const int got = link.Read(chunk.ReadPosition(), chunk.ReadSize(frameLength));
         if (got > 0 || chunk.Carried() > 0)
             chunk.Received(got); // with nothing new, delivers frames held back past the 128th
+        if (got == 0 && clock.elapsed() < kIdleCheckMs / 5)
+            QThread::msleep(kIdleCheckMs); // a driver that fails at once must not make us spin
     }
     link.Close();
     parser.sink().AcquisitionEnd();

@@ -172,10 +172,11 @@ void DeviceSimulator::Run()
     for (uint64_t index = 0; !m_stop.load(); ++index) {
         if (c.maxFrames && index >= c.maxFrames)
             break;
-        std::this_thread::sleep_until(next);
+        if (c.baudRate <= 0)
+            std::this_thread::sleep_until(next);
         if (m_stop.load())
             break;
-        double t = std::chrono::duration<double>(Clock::now() - start).count();
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
         if (c.closeAtSeconds >= 0 && t >= c.closeAtSeconds) {
             CloseFds();
             break;
@@ -221,7 +222,23 @@ void DeviceSimulator::Run()
                 ++length;
             }
         }
-        if (!WriteAll(frame.data(), length))
+        bool written = true;
+        if (c.baudRate > 0) {
+            // Bytes trickle in as on a wire, so reads can end inside a frame.
+            const size_t slice = std::clamp<size_t>(size_t(c.baudRate) / 10 / 1000, 16, 64);
+            for (size_t at = 0; at < length && written; at += slice) {
+                const size_t piece = std::min(slice, length - at);
+                std::this_thread::sleep_until(next);
+                written = !m_stop.load() && WriteAll(frame.data() + at, piece);
+                next += std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(double(piece) * 10.0 / c.baudRate));
+            }
+        } else {
+            written = WriteAll(frame.data(), length);
+            next += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.0 / std::max(c.framesPerSecond, 0.001)));
+        }
+        if (!written)
             break;
         if (good) {
             {
@@ -232,9 +249,6 @@ void DeviceSimulator::Run()
             m_sent.notify_all();
         }
 
-        const double seconds = c.baudRate > 0 ? double(length) * 10.0 / c.baudRate
-                                              : 1.0 / std::max(c.framesPerSecond, 0.001);
-        next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         if (Clock::now() - next > std::chrono::seconds(1))
             next = Clock::now(); // far behind (a stalled reader): do not burst
     }
