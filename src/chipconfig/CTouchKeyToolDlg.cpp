@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 const QString CTouchKeyToolDlg::kLastSelChipFileName = QStringLiteral("LastSelChip.TXT");
 const QString CTouchKeyToolDlg::kHeaderMissingText = QStringLiteral("未找到对应的配置文件!");
@@ -68,6 +69,35 @@ void SetComboRect(QComboBox *combo, const QRect &withList)
     combo->setMaxVisibleItems(qMax(1, (withList.height() - closed) / entry));
 }
 
+// The width a control needs to show its whole caption.
+int CaptionWidth(const QWidget *control)
+{
+    const QStyle *style = control->style();
+    const QFontMetrics fm(control->font());
+    if (auto *box = qobject_cast<const QCheckBox *>(control))
+        return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control)
+               + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, control)
+               + fm.horizontalAdvance(box->text());
+    if (auto *radio = qobject_cast<const QRadioButton *>(control))
+        return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, control)
+               + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, control)
+               + fm.horizontalAdvance(radio->text());
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return fm.horizontalAdvance(label->text());
+    return control->sizeHint().width();
+}
+
+// A caption wider than its control gets a smaller font until it fits: CJK glyphs
+// are wider than the average character that dialog units are measured by.
+void FitCaption(QWidget *control)
+{
+    QFont font = control->font();
+    while (CaptionWidth(control) > control->width() && font.pointSizeF() > 7) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        control->setFont(font);
+    }
+}
+
 } // namespace
 
 CTouchKeyToolDlg::CTouchKeyToolDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, true)
@@ -91,6 +121,7 @@ void CTouchKeyToolDlg::CreateControls()
                        Qt::Alignment align = Qt::AlignLeft) {
         auto *label = Place(new QLabel(caption, this), 0, x, y, cx, cy);
         label->setAlignment(align | Qt::AlignVCenter);
+        FitCaption(label);
         return label;
     };
 
@@ -146,6 +177,14 @@ void CTouchKeyToolDlg::CreateControls()
     // Enter in a threshold edit must not press a button of the page.
     m_import->setAutoDefault(false);
     m_export->setAutoDefault(false);
+
+    for (QWidget *captioned : {static_cast<QWidget *>(m_useC), static_cast<QWidget *>(m_m0),
+                               static_cast<QWidget *>(m_m1), static_cast<QWidget *>(m_invert),
+                               static_cast<QWidget *>(m_selectAll), static_cast<QWidget *>(m_import),
+                               static_cast<QWidget *>(m_export)})
+        FitCaption(captioned);
+    for (QCheckBox *box : m_channelBox)
+        FitCaption(box);
 
     connect(m_chipList, &QComboBox::activated, this, [this] { OnChipSelChange(); });
     connect(m_packageList, &QComboBox::activated, this, [this] { OnPackageSelChange(); });
