@@ -15,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <memory>
 
 namespace {
@@ -76,6 +81,8 @@ struct LiveCase
     int paceBaud;      // 0: frame rate
     double frameRate;
     int minimumFrames;
+    int badChecksumEvery = 0;
+    int garbageEvery = 0;
 };
 
 class LiveRunTest : public ::testing::TestWithParam<LiveCase>
@@ -92,6 +99,8 @@ TEST_P(LiveRunTest, EveryGoodFrameSentArrivesOnceAndStopAnnouncesTheEndLast)
     config.noise = 300;
     config.baudRate = c.paceBaud;
     config.framesPerSecond = c.frameRate;
+    config.badChecksumEvery = c.badChecksumEvery;
+    config.garbageEvery = c.garbageEvery;
     DeviceSimulator simulator(config);
     ASSERT_TRUE(simulator.Open());
     simulator.Start();
@@ -141,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LiveCase{"ThirtyTwoChannelsFast",
                                {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
                                 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
-                               3, 2000000, 0, 600}),
+                               3, 2000000, 0, 600},
+                      // Bad checksums are skipped by their length, garbage byte by byte.
+                      LiveCase{"FaultyStream", {3, 8, 12}, 2, 115200, 0, 150, 5, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LiveRunFailure, DeviceGoneMidRunLeavesTheRunStoppableAndIdle)
@@ -238,7 +249,19 @@ TEST_F(AdapterRun, ShutdownWhileTheReaderWaitsInACallNeitherHangsNorCallsThePage
     // Not processing events: the reader soon waits for this thread in a call.
     QThread::msleep(600);
     const auto before = page.sink.Events().size();
+    // A deadlock would hang here; fail the test instead of waiting for ctest.
+    std::atomic<bool> returned{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !returned.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!returned.load()) {
+            std::fprintf(stderr, "Shutdown() did not return: the reader is left waiting for this thread\n");
+            std::_Exit(1);
+        }
+    });
     run.Shutdown();
+    returned.store(true);
+    watchdog.join();
     EXPECT_FALSE(run.IsActive());
     EXPECT_TRUE(adapter.IsClosed());
     QTest::qWait(200);

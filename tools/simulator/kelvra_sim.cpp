@@ -94,8 +94,17 @@ int main(int argc, char **argv)
     cli.process(app);
 
     SimulatorConfig config;
+    QString badOption;
     auto number = [&](const char *name, double fallback) {
-        return cli.isSet(name) ? cli.value(name).toDouble() : fallback;
+        if (!cli.isSet(name))
+            return fallback;
+        bool ok = false;
+        const double value = cli.value(name).toDouble(&ok);
+        if (!ok || value < -1e9 || value > 1e9) {
+            badOption = QString::fromLatin1(name);
+            return fallback;
+        }
+        return value;
     };
     if (cli.isSet("channels") && !ParseList(cli.value("channels"), config.slotTable, 255))
         return Fail("--channels wants numbers 0-255");
@@ -141,6 +150,10 @@ int main(int argc, char **argv)
     config.maxFrames = uint64_t(number("frames", 0));
     config.rawOutputPath = cli.value("raw").toStdString();
     const double duration = number("duration", 0);
+    if (!badOption.isEmpty())
+        return Fail(QStringLiteral("--%1 wants a number").arg(badOption));
+    if (config.framesPerSecond <= 0 || config.baudRate < 0 || config.noise < 0)
+        return Fail("--rate, --baud and --noise want positive numbers");
 
     DeviceSimulator simulator(config);
     if (simulator.FrameLength() > 259)
