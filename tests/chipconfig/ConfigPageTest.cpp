@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -660,6 +661,17 @@ TEST_F(ConfigPage, TooltipsCarryTheHelpOfTheOptionLastShown)
     EXPECT_TRUE(page.SlotList(3)->toolTip().contains("<br><br><br>"));
     for (int s = 0; s < 20; ++s)
         EXPECT_TRUE(page.SlotLabel(s)->toolTip().isEmpty());
+
+    // Hovering shows the help over the input control; a label takes no tooltip.
+    auto hover = [](QWidget *w) {
+        QHelpEvent help(QEvent::ToolTip, w->rect().center(), w->mapToGlobal(w->rect().center()));
+        QApplication::sendEvent(w, &help);
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hover(page.SlotList(0)), page.SlotList(0)->toolTip());
+    EXPECT_TRUE(hover(page.SlotLabel(0)).isEmpty());
+    EXPECT_TRUE(hover(page.SlotNumber(1)).isEmpty());
+    QToolTip::hideText();
 
     // The same control showing an option without help loses the old text; the
     // list of slot 3, now hidden, keeps what it showed last.
