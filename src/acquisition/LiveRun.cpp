@@ -14,12 +14,13 @@ namespace {
 constexpr int kIdleCheckMs = 50;
 
 void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameParser &parser,
-              const std::atomic<bool> &stop)
+              const std::atomic<bool> &stop, std::atomic<bool> &portOpen)
 {
     ChunkBuffer chunk(parser);
     SerialLink link;
-    link.Open(portName, baudRate);
+    portOpen.store(link.Open(portName, baudRate));
     while (!stop.load()) {
+        portOpen.store(link.IsOpen());
         if (!link.IsOpen()) {
             // The port is not reopened; wait for the stop without spinning.
             QThread::msleep(kIdleCheckMs);
@@ -34,6 +35,7 @@ void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameP
             QThread::msleep(kIdleCheckMs); // a driver that fails at once must not make us spin
     }
     link.Close();
+    portOpen.store(false);
     parser.sink().AcquisitionEnd();
 }
 
@@ -53,9 +55,10 @@ bool LiveRun::Start(const QString &portName, int32_t baudRate, int frameLength, 
     parser.BeginLiveRun();
     m_parser = &parser;
     m_stop.store(false);
+    m_portOpen.store(false);
     const quint64 generation = ++m_generation;
     m_thread = QThread::create([this, portName, baudRate, frameLength, &parser] {
-        ReadLive(portName, baudRate, frameLength, parser, m_stop);
+        ReadLive(portName, baudRate, frameLength, parser, m_stop, m_portOpen);
     });
     connect(m_thread, &QThread::finished, this, [this, generation] { OnThreadFinished(generation); },
             Qt::QueuedConnection);

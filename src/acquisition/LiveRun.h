@@ -42,13 +42,17 @@ public:
 
     // True from a successful Start() until finished() is emitted.
     bool IsActive() const { return m_thread != nullptr; }
+    // True while the reader holds the port open (false before it opened it,
+    // after a failure closed it, and once the run ended).
+    bool IsPortOpen() const { return m_portOpen.load(); }
 
     // For a closing page: stops and joins the reader without deadlock, and
     // without emitting finished(). When the sink is a BlockingSinkAdapter it is
     // closed (every forwarded call skipped, AcquisitionEnd included) and its
     // waiting calls are run between short waits, so the reader is never left
     // blocked in a call that only this thread could complete. With any other
-    // sink, the sink must not block on this thread.
+    // sink, the sink must not block on this thread. Not from inside a sink
+    // call. Destroy the run before its parser, sink and adapter.
     void Shutdown();
 
 signals:
@@ -59,6 +63,7 @@ private:
     void OnThreadFinished(quint64 generation);
 
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_portOpen{false};
     QThread *m_thread = nullptr;
     FrameParser *m_parser = nullptr;
     quint64 m_generation = 0;

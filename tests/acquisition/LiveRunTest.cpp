@@ -170,8 +170,9 @@ TEST(LiveRunFailure, DeviceGoneMidRunLeavesTheRunStoppableAndIdle)
     ASSERT_TRUE(run.Start(port, 115200, simulator.FrameLength(), parser));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.sink.Frames().size() >= 10; }, kLongWaitMs));
 
+    EXPECT_TRUE(run.IsPortOpen());
     simulator.ClosePort();
-    QTest::qWait(400); // the reader notices the failed port
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.IsPortOpen(); }, kLongWaitMs)) << "the failed port is closed";
     const double before = ProcessCpuSeconds();
     QThread::msleep(1000);
     const double used = ProcessCpuSeconds() - before;
