@@ -112,10 +112,8 @@ CTouchKeyToolDlg::~CTouchKeyToolDlg() = default;
 void CTouchKeyToolDlg::CreateControls()
 {
     // Frames first, so that the controls inside lie above them.
-    auto *params = Place(new QGroupBox(QStringLiteral("参数配置"), this), 0, 5, 6, 667, 128);
-    auto *channels = Place(new QGroupBox(QStringLiteral("通道配置"), this), 0, 5, 137, 667, 269);
-    Q_UNUSED(params);
-    Q_UNUSED(channels);
+    Place(new QGroupBox(QStringLiteral("参数配置"), this), 0, 5, 6, 667, 128);
+    Place(new QGroupBox(QStringLiteral("通道配置"), this), 0, 5, 137, 667, 269);
 
     auto text = [this](const QString &caption, int x, int y, int cx, int cy,
                        Qt::Alignment align = Qt::AlignLeft) {
@@ -178,13 +176,8 @@ void CTouchKeyToolDlg::CreateControls()
     m_import->setAutoDefault(false);
     m_export->setAutoDefault(false);
 
-    for (QWidget *captioned : {static_cast<QWidget *>(m_useC), static_cast<QWidget *>(m_m0),
-                               static_cast<QWidget *>(m_m1), static_cast<QWidget *>(m_invert),
-                               static_cast<QWidget *>(m_selectAll), static_cast<QWidget *>(m_import),
-                               static_cast<QWidget *>(m_export)})
-        FitCaption(captioned);
-    for (QCheckBox *box : m_channelBox)
-        FitCaption(box);
+    for (QAbstractButton *button : findChildren<QAbstractButton *>())
+        FitCaption(button);
 
     connect(m_chipList, &QComboBox::activated, this, [this] { OnChipSelChange(); });
     connect(m_packageList, &QComboBox::activated, this, [this] { OnPackageSelChange(); });
