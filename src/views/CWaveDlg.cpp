@@ -195,7 +195,8 @@ void CWaveDlg::Repaint()
             continue;
         if (d.graph)
             m_charts[d.chart]->removeGraph(d.graph);
-        d = Drawn{};
+        d.id = 0;
+        d.graph = nullptr;
         if (s.id == 0)
             continue;
         QCustomPlot *chart = m_charts[s.chart];
@@ -231,13 +232,18 @@ void CWaveDlg::Repaint()
             }
             chart->xAxis->setRange(lo, hi);
         }
-        const int columns = std::max(chart->axisRect()->width(), 1);
+        // Before its first replot a chart has not laid out its axis rectangle yet.
+        const int plotWidth = chart->axisRect()->width();
+        const int columns = std::max(plotWidth > 10 ? plotWidth : chart->width(), 1);
         for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
             if (!m_drawn[e].graph || m_drawn[e].chart != c)
                 continue;
             m_points.clear();
-            if (any)
-                DecimateSeries(timeline, *m_store.series(e).history, lo, hi, columns, m_points);
+            const SeriesHistory &history = *m_store.series(e).history;
+            // Long series come from their kept summary, the rest straight from the store.
+            if (any && (history.count() <= uint64_t(4) * columns
+                        || !m_drawn[e].summary.points(timeline, history, m_drawn[e].id, lo, hi, columns, m_points)))
+                DecimateSeries(timeline, history, lo, hi, columns, m_points);
             m_graphData->resize(qsizetype(m_points.size()));
             QCPGraphData *out = m_graphData->data();
             for (const ScreenPoint &p : m_points)

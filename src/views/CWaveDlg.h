@@ -2,6 +2,7 @@
 
 #include "AxisRangeProfile.h"
 #include "DecimateSeries.h"
+#include "SeriesSummaryCache.h"
 #include "WaveStore.h"
 #include "platform/CDialogEx.h"
 
@@ -87,6 +88,7 @@ private:
         uint64_t id = 0;
         QCPGraph *graph = nullptr;
         int chart = 0;
+        SeriesSummaryCache summary;
     };
 
     QCustomPlot *m_charts[kWaveChartCount] = {};

@@ -30,18 +30,52 @@ template <class F> void forEachPiece(const SampleTimeline &timeline, const Serie
     }
 }
 
+// What one pixel column has seen: the first few points as they are, and
+// beyond that only the summary.
+struct Column
+{
+    uint64_t count = 0;
+    bool singles = true; // every point came on its own, so few[] holds them all
+    double lo = 0, hi = 0;
+    ScreenPoint first{}, last{};
+    ScreenPoint few[4];
+
+    void add(const ScreenPoint &p) { add(p, p, p.y, p.y, 1); }
+    void add(const ScreenPoint &f, const ScreenPoint &l, double low, double high, uint64_t n)
+    {
+        if (count == 0) {
+            first = f;
+            last = l;
+            lo = low;
+            hi = high;
+        } else {
+            if (f.x < first.x)
+                first = f;
+            if (l.x >= last.x)
+                last = l;
+            lo = std::min(lo, low);
+            hi = std::max(hi, high);
+        }
+        if (n > 1)
+            singles = false;
+        else if (count < 4)
+            few[count] = f;
+        count += n;
+    }
+};
+
 } // namespace
 
 bool SeriesXRange(const SampleTimeline &timeline, const SeriesHistory &series, double &lo, double &hi)
 {
+    // Within a piece the numbers do not decrease: its ends are its extremes.
     bool any = false;
-    for (const SeriesHistory::Stretch &s : series.stretches()) {
-        uint32_t a, b;
-        timeline.xRange(s.timelineFirst, s.timelineFirst + (s.last - s.first), a, b);
-        lo = any ? std::min(lo, double(a)) : double(a);
-        hi = any ? std::max(hi, double(b)) : double(b);
+    forEachPiece(timeline, series, [&](const Piece &p) {
+        const double a = timeline.x(p.first), b = timeline.x(p.last - 1);
+        lo = any ? std::min(lo, a) : a;
+        hi = any ? std::max(hi, b) : b;
         any = true;
-    }
+    });
     return any;
 }
 
@@ -49,63 +83,94 @@ void DecimateSeries(const SampleTimeline &timeline, const SeriesHistory &series,
                     double xHigh, int columns, std::vector<ScreenPoint> &out)
 {
     columns = std::max(columns, 1);
-    const size_t start = out.size();
     const double span = xHigh - xLow;
     const double aboveHigh = std::nextafter(xHigh, std::numeric_limits<double>::infinity());
-    auto column = [&](double x) {
+    const uint64_t few = uint64_t(4) * uint64_t(columns);
+    auto columnOf = [&](double x) {
         return std::clamp(int(std::floor((x - xLow) / span * columns)), 0, columns - 1);
     };
-    auto point = [&](uint64_t t, int64_t offset) {
-        out.push_back({double(timeline.x(t)), series.value(uint64_t(int64_t(t) + offset))});
+    auto pointAt = [&](uint64_t t, int64_t offset) {
+        return ScreenPoint{double(timeline.x(t)), series.value(uint64_t(int64_t(t) + offset))};
     };
-    int pieces = 0;
 
+    // The part of each piece that is in view, with one neighbour beyond each
+    // edge so that the line runs on to the border.
+    std::vector<Piece> inView;
+    uint64_t total = 0;
     forEachPiece(timeline, series, [&](const Piece &p) {
-        ++pieces;
         uint64_t a = timeline.lowerBound(p.first, p.last, xLow);
         uint64_t b = timeline.lowerBound(a, p.last, aboveHigh);
-        // One neighbour beyond each edge carries the line to the border.
         if (a > p.first)
             --a;
         if (b < p.last)
             ++b;
-        if (a >= b)
-            return;
-        if (b - a <= uint64_t(4) * columns) {
-            for (uint64_t t = a; t < b; ++t)
-                point(t, p.offset);
-            return;
+        if (a < b) {
+            inView.push_back({a, b, p.offset});
+            total += b - a;
         }
-        uint64_t i = a;
-        const int c1 = column(timeline.x(b - 1));
-        for (int c = column(timeline.x(a)); c <= c1 && i < b; ++c) {
-            const uint64_t j = c == c1 ? b
-                                       : timeline.lowerBound(i, b, xLow + span * double(c + 1) / columns);
-            if (j - i <= 4) {
-                for (uint64_t t = i; t < j; ++t)
-                    point(t, p.offset);
-            } else if (j > i) {
+    });
+
+    const size_t start = out.size();
+    if (total <= few) {
+        // Few enough to draw every point; restarted numbering interleaves runs.
+        for (const Piece &p : inView)
+            for (uint64_t t = p.first; t < p.last; ++t)
+                out.push_back(pointAt(t, p.offset));
+        if (inView.size() > 1)
+            std::stable_sort(out.begin() + start, out.end(),
+                             [](const ScreenPoint &l, const ScreenPoint &r) { return l.x < r.x; });
+        return;
+    }
+
+    thread_local std::vector<Column> grid;
+    grid.assign(size_t(columns), Column{});
+    for (const Piece &p : inView) {
+        const int c0 = columnOf(timeline.x(p.first)), c1 = columnOf(timeline.x(p.last - 1));
+        if (p.last - p.first <= uint64_t(4) * uint64_t(c1 - c0 + 1)) {
+            for (uint64_t t = p.first; t < p.last; ++t) {
+                const ScreenPoint q = pointAt(t, p.offset);
+                grid[size_t(columnOf(q.x))].add(q);
+            }
+            continue;
+        }
+        uint64_t i = p.first;
+        for (int c = c0; c <= c1 && i < p.last; ++c) {
+            const uint64_t j = c == c1 ? p.last
+                                       : timeline.lowerBound(i, p.last, xLow + span * double(c + 1) / columns);
+            if (j == i)
+                continue;
+            Column &col = grid[size_t(c)];
+            if (j - i == 1) {
+                col.add(pointAt(i, p.offset));
+            } else {
                 const uint64_t si = uint64_t(int64_t(i) + p.offset);
                 double lo, hi;
                 series.valueRange(si, si + (j - i), lo, hi);
-                const double firstY = series.value(si), lastY = series.value(si + (j - i) - 1);
-                const double firstX = timeline.x(i), lastX = timeline.x(j - 1);
-                const double midX = (firstX + lastX) / 2;
-                out.push_back({firstX, firstY});
-                if (firstY <= lastY) {
-                    out.push_back({midX, lo});
-                    out.push_back({midX, hi});
-                } else {
-                    out.push_back({midX, hi});
-                    out.push_back({midX, lo});
-                }
-                out.push_back({lastX, lastY});
+                col.add(pointAt(i, p.offset), pointAt(j - 1, p.offset), lo, hi, j - i);
             }
             i = j;
         }
-    });
-    // Runs whose numbering restarted interleave: draw them in X order.
-    if (pieces > 1)
-        std::stable_sort(out.begin() + start, out.end(),
-                         [](const ScreenPoint &l, const ScreenPoint &r) { return l.x < r.x; });
+    }
+
+    for (Column &col : grid) {
+        if (col.count == 0)
+            continue;
+        if (col.count <= 4 && col.singles) {
+            std::stable_sort(col.few, col.few + col.count,
+                             [](const ScreenPoint &l, const ScreenPoint &r) { return l.x < r.x; });
+            out.insert(out.end(), col.few, col.few + col.count);
+            continue;
+        }
+        const double midX = (col.first.x + col.last.x) / 2;
+        out.push_back(col.first);
+        // A rising column draws its low before its high, a falling one the reverse.
+        if (col.first.y <= col.last.y) {
+            out.push_back({midX, col.lo});
+            out.push_back({midX, col.hi});
+        } else {
+            out.push_back({midX, col.hi});
+            out.push_back({midX, col.lo});
+        }
+        out.push_back(col.last);
+    }
 }
