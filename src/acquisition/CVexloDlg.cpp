@@ -1,12 +1,425 @@
 #include "CVexloDlg.h"
 
-CVexloDlg::CVexloDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, true)
+#include "EnumeratePortItems.h"
+#include "SerialPortNameFromText.h"
+#include "platform/CTabCtrl.h"
+#include "platform/MessageBox.h"
+#include "views/CColorStatic.h"
+#include "views/CDataDlg.h"
+#include "views/CMyComboBox.h"
+#include "views/CWaveDlg.h"
+#include "views/ChannelColour.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+
+const QString CVexloDlg::kStartCaption = QStringLiteral("开始调试");
+const QString CVexloDlg::kStopCaption = QStringLiteral("停止调试");
+
+namespace {
+
+const char *const kBaudRates[] = {"9600",   "19200",  "38400",   "57600",   "115200",
+                                  "125000", "250000", "500000", "1000000", "2000000"};
+
+const QString kPortFailed = QStringLiteral(
+    "打开串口失败，有以下情况可能导致该情况发生：\n1.串口已被占用！\n2.串口选择不正确！");
+
+} // namespace
+
+CVexloDlg::CVexloDlg(QWidget *parent)
+    : CDialogEx(IDD, 9, parent, true), m_adapter(*this), m_parser(m_sampleSet, m_flags, m_adapter)
 {
     resize(MapDialogRect(0, 0, 697, 386).size());
+    buildControls();
+
+    connect(&m_starter, &RunStarter::done, this, &CVexloDlg::onStarterDone);
+    connect(&m_run, &LiveRun::finished, this, &CVexloDlg::onRunFinished);
+
+    // Initialisation in the page's order.
+    for (const char *rate : kBaudRates)
+        m_baud->addItem(QString::fromLatin1(rate));
+    m_baud->setCurrentIndex(0);
+    fillPortCombo();
+    m_power->addItems({QStringLiteral("3.3V"), QStringLiteral("5.0V"), QStringLiteral("外部供电")});
+    m_power->setCurrentIndex(1);
+
+    m_innerTab->InsertItem(0, QStringLiteral("数据显示"));
+    m_innerTab->InsertItem(1, QStringLiteral("曲线显示"));
+    m_wave = new CWaveDlg(m_innerTab);
+    m_data = new CDataDlg(m_innerTab);
+    m_wave->setGeometry(m_innerTab->PageRect());
+    m_data->setGeometry(m_innerTab->PageRect());
+    m_innerTab->SetCurSel(0);
+    m_data->show();
+    m_wave->hide();
+    connect(m_innerTab, &CTabCtrl::selectionChanged, this, &CVexloDlg::OnInnerTabChanged);
+
+    hidePanel();
+    m_keys.keyMap.fill(-1);
+
+    m_showCurrent->setChecked(true);
+    m_showBase->setChecked(true);
+    m_keyTest->setEnabled(false);
+    m_pause->setEnabled(false);
+    setDataFilePath(QString());
 }
+
+CVexloDlg::~CVexloDlg()
+{
+    OnMainWindowClosing();
+}
+
+void CVexloDlg::buildControls()
+{
+    Place(new QLabel(QStringLiteral("串口号:"), this), 0, 11, 17, 33, 8);
+    m_port = Place(new QComboBox(this), IDC_PORT, 45, 15, 48, 12);
+    m_port->setEditable(true);
+    m_port->setInsertPolicy(QComboBox::NoInsert);
+    Place(new QLabel(QStringLiteral("波特率:"), this), 0, 100, 17, 33, 8);
+    m_baud = Place(new QComboBox(this), IDC_BAUD, 134, 15, 48, 12);
+    m_baud->setEditable(true);
+    m_baud->setInsertPolicy(QComboBox::NoInsert);
+    Place(new QLabel(QStringLiteral("供电方式:"), this), 0, 11, 36, 34, 8);
+    m_power = Place(new QComboBox(this), IDC_POWER, 45, 34, 48, 12);
+    m_refresh = Place(new QPushButton(QStringLiteral("刷新串口列表"), this), IDC_REFRESH_PORTS, 108, 33, 58, 14);
+    m_showBase = Place(new QCheckBox(QStringLiteral("显示基值"), this), IDC_SHOW_BASE, 16, 53, 50, 10);
+    m_showCurrent = Place(new QCheckBox(QStringLiteral("显示当前值"), this), IDC_SHOW_CURRENT, 68, 53, 58, 10);
+    m_split = Place(new QCheckBox(QStringLiteral("分开显示波形"), this), IDC_SPLIT, 128, 53, 62, 10);
+    m_startStop = Place(new QPushButton(kStartCaption, this), IDC_START_STOP, 17, 70, 50, 14);
+    m_pause = Place(new QPushButton(QStringLiteral("暂停显示"), this), IDC_PAUSE, 70, 70, 50, 14);
+    m_keyTest = Place(new QPushButton(QStringLiteral("按键测试"), this), IDC_KEY_TEST, 123, 70, 50, 14);
+    m_innerTab = Place(new CTabCtrl(this), IDC_INNER_TAB, 191, 14, 498, 360);
+    for (QPushButton *b : {m_refresh, m_startStop, m_pause, m_keyTest})
+        b->setAutoDefault(false);
+
+    // The channel panel: 16 lines of two rows.
+    for (int s = 0; s < kRows; ++s) {
+        const int line = s / 2;
+        const bool second = s % 2;
+        const int y = 90 + 18 * line;
+        m_keyCombo[s] = Place(new CMyComboBox(this), IDC_KEY_COMBO + s, second ? 96 : 5, y, 36, 12);
+        m_channelCheck[s] = Place(new QCheckBox(QStringLiteral("TK%1").arg(s + 1), this),
+                                  IDC_CHANNEL_CHECK + s, second ? 133 : 42, y + 1, 28, 10);
+        m_swatchA[s] = Place(new CColorStatic(this), IDC_SWATCH_A + s, second ? 162 : 70, y + 2, 8, 8);
+        m_swatchB[s] = Place(new CColorStatic(this), IDC_SWATCH_B + s, second ? 176 : 84, y + 2, 8, 8);
+        connect(m_channelCheck[s], &QCheckBox::clicked, this, [this, s] { OnChannelCheck(s); });
+        connect(m_keyCombo[s], &QComboBox::currentIndexChanged, this,
+                [this, s](int item) { OnKeyComboChanged(s, item); });
+    }
+
+    connect(m_startStop, &QPushButton::clicked, this, &CVexloDlg::OnStartStop);
+    connect(m_refresh, &QPushButton::clicked, this, &CVexloDlg::OnRefreshPorts);
+    connect(m_pause, &QPushButton::clicked, this, &CVexloDlg::OnPause);
+    connect(m_showCurrent, &QCheckBox::clicked, this, &CVexloDlg::OnShowCurrent);
+    connect(m_showBase, &QCheckBox::clicked, this, &CVexloDlg::OnShowBase);
+    connect(m_split, &QCheckBox::clicked, this, &CVexloDlg::OnSplitWaves);
+}
+
+void CVexloDlg::fillPortCombo()
+{
+    m_port->clear();
+    m_port->addItems(EnumeratePortItems());
+    if (m_port->count() > 0)
+        m_port->setCurrentIndex(0);
+}
+
+void CVexloDlg::resizeEvent(QResizeEvent *event)
+{
+    CDialogEx::resizeEvent(event);
+    if (!m_innerTab)
+        return;
+    const QSize size = event->size();
+    m_innerTab->setGeometry(330, 20, size.width() - 350, size.height() - 39);
+    const QRect pages = m_innerTab->PageRect();
+    if (m_wave)
+        m_wave->setGeometry(pages);
+    if (m_data)
+        m_data->setGeometry(pages);
+}
+
+bool CVexloDlg::isLive() const
+{
+    return m_startStop->text() == kStopCaption;
+}
+
+int CVexloDlg::splitFlag() const
+{
+    return m_split->isChecked() ? 1 : 0;
+}
+
+QString CVexloDlg::dataFilePath() const
+{
+    QMutexLocker locker(&m_pathLock);
+    return m_dataFilePath;
+}
+
+void CVexloDlg::setDataFilePath(const QString &path)
+{
+    QMutexLocker locker(&m_pathLock);
+    m_dataFilePath = path;
+}
+
+// ---- start and stop ---------------------------------------------------------
+
+void CVexloDlg::OnStartStop()
+{
+    if (m_starter.IsBusy())
+        return;
+    if (m_startStop->text() != kStartCaption) {
+        // Stop: the reader finishes its chunk, closes the port and announces the
+        // end by itself; nothing here waits for it.
+        m_startStop->setText(kStartCaption);
+        m_keyTest->setEnabled(false);
+        m_pause->setEnabled(false);
+        hidePanel();
+        m_port->setEnabled(true);
+        m_baud->setEnabled(true);
+        m_power->setEnabled(true);
+        m_run.RequestStop();
+        // The next start waits until this reader has ended.
+        m_startStop->setEnabled(!m_run.IsActive());
+        return;
+    }
+
+    if (m_port->count() == 0 && m_port->currentText().trimmed().isEmpty()) {
+        ShowMessage(this, QStringLiteral("没有发现串口！"));
+        return;
+    }
+    if (m_run.IsActive())
+        return;
+    m_portName = SerialPortNameFromText(m_port->currentText());
+    m_baudRate = BaudRateFromText(m_baud->currentText());
+    // Adapter programming and the probe run off this thread; the window keeps
+    // painting but takes no other command until they end.
+    setBusy(true);
+    if (!m_starter.Start(m_portName, m_baudRate, m_power->currentIndex()))
+        setBusy(false);
+}
+
+void CVexloDlg::setBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    setEnabled(!busy);
+}
+
+void CVexloDlg::onStarterDone(bool ok, int frameLength)
+{
+    setBusy(false);
+    if (!ok) {
+        ShowMessage(this, kPortFailed);
+        emit startFinished(false);
+        return;
+    }
+    m_startStop->setText(kStopCaption);
+    m_port->setEnabled(false);
+    m_baud->setEnabled(false);
+    m_power->setEnabled(false);
+    m_pause->setEnabled(true);
+    m_keyTestRunning = false;
+    m_run.Start(m_portName, m_baudRate, frameLength, m_parser);
+    emit startFinished(true);
+}
+
+void CVexloDlg::onRunFinished()
+{
+    m_startStop->setEnabled(true);
+    emit runFinished();
+}
+
+void CVexloDlg::OnMainWindowClosing()
+{
+    // Joins the reader without ever waiting while it waits for this thread.
+    m_run.Shutdown();
+}
+
+// ---- the page's other handlers -------------------------------------------
+
+void CVexloDlg::OnRefreshPorts()
+{
+    if (isLive()) {
+        ShowMessage(this, QStringLiteral("调试中，不允许操作！"));
+        return;
+    }
+    fillPortCombo();
+}
+
+void CVexloDlg::OnPause()
+{
+    const bool on = !m_displayOn.load();
+    m_displayOn = on;
+    m_pause->setText(on ? QStringLiteral("暂停显示") : QStringLiteral("继续显示"));
+}
+
+void CVexloDlg::OnShowCurrent()
+{
+    const int show = m_showCurrent->isChecked() ? 1 : 0;
+    m_wave->OnShowCurrent(show);
+    m_data->OnShowCurrent(show);
+}
+
+void CVexloDlg::OnShowBase()
+{
+    const int show = m_showBase->isChecked() ? 1 : 0;
+    m_wave->OnShowBase(show);
+    m_data->OnShowBase(show);
+}
+
+void CVexloDlg::OnSplitWaves()
+{
+    if (isLive())
+        colourSwatches();
+    m_wave->OnSplitWaves(splitFlag());
+}
+
+void CVexloDlg::colourSwatches()
+{
+    const bool split = splitFlag();
+    for (int s = 0; s < m_sampleSet.channelCount && s < kRows; ++s) {
+        m_swatchA[s]->SetBkColor(ChannelColour(s));
+        m_swatchA[s]->show();
+        if (split) {
+            m_swatchB[s]->hide();
+        } else {
+            m_swatchB[s]->SetBkColor(ChannelColour(32 + s));
+            m_swatchB[s]->show();
+        }
+    }
+}
+
+void CVexloDlg::OnChannelCheck(int slot)
+{
+    if (slot >= m_sampleSet.channelCount)
+        return;
+    const uint32_t bit = 1u << (m_sampleSet.channelNumbers[slot] % 32);
+    if (m_channelCheck[slot]->isChecked())
+        m_sampleSet.displayMask.fetch_or(bit);
+    else
+        m_sampleSet.displayMask.fetch_and(~bit);
+}
+
+void CVexloDlg::OnInnerTabChanged(int index)
+{
+    m_data->setVisible(index == 0);
+    m_wave->setVisible(index == 1);
+}
+
+void CVexloDlg::OnKeyTestClosed()
+{
+    m_startStop->setEnabled(true);
+    m_keyTest->setEnabled(true);
+    m_keyTestRunning = false;
+}
+
+void CVexloDlg::OnKeyTestDone()
+{
+    m_keyTestRunning = false;
+}
+
+// ---- channel panel and key combos ----------------------------------------
+
+void CVexloDlg::hidePanel()
+{
+    for (int s = 0; s < kRows; ++s) {
+        m_channelCheck[s]->hide();
+        m_swatchA[s]->hide();
+        m_swatchB[s]->hide();
+        m_keyCombo[s]->hide();
+    }
+}
+
+void CVexloDlg::RebuildChannelPanel(const SampleSet &set)
+{
+    const uint32_t mask = set.displayMask.load();
+    for (int s = 0; s < set.channelCount && s < kRows; ++s) {
+        const int channel = set.channelNumbers[s];
+        m_channelCheck[s]->setText(QStringLiteral("TK%1").arg(channel, 2, 10, QLatin1Char('0')));
+        m_channelCheck[s]->setChecked((mask >> (channel % 32)) & 1u);
+        m_channelCheck[s]->show();
+    }
+    colourSwatches();
+    if (set.keyTestAllowed == 0) {
+        m_keyTest->setEnabled(false);
+    } else if (set.keyTestAllowed == 1) {
+        m_keyTest->setEnabled(true);
+        RebuildKeyCombos(true);
+    }
+}
+
+void CVexloDlg::RebuildKeyCombos(bool refill)
+{
+    const int count = m_sampleSet.channelCount;
+    m_keys.channelCount = count;
+    for (int s = 0; s < kRows; ++s)
+        m_keys.channelNumbers[s] = m_sampleSet.channelNumbers[s];
+    if (refill) {
+        for (int r = 0; r < count; ++r) {
+            const QSignalBlocker blocker(m_keyCombo[r]);
+            m_keyCombo[r]->show();
+            m_keyCombo[r]->clear();
+            for (int k = 1; k <= count; ++k)
+                m_keyCombo[r]->addItem(QStringLiteral("Key%1").arg(k));
+            m_keys.selected[r] = -1;
+        }
+    }
+    m_keys.rebuild();
+    for (int r = 0; r < count; ++r) {
+        const QSignalBlocker blocker(m_keyCombo[r]);
+        m_keyCombo[r]->setCurrentIndex(m_keys.selected[r]);
+    }
+    applyKeyMarks();
+}
+
+void CVexloDlg::OnKeyComboChanged(int row, int item)
+{
+    if (item < 0)
+        return;
+    m_keys.changed(row, item);
+    applyKeyMarks();
+}
+
+void CVexloDlg::applyKeyMarks()
+{
+    for (int r = 0; r < m_keys.channelCount && r < kRows; ++r)
+        m_keyCombo[r]->SetState(m_keys.duplicate[r] ? 1 : 0);
+}
+
+// ---- deliveries -----------------------------------------------------------
+
+void CVexloDlg::RecordSampleSet(const SampleSet &set)
+{
+    Q_UNUSED(set);
+}
+
+void CVexloDlg::DeliverToViews(const SampleSet &set)
+{
+    m_wave->OnSampleSet(set);
+    m_data->OnSampleSet(set);
+}
+
+void CVexloDlg::DeliverToKeyTest(const SampleSet &set)
+{
+    Q_UNUSED(set);
+}
+
+void CVexloDlg::AcquisitionEnd()
+{
+    m_wave->OnAcquisitionEnd();
+    m_data->OnAcquisitionEnd();
+    emit acquisitionEnded();
+}
+
+// ---- file commands ----------------------------------------------------------
 
 void CVexloDlg::OnOpenDataFile() {}
 void CVexloDlg::OnSaveDataFile() {}
 void CVexloDlg::OnOpenSettingsFile() {}
 void CVexloDlg::OnSaveSettingsFile() {}
-void CVexloDlg::OnMainWindowClosing() {}

@@ -1,22 +1,163 @@
 #pragma once
 
+#include "BlockingSinkAdapter.h"
+#include "FrameParser.h"
+#include "KeyAssignment.h"
+#include "LiveRun.h"
+#include "RunFlags.h"
+#include "RunStarter.h"
+#include "SampleSet.h"
+#include "SampleSink.h"
 #include "platform/CDialogEx.h"
 
-// The debugging page ("测试"): dialog 129, a child of the main window's tab.
-class CVexloDlg : public CDialogEx
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+
+class CColorStatic;
+class CDataDlg;
+class CMyComboBox;
+class CTabCtrl;
+class CWaveDlg;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+// The debugging page ("测试", dialog 129): port, baud rate and supply, start and
+// stop of a live run, the channel panel with key numbers, and the two views in an
+// inner tab. It owns the run state and the sample set; the reader thread reaches
+// it through a blocking adapter, so its sink methods run on the user-interface
+// thread (recording excepted).
+class CVexloDlg : public CDialogEx, public SampleSink
 {
     Q_OBJECT
 public:
     static constexpr int IDD = 129;
+    static constexpr int IDC_PORT = 1103;
+    static constexpr int IDC_BAUD = 1104;
+    static constexpr int IDC_POWER = 1105;
+    static constexpr int IDC_REFRESH_PORTS = 1037;
+    static constexpr int IDC_SHOW_BASE = 1108;
+    static constexpr int IDC_SHOW_CURRENT = 1107;
+    static constexpr int IDC_SPLIT = 1102;
+    static constexpr int IDC_START_STOP = 1034;
+    static constexpr int IDC_PAUSE = 1106;
+    static constexpr int IDC_KEY_TEST = 1035;
+    static constexpr int IDC_INNER_TAB = 1036;
+    static constexpr int IDC_CHANNEL_CHECK = 1002; // + slot
+    static constexpr int IDC_SWATCH_A = 1038;      // + slot
+    static constexpr int IDC_SWATCH_B = 1070;      // + slot
+    static constexpr int IDC_KEY_COMBO = 1161;     // + slot
+    static constexpr int kRows = 32;
+
+    static const QString kStartCaption;
+    static const QString kStopCaption;
 
     explicit CVexloDlg(QWidget *parent = nullptr);
-
-    // Ends a run before the main window closes.
-    void OnMainWindowClosing();
+    ~CVexloDlg() override;
 
     // The file commands of the main window's menu.
     void OnOpenDataFile();
     void OnSaveDataFile();
     void OnOpenSettingsFile();
     void OnSaveSettingsFile();
+
+    // Ends a run before the main window closes.
+    void OnMainWindowClosing();
+
+    // Handlers of the page's controls.
+    void OnStartStop();
+    void OnRefreshPorts();
+    void OnPause();
+    void OnShowCurrent();
+    void OnShowBase();
+    void OnSplitWaves();
+    void OnChannelCheck(int slot);
+    void OnKeyComboChanged(int row, int item);
+    void OnInnerTabChanged(int index);
+    // 0x468 and 0x469 from the key test dialog.
+    void OnKeyTestClosed();
+    void OnKeyTestDone();
+
+    // SampleSink, on the user-interface thread through the adapter.
+    void RebuildChannelPanel(const SampleSet &set) override;
+    void RecordSampleSet(const SampleSet &set) override;
+    bool DisplayOn() const override { return m_displayOn.load(); }
+    bool KeyTestRunning() const override { return m_keyTestRunning.load(); }
+    void DeliverToViews(const SampleSet &set) override;
+    void DeliverToKeyTest(const SampleSet &set) override;
+    void AcquisitionEnd() override;
+
+    // Runs the key combo rebuild; a settings file load only selects (no refill).
+    void RebuildKeyCombos(bool refill);
+
+    CWaveDlg *waveView() const { return m_wave; }
+    CDataDlg *dataView() const { return m_data; }
+    const SampleSet &sampleSet() const { return m_sampleSet; }
+    const std::array<int32_t, kRows> &keyMap() const { return m_keys.keyMap; }
+    std::array<int32_t, kRows> &keyMap() { return m_keys.keyMap; }
+    bool isLive() const;
+    // True while a start (adapter and probe) is under way or a run winds down.
+    bool isBusy() const { return m_starter.IsBusy(); }
+    bool runActive() const { return m_run.IsActive(); }
+    RunStarter &starter() { return m_starter; }
+    QString dataFilePath() const;
+    void setDataFilePath(const QString &path);
+
+signals:
+    // A start attempt ended: true when the live run began.
+    void startFinished(bool ok);
+    // The reader of a live run has ended.
+    void runFinished();
+    // The views were told that acquisition ended.
+    void acquisitionEnded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildControls();
+    void fillPortCombo();
+    void onStarterDone(bool ok, int frameLength);
+    void onRunFinished();
+    void setBusy(bool busy);
+    void colourSwatches();
+    void hidePanel();
+    void applyKeyMarks();
+    int splitFlag() const;
+
+    // Controls
+    QComboBox *m_port = nullptr;
+    QComboBox *m_baud = nullptr;
+    QComboBox *m_power = nullptr;
+    QPushButton *m_refresh = nullptr;
+    QCheckBox *m_showBase = nullptr;
+    QCheckBox *m_showCurrent = nullptr;
+    QCheckBox *m_split = nullptr;
+    QPushButton *m_startStop = nullptr;
+    QPushButton *m_pause = nullptr;
+    QPushButton *m_keyTest = nullptr;
+    CTabCtrl *m_innerTab = nullptr;
+    CDataDlg *m_data = nullptr;
+    CWaveDlg *m_wave = nullptr;
+    QCheckBox *m_channelCheck[kRows] = {};
+    CColorStatic *m_swatchA[kRows] = {};
+    CColorStatic *m_swatchB[kRows] = {};
+    CMyComboBox *m_keyCombo[kRows] = {};
+
+    // Run state. The adapter outlives the parser and the run that use it.
+    SampleSet m_sampleSet;
+    RunFlags m_flags;
+    KeyAssignment m_keys;
+    std::atomic<bool> m_displayOn{true};
+    std::atomic<bool> m_keyTestRunning{false};
+    mutable QMutex m_pathLock;
+    QString m_dataFilePath;
+    QString m_portName;
+    int32_t m_baudRate = 0;
+    BlockingSinkAdapter m_adapter;
+    FrameParser m_parser;
+    LiveRun m_run;
+    RunStarter m_starter;
 };

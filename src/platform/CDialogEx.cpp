@@ -9,7 +9,7 @@ const char kIdProperty[] = "controlId";
 }
 
 CDialogEx::CDialogEx(int dialogId, int fontPointSize, QWidget *parent, bool child)
-    : QDialog(parent, child ? Qt::Widget : Qt::Dialog), m_dialogId(dialogId)
+    : QDialog(parent, child ? Qt::Widget : Qt::Dialog), m_child(child), m_dialogId(dialogId)
 {
     const QFont font = DialogFont(fontPointSize);
     setFont(font);
@@ -77,4 +77,20 @@ QWidget *CDialogEx::FindControl(const QWidget *root, int id)
         if (ControlId(w) == id)
             return w;
     return nullptr;
+}
+
+void CDialogEx::accept()
+{
+    if (!m_child)
+        return QDialog::accept();
+    if (auto *top = qobject_cast<QDialog *>(window()); top && top != this)
+        top->accept();
+}
+
+void CDialogEx::reject()
+{
+    if (!m_child)
+        return QDialog::reject();
+    if (auto *top = qobject_cast<QDialog *>(window()); top && top != this)
+        top->reject();
 }

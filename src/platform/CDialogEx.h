@@ -44,7 +44,13 @@ public:
     static int ControlId(const QWidget *widget);
     static QWidget *FindControl(const QWidget *root, int id);
 
+    // Enter and Escape inside a page act on the window that holds it, as they do
+    // in the main window; a page never closes itself.
+    void accept() override;
+    void reject() override;
+
 private:
+    bool m_child;
     int m_dialogId;
     QSize m_baseUnits;
 };

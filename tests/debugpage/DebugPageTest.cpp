@@ -1,0 +1,326 @@
+// The debugging page against the device simulator on a real pseudo-terminal.
+
+#include "DeviceSimulator.h"
+#include "acquisition/CVexloDlg.h"
+#include "app/CKelvraDlg.h"
+#include "chipconfig/ChipTable.h"
+#include "platform/CTabCtrl.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "support/TestSupport.h"
+#include "views/CColorStatic.h"
+#include "views/CDataDlg.h"
+#include "views/CMyComboBox.h"
+#include "views/CWaveDlg.h"
+#include "views/ChannelColour.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 20000; // generous: the machine may be busy
+
+class DebugPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetMessageHandlerForTesting([this](const QString &text) { messages << text; });
+    }
+    void TearDown() override { SetMessageHandlerForTesting({}); }
+
+    // Starts a simulator with the given channels and a live run on the page.
+    std::unique_ptr<DeviceSimulator> startRun(CVexloDlg &page, std::vector<uint8_t> channels,
+                                              double framesPerSecond = 200)
+    {
+        SimulatorConfig config;
+        config.slotTable = std::move(channels);
+        config.frameType = 2;
+        config.framesPerSecond = framesPerSecond;
+        auto sim = std::make_unique<DeviceSimulator>(config);
+        if (!sim->Open())
+            return nullptr;
+        sim->Start();
+        auto *port = page.Item<QComboBox>(CVexloDlg::IDC_PORT);
+        port->setEditText(QString::fromStdString(sim->PortPath()));
+        page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+        QSignalSpy started(&page, &CVexloDlg::startFinished);
+        QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+        if (!started.wait(kWaitMs) || !started.first().at(0).toBool())
+            return nullptr;
+        return sim;
+    }
+
+    static QPushButton *button(CVexloDlg &page, int id) { return page.Item<QPushButton>(id); }
+    static QCheckBox *check(CVexloDlg &page, int slot)
+    {
+        return page.Item<QCheckBox>(CVexloDlg::IDC_CHANNEL_CHECK + slot);
+    }
+    static CMyComboBox *keyCombo(CVexloDlg &page, int slot)
+    {
+        return page.Item<CMyComboBox>(CVexloDlg::IDC_KEY_COMBO + slot);
+    }
+
+    // Waits until the table shows at least `rows` rows.
+    static bool waitForRows(CVexloDlg &page, int rows)
+    {
+        return QTest::qWaitFor([&] { return page.dataView()->RowCount() >= rows; }, kWaitMs);
+    }
+
+    static int columnOf(CDataDlg *data, const QString &header)
+    {
+        for (int c = 0; c < data->ColumnCount(); ++c)
+            if (data->HeaderText(c) == header)
+                return c;
+        return -1;
+    }
+
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(DebugPage, StartsIdleWithTheControlsOfTheDialog)
+{
+    CVexloDlg page;
+    page.show();
+    auto *baud = page.Item<QComboBox>(CVexloDlg::IDC_BAUD);
+    ASSERT_EQ(baud->count(), 10);
+    EXPECT_EQ(baud->currentText(), "9600");
+    EXPECT_EQ(baud->itemText(9), "2000000");
+    EXPECT_TRUE(baud->isEditable());
+    auto *power = page.Item<QComboBox>(CVexloDlg::IDC_POWER);
+    EXPECT_EQ(power->currentText(), "5.0V");
+    EXPECT_EQ(power->itemText(2), "外部供电");
+    EXPECT_TRUE(page.Item<QComboBox>(CVexloDlg::IDC_PORT)->isEditable());
+    EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "开始调试");
+    EXPECT_FALSE(button(page, CVexloDlg::IDC_PAUSE)->isEnabled());
+    EXPECT_FALSE(button(page, CVexloDlg::IDC_KEY_TEST)->isEnabled());
+    EXPECT_TRUE(page.Item<QCheckBox>(CVexloDlg::IDC_SHOW_BASE)->isChecked());
+    EXPECT_TRUE(page.Item<QCheckBox>(CVexloDlg::IDC_SHOW_CURRENT)->isChecked());
+    for (int s = 0; s < CVexloDlg::kRows; ++s) {
+        EXPECT_FALSE(check(page, s)->isVisible());
+        EXPECT_FALSE(keyCombo(page, s)->isVisible());
+        EXPECT_EQ(page.keyMap()[s], -1);
+    }
+    EXPECT_EQ(page.GetDlgItem(1002 + 31)->geometry(), page.MapDialogRect(133, 90 + 18 * 15 + 1, 28, 10));
+    EXPECT_TRUE(page.dataView()->isVisible());
+    EXPECT_FALSE(page.waveView()->isVisible());
+
+    // The inner tab sits at 330, 20 and follows the page's size.
+    page.resize(1000, 700);
+    EXPECT_EQ(page.GetDlgItem(CVexloDlg::IDC_INNER_TAB)->geometry(), QRect(330, 20, 650, 661));
+    EXPECT_EQ(page.dataView()->geometry(), QRect(0, 20, 650, 641));
+}
+
+TEST_F(DebugPage, EmptyPortListAnswersAndStaysIdle)
+{
+    CVexloDlg page;
+    auto *port = page.Item<QComboBox>(CVexloDlg::IDC_PORT);
+    port->clear();
+    port->setEditText(QString());
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{"没有发现串口！"});
+    EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "开始调试");
+    EXPECT_FALSE(page.isBusy());
+}
+
+TEST_F(DebugPage, APortThatCannotBeOpenedFailsAfterTheAttempts)
+{
+    CVexloDlg page;
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText("/dev/kelvra-no-such-port");
+    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    QSignalSpy started(&page, &CVexloDlg::startFinished);
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    EXPECT_TRUE(page.isBusy());
+    EXPECT_FALSE(page.isEnabled()); // no other command while the probe runs
+    ASSERT_TRUE(started.wait(kWaitMs));
+    EXPECT_FALSE(started.first().at(0).toBool());
+    EXPECT_EQ(page.starter().AttemptsMade(), 10);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("打开串口失败"));
+    EXPECT_TRUE(page.isEnabled());
+    EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "开始调试");
+}
+
+TEST_F(DebugPage, LiveRunBuildsThePanelAndFillsBothViews)
+{
+    CVexloDlg page;
+    page.show();
+    auto sim = startRun(page, {3, 8, 12});
+    ASSERT_TRUE(sim);
+    EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "停止调试");
+    EXPECT_FALSE(page.Item<QComboBox>(CVexloDlg::IDC_PORT)->isEnabled());
+    EXPECT_FALSE(page.Item<QComboBox>(CVexloDlg::IDC_BAUD)->isEnabled());
+    EXPECT_FALSE(page.Item<QComboBox>(CVexloDlg::IDC_POWER)->isEnabled());
+    EXPECT_TRUE(button(page, CVexloDlg::IDC_PAUSE)->isEnabled());
+    ASSERT_TRUE(waitForRows(page, 3));
+
+    const char *captions[] = {"TK03", "TK08", "TK12"};
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_TRUE(check(page, s)->isVisible());
+        EXPECT_EQ(check(page, s)->text(), captions[s]);
+        EXPECT_TRUE(check(page, s)->isChecked());
+        EXPECT_EQ(keyCombo(page, s)->count(), 3);
+        EXPECT_EQ(keyCombo(page, s)->currentText(), QStringLiteral("Key%1").arg(s + 1));
+        auto *a = page.Item<CColorStatic>(CVexloDlg::IDC_SWATCH_A + s);
+        auto *b = page.Item<CColorStatic>(CVexloDlg::IDC_SWATCH_B + s);
+        EXPECT_TRUE(a->isVisible() && b->isVisible()); // combined layout
+        EXPECT_EQ(a->BkColor(), ChannelColour(s));
+        EXPECT_EQ(b->BkColor(), ChannelColour(32 + s));
+    }
+    for (int s = 3; s < CVexloDlg::kRows; ++s) {
+        EXPECT_FALSE(check(page, s)->isVisible()) << s;
+        EXPECT_FALSE(keyCombo(page, s)->isVisible()) << s;
+    }
+    EXPECT_EQ(page.keyMap()[0], 3);
+    EXPECT_EQ(page.keyMap()[1], 8);
+    EXPECT_EQ(page.keyMap()[2], 12);
+    EXPECT_EQ(page.keyMap()[3], -1);
+    EXPECT_TRUE(button(page, CVexloDlg::IDC_KEY_TEST)->isEnabled()); // type 2 allows it
+
+    // Separate waveforms during a run: swatch A only.
+    QTest::mouseClick(page.Item<QCheckBox>(CVexloDlg::IDC_SPLIT), Qt::LeftButton);
+    EXPECT_FALSE(page.Item<CColorStatic>(CVexloDlg::IDC_SWATCH_B)->isVisible());
+    EXPECT_TRUE(page.Item<CColorStatic>(CVexloDlg::IDC_SWATCH_A)->isVisible());
+
+    // The header of the table and the series of the waveform view.
+    EXPECT_EQ(page.dataView()->HeaderText(0), "TIME");
+    EXPECT_GE(columnOf(page.dataView(), "TK8_B"), 1);
+    page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->tabBar()->setCurrentIndex(1);
+    EXPECT_TRUE(page.waveView()->isVisible());
+    EXPECT_FALSE(page.dataView()->isVisible());
+
+    QSignalSpy ended(&page, &CVexloDlg::acquisitionEnded);
+    QSignalSpy finished(&page, &CVexloDlg::runFinished);
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "开始调试");
+    EXPECT_FALSE(button(page, CVexloDlg::IDC_PAUSE)->isEnabled());
+    EXPECT_FALSE(button(page, CVexloDlg::IDC_KEY_TEST)->isEnabled());
+    EXPECT_TRUE(page.Item<QComboBox>(CVexloDlg::IDC_PORT)->isEnabled());
+    for (int s = 0; s < 3; ++s)
+        EXPECT_FALSE(check(page, s)->isVisible());
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(page.dataView()->RowCount(), 0); // the views were told the run ended
+    QTest::qWait(300);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_TRUE(button(page, CVexloDlg::IDC_START_STOP)->isEnabled());
+}
+
+TEST_F(DebugPage, UncheckingAChannelRemovesItFromBothViews)
+{
+    CVexloDlg page;
+    page.show();
+    auto sim = startRun(page, {3, 8, 12});
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(waitForRows(page, 1));
+    CDataDlg *data = page.dataView();
+    const int column = columnOf(data, "TK8_B");
+    ASSERT_GE(column, 1);
+    EXPECT_FALSE(data->CellText(0, column).isEmpty());
+    const int entry8 = 32 + 1; // series table entry of slot 1's current values
+    const qint64 before = page.waveView()->PointCount(entry8);
+    EXPECT_GT(before, 0);
+
+    QTest::mouseClick(check(page, 1), Qt::LeftButton);
+    EXPECT_FALSE(check(page, 1)->isChecked());
+    EXPECT_EQ(page.sampleSet().displayMask.load() & (1u << 8), 0u);
+    const int rowsNow = data->RowCount();
+    ASSERT_TRUE(waitForRows(page, rowsNow + 2));
+    const int last = data->RowCount() - 1;
+    EXPECT_TRUE(data->CellText(last, column).isEmpty());
+    EXPECT_FALSE(data->CellText(last, columnOf(data, "TK3_B")).isEmpty());
+    EXPECT_EQ(page.waveView()->PointCount(entry8), -1); // its series is gone
+    EXPECT_GT(page.waveView()->PointCount(32 + 0), 0);
+
+    page.OnMainWindowClosing();
+}
+
+TEST_F(DebugPage, PauseStopsTheViewsWhileTheRunGoesOn)
+{
+    CVexloDlg page;
+    page.show();
+    auto sim = startRun(page, {3, 8, 12});
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(waitForRows(page, 1));
+    auto *pause = button(page, CVexloDlg::IDC_PAUSE);
+    QTest::mouseClick(pause, Qt::LeftButton);
+    EXPECT_EQ(pause->text(), "继续显示");
+    QTest::qWait(100); // a delivery under way when pausing may still land
+    const int rows = page.dataView()->RowCount();
+    const uint64_t sent = sim->GoodFramesSent();
+    ASSERT_TRUE(sim->WaitForGoodFrames(sent + 40, kWaitMs));
+    QTest::qWait(400);
+    EXPECT_EQ(page.dataView()->RowCount(), rows);
+
+    QTest::mouseClick(pause, Qt::LeftButton);
+    EXPECT_EQ(pause->text(), "暂停显示");
+    ASSERT_TRUE(waitForRows(page, rows + 1));
+    // The sample numbers went on counting while the display was paused.
+    const int timeColumn = 0;
+    const qint64 lastBefore = page.dataView()->CellText(rows - 1, timeColumn).toLongLong();
+    const qint64 firstAfter = page.dataView()->CellText(rows, timeColumn).toLongLong();
+    EXPECT_GE(firstAfter - lastBefore, 40);
+
+    page.OnMainWindowClosing();
+}
+
+TEST_F(DebugPage, ExchangingTwoKeysMarksThenResolves)
+{
+    CVexloDlg page;
+    page.show();
+    auto sim = startRun(page, {3, 8, 12});
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(waitForRows(page, 1));
+
+    keyCombo(page, 0)->setCurrentIndex(1); // row 0 takes Key2, which row 1 shows
+    EXPECT_EQ(keyCombo(page, 0)->State(), 1);
+    EXPECT_EQ(keyCombo(page, 1)->State(), 1);
+    EXPECT_EQ(keyCombo(page, 2)->State(), 0);
+    EXPECT_EQ(page.keyMap()[0], 3);
+    EXPECT_EQ(page.keyMap()[1], 8);
+
+    keyCombo(page, 1)->setCurrentIndex(0); // row 1 takes Key1
+    EXPECT_EQ(keyCombo(page, 0)->State(), 0);
+    EXPECT_EQ(keyCombo(page, 1)->State(), 0);
+    EXPECT_EQ(page.keyMap()[0], 8);
+    EXPECT_EQ(page.keyMap()[1], 3);
+
+    // Refreshing the port list is refused during a run.
+    QTest::mouseClick(button(page, CVexloDlg::IDC_REFRESH_PORTS), Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{"调试中，不允许操作！"});
+
+    page.OnMainWindowClosing();
+}
+
+TEST_F(DebugPage, ClosingTheMainWindowDuringARunEndsCleanly)
+{
+    QTemporaryDir folder;
+    WriteFile(folder, "Data/demo.cfg", "[General]\nChipID=7\n");
+    SetProgramFolderForTesting(folder.path());
+    ChipTable::instance().clear();
+    std::unique_ptr<DeviceSimulator> sim;
+    {
+        auto dlg = std::make_unique<CKelvraDlg>();
+        dlg->show();
+        CVexloDlg &page = *dlg->debugPage();
+        sim = startRun(page, {3, 8, 12}, 1000);
+        ASSERT_TRUE(sim);
+        ASSERT_TRUE(waitForRows(page, 1));
+        dlg->reject(); // the close box
+        EXPECT_FALSE(page.runActive());
+        dlg.reset();
+    }
+    SetProgramFolderForTesting(QString());
+    SUCCEED();
+}
