@@ -1,28 +1,79 @@
 // Renders the main window offscreen into a PNG, for the pictures in docs/.
-//   kelvra-snapshot <output.png> [tab]
-// The program folder (with its Data) is the one beside this executable.
+//   kelvra-snapshot <output.png> [tab] [inner-tab] [live-channels] [split]
+// With live-channels > 0 the debugging page runs against the device simulator
+// for a few seconds before the picture is taken. The program folder (with its
+// Data) is the one beside this executable.
+#include "DeviceSimulator.h"
+#include "acquisition/CVexloDlg.h"
 #include "app/CKelvraApp.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<DeviceSimulator> startLiveRun(CVexloDlg &page, int channels)
+{
+    SimulatorConfig config;
+    config.slotTable.clear();
+    config.baseValues.clear();
+    for (int i = 0; i < channels; ++i) {
+        config.slotTable.push_back(uint8_t(i * 3 + 1));
+        config.baseValues.push_back(uint16_t(1500 + 180 * i));
+        config.presses.push_back(KeyPress{i, 0.6 + 0.45 * i, 0.5, 120 + 15 * i});
+    }
+    config.noise = 6;
+    config.framesPerSecond = 200;
+    auto sim = std::make_unique<DeviceSimulator>(config);
+    if (!sim->Open())
+        return nullptr;
+    sim->Start();
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim->PortPath()));
+    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    page.Item<QComboBox>(CVexloDlg::IDC_BAUD)->setCurrentIndex(4);
+    page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
+    return sim;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kelvra-snapshot <output.png> [tab]\n");
+        std::fprintf(stderr, "usage: kelvra-snapshot <output.png> [tab] [inner-tab] [live-channels] [split]\n");
         return 2;
     }
+    auto arg = [&](int i) { return argc > i ? QString::fromLocal8Bit(argv[i]).toInt() : 0; };
     CKelvraApp::InitProfile();
     CKelvraDlg dlg;
-    const int tab = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
-    dlg.tabControl()->tabBar()->setCurrentIndex(tab);
+    dlg.tabControl()->tabBar()->setCurrentIndex(arg(2));
     dlg.show();
-    QApplication::processEvents();
-    return dlg.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    CVexloDlg &page = *dlg.debugPage();
+    std::unique_ptr<DeviceSimulator> sim;
+    if (arg(4) > 0) {
+        if (arg(5))
+            page.Item<QCheckBox>(CVexloDlg::IDC_SPLIT)->click();
+        sim = startLiveRun(page, arg(4));
+        if (!sim) {
+            std::fprintf(stderr, "kelvra-snapshot: no pseudo-terminal\n");
+            return 1;
+        }
+        QTest::qWait(4500);
+    }
+    page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->tabBar()->setCurrentIndex(arg(3));
+    QTest::qWait(100);
+    const bool saved = dlg.grab().save(QString::fromLocal8Bit(argv[1]));
+    page.OnMainWindowClosing();
+    return saved ? 0 : 1;
 }

@@ -9,8 +9,11 @@ const char kIdProperty[] = "controlId";
 }
 
 CDialogEx::CDialogEx(int dialogId, int fontPointSize, QWidget *parent, bool child)
-    : QDialog(parent, child ? Qt::Widget : Qt::Dialog), m_child(child), m_dialogId(dialogId)
+    : QDialog(parent), m_child(child), m_dialogId(dialogId)
 {
+    // QDialog makes itself a window whatever flags it is given; a page is not.
+    if (child)
+        setWindowFlags(Qt::Widget);
     const QFont font = DialogFont(fontPointSize);
     setFont(font);
     m_baseUnits = BaseUnits(font);
