@@ -39,7 +39,11 @@ FilledTableView &TableView(int64_t rows)
     for (int64_t held = 0; held < rows; held += SampleSet::kMaxSamples) {
         run.next(set, int(std::min<int64_t>(SampleSet::kMaxSamples, rows - held)));
         filled.view->OnSampleSet(set);
+        // Refresh as the timer would, about every 20 sample sets.
+        if ((held / SampleSet::kMaxSamples) % 20 == 19)
+            filled.view->RefreshNow();
     }
+    filled.view->RefreshNow();
     QCoreApplication::processEvents();
     filled.bytesPerRow = double(filled.view->Model()->Store().bytes()) / double(rows);
     filled.residentPerRow = double(ResidentBytes() - before) / double(rows);
@@ -62,6 +66,23 @@ void BM_TableSampleSetHandler(benchmark::State &state)
     state.counters["row_values_bytes"] = 4 + 32 * 3 * 2;
 }
 
+// One refresh tick: a sample set arrived, the list shows its rows, scrolls to
+// the bottom and draws.
+void BM_TableRefresh(benchmark::State &state)
+{
+    FilledTableView &t = TableView(state.range(0));
+    SampleSet set;
+    GeneratedRun run(32);
+    run.next(set);
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.view->OnSampleSet(set);
+        state.ResumeTiming();
+        t.view->RefreshNow();
+        t.view->List()->viewport()->repaint();
+    }
+}
+
 // Scrolling by a page and drawing the rows that come into view.
 void BM_TableScrollPage(benchmark::State &state)
 {
@@ -78,6 +99,8 @@ void BM_TableScrollPage(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_TableScrollPage)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableRefresh)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableSampleSetHandler)->Arg(10'000)->Iterations(1000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableScrollPage)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableRefresh)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableSampleSetHandler)->Arg(10'000'000)->Iterations(1000)->Repetitions(3)->Unit(benchmark::kMicrosecond);

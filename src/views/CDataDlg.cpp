@@ -6,6 +6,9 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+#include <climits>
+
 CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
 {
     resize(MapDialogRect(0, 0, 316, 182).size());
@@ -30,12 +33,29 @@ CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
     m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_list->horizontalHeader()->setHighlightSections(false);
     m_list->setGeometry(rect());
+
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(kRefreshIntervalMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &CDataDlg::Refresh);
 }
 
 void CDataDlg::OnSampleSet(const SampleSet &set)
 {
     m_model->AppendSampleSet(set, m_kindMask);
-    m_list->scrollToBottom();
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void CDataDlg::RefreshNow()
+{
+    m_refreshTimer.stop();
+    Refresh();
+}
+
+void CDataDlg::Refresh()
+{
+    if (m_model->Publish())
+        m_list->scrollToBottom();
 }
 
 void CDataDlg::OnShowCurrent(int show)
@@ -50,27 +70,28 @@ void CDataDlg::OnShowBase(int show)
 
 void CDataDlg::OnAcquisitionEnd()
 {
+    m_refreshTimer.stop();
     m_model->Clear();
 }
 
 int CDataDlg::RowCount() const
 {
-    return m_model->rowCount();
+    return int(std::min<uint64_t>(m_model->Store().rowCount(), INT_MAX));
 }
 
 int CDataDlg::ColumnCount() const
 {
-    return m_model->columnCount();
+    return m_model->Store().columnCount();
 }
 
 QString CDataDlg::HeaderText(int column) const
 {
-    return m_model->headerData(column, Qt::Horizontal).toString();
+    return m_model->Store().header(column);
 }
 
 QString CDataDlg::CellText(int row, int column) const
 {
-    return m_model->data(m_model->index(row, column)).toString();
+    return m_model->Store().cellText(uint64_t(row), column);
 }
 
 void CDataDlg::resizeEvent(QResizeEvent *event)

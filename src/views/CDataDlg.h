@@ -2,6 +2,8 @@
 
 #include "platform/CDialogEx.h"
 
+#include <QTimer>
+
 class QTableView;
 class SampleTableModel;
 struct SampleSet;
@@ -10,6 +12,8 @@ struct SampleSet;
 // received sample, its sample number and per channel the base, current and
 // difference values. The rows live in a compact store behind a model; rows are
 // 19 pixels high and columns 50 pixels wide, never sized to their contents.
+// Handlers only store: the list shows new rows and scrolls to the bottom at the
+// next refresh (at most 20 a second).
 class CDataDlg : public CDialogEx
 {
     Q_OBJECT
@@ -18,10 +22,12 @@ public:
     static constexpr int IDC_LIST = 1117;
     static constexpr int kRowHeight = 19;
     static constexpr int kColumnWidth = 50;
+    static constexpr int kRefreshIntervalMs = 50;
 
     explicit CDataDlg(QWidget *parent = nullptr);
 
-    // WM_SAMPLE_SET: appends the set's rows and scrolls to the bottom; the set is not kept.
+    // WM_SAMPLE_SET: stores the set's rows (the set is not kept) and schedules a
+    // refresh that shows them and scrolls to the bottom.
     void OnSampleSet(const SampleSet &set);
     // WM_SHOW_CURRENT / WM_SHOW_BASE: fill (nonzero) or leave empty that kind of
     // cell in rows written from now on.
@@ -30,7 +36,8 @@ public:
     // WM_ACQUISITION_END: removes all rows and columns.
     void OnAcquisitionEnd();
 
-    // For the page's tests.
+    // For the page's tests. RowCount, ColumnCount, HeaderText and CellText read
+    // what is stored, shown or not yet; the model holds what the list shows.
     QTableView *List() const { return m_list; }
     const SampleTableModel *Model() const { return m_model; }
     unsigned KindMask() const { return m_kindMask; }
@@ -38,11 +45,17 @@ public:
     int ColumnCount() const;
     QString HeaderText(int column) const;
     QString CellText(int row, int column) const;
+    bool RefreshPending() const { return m_refreshTimer.isActive(); }
+    // Shows what is pending at once instead of at the next timer tick.
+    void RefreshNow();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void Refresh();
+
+    QTimer m_refreshTimer;
     QTableView *m_list;
     SampleTableModel *m_model;
     unsigned m_kindMask = 7;

@@ -21,42 +21,45 @@ void SampleTableModel::SetBaseFont(const QFont &font)
 
 void SampleTableModel::AppendSampleSet(const SampleSet &set, unsigned kindMask)
 {
-    const int n = std::clamp(set.sampleCount, 0, SampleSet::kMaxSamples);
-    if (m_store.columnCount() == 0) {
-        const int columns = 1 + 3 * std::clamp(int(set.channelCount), 0, SampleSet::kMaxChannels);
-        beginInsertColumns(QModelIndex(), 0, columns - 1);
-        m_store.AppendSampleSet(set, kindMask);
-        endInsertColumns();
-        if (n > 0) {
-            // The rows came with the columns; announce them as such.
-            beginInsertRows(QModelIndex(), 0, n - 1);
-            endInsertRows();
-        }
-        return;
-    }
-    if (n == 0)
-        return;
-    const int first = rowCount();
-    beginInsertRows(QModelIndex(), first, first + n - 1);
     m_store.AppendSampleSet(set, kindMask);
-    endInsertRows();
+}
+
+bool SampleTableModel::Publish()
+{
+    bool changed = false;
+    if (m_publishedColumns < m_store.columnCount()) {
+        beginInsertColumns(QModelIndex(), m_publishedColumns, m_store.columnCount() - 1);
+        m_publishedColumns = m_store.columnCount();
+        endInsertColumns();
+        changed = true;
+    }
+    const int rows = int(std::min<uint64_t>(m_store.rowCount(), INT_MAX));
+    if (m_publishedRows < rows) {
+        beginInsertRows(QModelIndex(), m_publishedRows, rows - 1);
+        m_publishedRows = rows;
+        endInsertRows();
+        changed = true;
+    }
+    return changed;
 }
 
 void SampleTableModel::Clear()
 {
     beginResetModel();
     m_store.Clear();
+    m_publishedRows = 0;
+    m_publishedColumns = 0;
     endResetModel();
 }
 
 int SampleTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(std::min<uint64_t>(m_store.rowCount(), INT_MAX));
+    return parent.isValid() ? 0 : m_publishedRows;
 }
 
 int SampleTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_store.columnCount();
+    return parent.isValid() ? 0 : m_publishedColumns;
 }
 
 QVariant SampleTableModel::data(const QModelIndex &index, int role) const

@@ -10,6 +10,11 @@ struct SampleSet;
 // The table view's model: reads the rows straight from a TableRowStore. Written
 // cells are bold black text on the colour of their column kind; cells left
 // empty have no text and no colour.
+//
+// Appending only fills the store. The model announces the new columns and rows
+// when Publish() is called: every announcement of rows makes the view's row
+// header recount all its rows once, so the owner publishes at a bounded rate
+// and never per sample set.
 class SampleTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -22,7 +27,12 @@ public:
 
     explicit SampleTableModel(QObject *parent = nullptr);
 
+    // Stores the set's rows; they show after the next Publish().
     void AppendSampleSet(const SampleSet &set, unsigned kindMask);
+    // Announces the columns and rows stored since the last call; false when
+    // there was nothing new.
+    bool Publish();
+    // Removes all rows and columns at once.
     void Clear();
     // The font whose bold form the written cells use.
     void SetBaseFont(const QFont &font);
@@ -36,5 +46,7 @@ public:
 
 private:
     TableRowStore m_store;
+    int m_publishedRows = 0;
+    int m_publishedColumns = 0;
     QFont m_boldFont;
 };

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ TEST(CDataDlg, ColumnsColoursAndEmptyCells)
     EXPECT_EQ(dlg.CellText(4, 3), "-4");
     EXPECT_EQ(dlg.CellText(4, 5), QString());
 
+    dlg.RefreshNow();
     const SampleTableModel *model = dlg.Model();
     auto background = [model](int row, int column) {
         return model->data(model->index(row, column), Qt::BackgroundRole);
@@ -71,8 +73,10 @@ TEST(CDataDlg, ClearingAndEmptySets)
     EXPECT_EQ(dlg.RowCount(), 0);
     dlg.OnSampleSet(*MakeSampleSet({0, 1}, 3, 0));
     EXPECT_EQ(dlg.RowCount(), 3);
+    dlg.RefreshNow();
     dlg.OnAcquisitionEnd();
     dlg.OnAcquisitionEnd();
+    EXPECT_FALSE(dlg.RefreshPending());
     EXPECT_EQ(dlg.ColumnCount(), 0);
     EXPECT_EQ(dlg.RowCount(), 0);
     EXPECT_EQ(dlg.List()->horizontalHeader()->count(), 0);
@@ -87,6 +91,12 @@ TEST(CDataDlg, ScrollsToTheNewestRow)
     dlg.show();
     for (int i = 0; i < 20; ++i)
         dlg.OnSampleSet(*MakeSampleSet({0, 1, 2, 3}, 128, uint32_t(i) * 128));
+    // The handlers only stored; the list catches up at the next refresh.
+    EXPECT_EQ(dlg.Model()->rowCount(), 0);
+    EXPECT_EQ(dlg.RowCount(), 20 * 128);
+    EXPECT_TRUE(dlg.RefreshPending());
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.Model()->rowCount(), 20 * 128, 2000);
+    EXPECT_EQ(dlg.Model()->columnCount(), 13);
     QScrollBar *bar = dlg.List()->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
