@@ -377,7 +377,7 @@ void CTouchKeyToolDlg::LoadTouchLibConfig()
 
     QString text;
     if (QFileInfo(path).isDir() || !ReadConfigHeaderFile(path, &text)) {
-        ShowMessage(kHeaderMissingText);
+        OpenMessage(kHeaderMissingText);
         return;
     }
     ReadConfigHeader(text, chip);
@@ -496,7 +496,7 @@ void CTouchKeyToolDlg::OnUseCClicked()
         LoadTouchLibConfig();
         return;
     }
-    ShowMessage(kHeaderMissingText);
+    OpenMessage(kHeaderMissingText);
     m_useC->setChecked(!m_useC->isChecked());
 }
 
@@ -513,7 +513,7 @@ void CTouchKeyToolDlg::OnVariantClicked(int id)
 void CTouchKeyToolDlg::OnSlotListSelChange(int slot)
 {
     if (m_slotCaution[size_t(slot)] == 1)
-        ShowMessage(kCautionText);
+        OpenMessage(kCautionText);
 }
 
 void CTouchKeyToolDlg::OnSlotNumberSelChange(int slot)
@@ -527,7 +527,7 @@ void CTouchKeyToolDlg::OnSlotNumberSelChange(int slot)
 void CTouchKeyToolDlg::OnSlotNumberKillFocus(int slot)
 {
     if (m_slotCaution[size_t(slot)] == 1)
-        ShowMessage(kCautionText);
+        OpenMessage(kCautionText);
     const QString chipName = SelectedChipName();
     if (chipName.isEmpty())
         return;
@@ -641,7 +641,7 @@ void CTouchKeyToolDlg::closeEvent(QCloseEvent *event)
     CDialogEx::closeEvent(event);
 }
 
-void CTouchKeyToolDlg::ShowMessage(const QString &text)
+void CTouchKeyToolDlg::OpenMessage(const QString &text)
 {
     // Window-modal and not waited for: nothing after a message depends on its answer,
     // and a message during start-up must not hold up the main window.

@@ -93,11 +93,6 @@ public:
     void OnSelectAllClicked();
     void OnThresholdKillFocus(int channel);
 
-public slots:
-    // The page is embedded: Enter and Escape must not close it.
-    void accept() override {}
-    void reject() override {}
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -113,7 +108,7 @@ private:
     void ShowChannel(const ChipDefinition &chip, int channel);
     void SetSlotLabelColour(int slot);
     void SaveLastSelChip() const;
-    void ShowMessage(const QString &text);
+    void OpenMessage(const QString &text);
 
     QFont PageFont;
     std::array<QComboBox *, kSlotCount> m_slotList{};
