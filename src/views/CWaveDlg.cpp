@@ -35,7 +35,7 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         m_ranges[i] = LoadAxisRange(i);
         // A stored pair whose minimum is above its maximum is shown as the same span.
         chart->yAxis->setRange(m_ranges[i].minimum, m_ranges[i].maximum);
-        chart->setGeometry(QRect());
+        chart->setGeometry(rect()); // never empty: a chart replots on every resize
         m_charts[i] = chart;
     }
 
