@@ -10,6 +10,8 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <qcustomplot.h>
 
@@ -36,6 +38,30 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         // A stored pair whose minimum is above its maximum is shown as the same span.
         chart->yAxis->setRange(m_ranges[i].minimum, m_ranges[i].maximum);
         chart->setGeometry(rect()); // never empty: a chart replots on every resize
+        // Horizontal zoom and pan; the view redraws the new span from its store.
+        chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+        chart->axisRect()->setRangeDrag(Qt::Horizontal);
+        chart->axisRect()->setRangeZoom(Qt::Horizontal);
+        connect(chart, &QCustomPlot::mousePress, this, [this, i](QMouseEvent *event) {
+            if (event->button() == Qt::LeftButton)
+                m_userXRange[i] = true;
+        });
+        // The chart hands a right click on to the view's menu itself: it takes
+        // every mouse press, so no context menu request would reach the view.
+        chart->setContextMenuPolicy(Qt::PreventContextMenu);
+        connect(chart, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
+            if (event->button() == Qt::RightButton)
+                m_menu->popup(event->globalPosition().toPoint());
+        });
+        connect(chart, &QCustomPlot::mouseWheel, this, [this, i](QWheelEvent *) { m_userXRange[i] = true; });
+        connect(chart, &QCustomPlot::mouseDoubleClick, this, [this, i](QMouseEvent *) {
+            m_userXRange[i] = false;
+            ScheduleRepaint();
+        });
+        connect(chart->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this, i] {
+            if (m_userXRange[i] && !m_settingXRange)
+                ScheduleRepaint();
+        });
         m_charts[i] = chart;
     }
 
@@ -97,7 +123,14 @@ void CWaveDlg::OnSplitWaves(int split)
 
 void CWaveDlg::OnAcquisitionEnd()
 {
+    RemoveAllSeries();
+}
+
+void CWaveDlg::RemoveAllSeries()
+{
     m_store.RemoveAllSeries();
+    for (bool &user : m_userXRange)
+        user = false;
     ScheduleRepaint();
 }
 
@@ -113,8 +146,7 @@ void CWaveDlg::OnCommand(int id)
         SetAxes();
         break;
     case ID_CLEAR:
-        m_store.RemoveAllSeries();
-        ScheduleRepaint();
+        RemoveAllSeries();
         break;
     default:
         break;
@@ -156,7 +188,7 @@ void CWaveDlg::resizeEvent(QResizeEvent *event)
 
 void CWaveDlg::contextMenuEvent(QContextMenuEvent *event)
 {
-    m_menu->exec(event->globalPos());
+    m_menu->popup(event->globalPos());
 }
 
 void CWaveDlg::Layout()
@@ -195,8 +227,7 @@ void CWaveDlg::Repaint()
             continue;
         if (d.graph)
             m_charts[d.chart]->removeGraph(d.graph);
-        d.id = 0;
-        d.graph = nullptr;
+        d = Drawn{};
         if (s.id == 0)
             continue;
         QCustomPlot *chart = m_charts[s.chart];
@@ -212,10 +243,10 @@ void CWaveDlg::Repaint()
         QCustomPlot *chart = m_charts[c];
         if (chart->isHidden())
             continue;
-        // The X axis spans every point of the chart.
+        // The X axis spans every point of the chart, unless the user holds it.
         double lo = 0, hi = 0;
         bool any = false;
-        for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
+        for (int e = 0; e < WaveStore::kSeriesCount && !m_userXRange[c]; ++e) {
             if (!m_drawn[e].graph || m_drawn[e].chart != c)
                 continue;
             double a, b;
@@ -225,12 +256,18 @@ void CWaveDlg::Repaint()
                 any = true;
             }
         }
-        if (any) {
+        if (m_userXRange[c]) {
+            lo = chart->xAxis->range().lower;
+            hi = chart->xAxis->range().upper;
+            any = hi > lo;
+        } else if (any) {
             if (hi <= lo) {
                 lo -= 1;
                 hi += 1;
             }
+            m_settingXRange = true;
             chart->xAxis->setRange(lo, hi);
+            m_settingXRange = false;
         }
         // Before its first replot a chart has not laid out its axis rectangle yet.
         const int plotWidth = chart->axisRect()->width();

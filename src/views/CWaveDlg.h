@@ -23,6 +23,10 @@ struct SampleSet;
 // The history lives in a WaveStore; the charts get only what their width can
 // show. Handlers store and schedule one repaint (at most about 30 a second); they
 // never paint.
+//
+// The X axis spans all points of its chart until the user drags it or turns the
+// mouse wheel over it; a double click, clearing or the end of a run make it
+// automatic again. The Y axis keeps the range of the profile.
 class CWaveDlg : public CDialogEx
 {
     Q_OBJECT
@@ -69,6 +73,8 @@ public:
     int DrawnGraphCount(int chart) const;
     qint64 DrawnPointCount(int chart) const;
     bool RepaintPending() const { return m_repaintTimer.isActive(); }
+    // True while the user's zoom or pan holds the chart's X axis.
+    bool UserXRange(int chart) const { return m_userXRange[chart]; }
     // Draws what is pending at once instead of at the next timer tick.
     void RepaintNow();
 
@@ -82,6 +88,7 @@ private:
     void Repaint();
     void SetAxes();
     void ApplyAxisRange(int chart);
+    void RemoveAllSeries();
 
     struct Drawn
     {
@@ -92,6 +99,8 @@ private:
     };
 
     QCustomPlot *m_charts[kWaveChartCount] = {};
+    bool m_userXRange[kWaveChartCount] = {};
+    bool m_settingXRange = false;
     AxisRange m_ranges[kWaveChartCount];
     WaveStore m_store;
     unsigned m_visibilityMask = 7;

@@ -218,3 +218,56 @@ TEST_F(CWaveDlgTest, AxisCommandSwapsAReversedRangeAndStoresIt)
     CWaveDlg again;
     EXPECT_EQ(again.ChartAxisRange(2), (AxisRange{-9, 9}));
 }
+
+TEST_F(CWaveDlgTest, RightClickOnAChartOpensTheViewsMenu)
+{
+    CWaveDlg dlg;
+    dlg.resize(400, 300);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    // Through the window, as a real click comes.
+    QTest::mouseClick(dlg.windowHandle(), Qt::RightButton, Qt::NoModifier,
+                      dlg.Chart(0)->mapTo(&dlg, QPoint(100, 100)));
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.ContextMenu()->isVisible(), 2000);
+    dlg.ContextMenu()->close();
+    // A request on the view itself (the keyboard's menu key) opens it too.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(10, 10), dlg.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&dlg, &key);
+    EXPECT_TRUE(dlg.ContextMenu()->isVisible());
+    dlg.ContextMenu()->close();
+}
+
+TEST_F(CWaveDlgTest, WheelZoomHoldsTheXAxisUntilADoubleClick)
+{
+    CWaveDlg dlg;
+    dlg.resize(600, 300);
+    dlg.show();
+    for (int i = 0; i < 100; ++i)
+        dlg.OnSampleSet(*MakeSampleSet({0}, 128, uint32_t(i) * 128));
+    dlg.RepaintNow();
+    QCustomPlot *chart = dlg.Chart(0);
+    const QCPRange whole = chart->xAxis->range();
+    EXPECT_EQ(whole, QCPRange(0, 100 * 128 - 1));
+
+    const QPointF centre = chart->axisRect()->rect().center();
+    QWheelEvent wheel(centre, chart->mapToGlobal(centre), QPoint(), QPoint(0, 120 * 5), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &wheel);
+    EXPECT_TRUE(dlg.UserXRange(0));
+    const QCPRange zoomed = chart->xAxis->range();
+    EXPECT_LT(zoomed.size(), whole.size());
+    // New points do not pull the axis back; the zoomed span is drawn from the store.
+    dlg.OnSampleSet(*MakeSampleSet({0}, 128, 100 * 128));
+    dlg.RepaintNow();
+    EXPECT_EQ(chart->xAxis->range(), zoomed);
+    const QCPGraph *graph = chart->graph(0);
+    EXPECT_LE(graph->data()->constBegin()->key, zoomed.lower);
+    EXPECT_GE((graph->data()->constEnd() - 1)->key, zoomed.upper);
+
+    QMouseEvent click(QEvent::MouseButtonDblClick, centre, chart->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &click);
+    EXPECT_FALSE(dlg.UserXRange(0));
+    dlg.RepaintNow();
+    EXPECT_EQ(chart->xAxis->range(), QCPRange(0, 101 * 128 - 1));
+}
