@@ -81,6 +81,8 @@ void BM_WaveRepaint(benchmark::State &state)
         w.view->RepaintNow();
     }
     state.counters["first_repaint_ms"] = w.firstRepaintMs;
+    state.counters["summary_bytes_per_value"] =
+        double(w.view->DrawingSummaryBytes()) / (double(w.points) * WaveStore::kSeriesCount);
     state.counters["bytes_per_value"] = w.bytesPerValue;
     state.counters["resident_per_value"] = w.residentPerValue;
     qint64 drawn = 0;

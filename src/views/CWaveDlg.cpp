@@ -180,6 +180,14 @@ qint64 CWaveDlg::DrawnPointCount(int chart) const
     return total;
 }
 
+qint64 CWaveDlg::DrawingSummaryBytes() const
+{
+    qint64 total = 0;
+    for (const Drawn &d : m_drawn)
+        total += qint64(d.summary.bytes());
+    return total;
+}
+
 void CWaveDlg::resizeEvent(QResizeEvent *event)
 {
     CDialogEx::resizeEvent(event);

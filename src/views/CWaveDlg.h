@@ -77,6 +77,8 @@ public:
     bool UserXRange(int chart) const { return m_userXRange[chart]; }
     // Draws what is pending at once instead of at the next timer tick.
     void RepaintNow();
+    // Memory of the drawing summaries kept between repaints.
+    qint64 DrawingSummaryBytes() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

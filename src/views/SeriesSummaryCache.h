@@ -27,8 +27,9 @@ public:
     bool points(const SampleTimeline &timeline, const SeriesHistory &series, uint64_t seriesId,
                 double xLow, double xHigh, int columns, std::vector<ScreenPoint> &out);
 
-    // Buckets held, for tests.
+    // Buckets held, for tests, and their memory.
     size_t bucketCount() const { return m_buckets.size(); }
+    size_t bytes() const { return m_buckets.capacity() * sizeof(Bucket); }
 
 private:
     struct Bucket
