@@ -103,3 +103,26 @@ TEST(CDataDlg, ScrollsToTheNewestRow)
     const QRect last = dlg.List()->visualRect(dlg.Model()->index(20 * 128 - 1, 0));
     EXPECT_TRUE(dlg.List()->viewport()->rect().intersects(last));
 }
+
+TEST(CDataDlg, ThirtyTwoChannelsWithExtremeValuesAndNumbersGoingBack)
+{
+    CDataDlg dlg;
+    std::vector<int> channels;
+    for (int c = 0; c < 32; ++c)
+        channels.push_back(c);
+    auto set = MakeSampleSet(channels, 2, 500);
+    set->baseValues[31][0] = 65535;
+    set->currentValues[31][0] = 0;
+    set->differenceValues[31][0] = -32768;
+    dlg.OnSampleSet(*set);
+    dlg.OnSampleSet(*MakeSampleSet(channels, 2, 7)); // a replay restarting its numbering
+    ASSERT_EQ(dlg.ColumnCount(), 97);
+    EXPECT_EQ(dlg.HeaderText(96), "TK31_D");
+    EXPECT_EQ(dlg.CellText(0, 94), "65535");
+    EXPECT_EQ(dlg.CellText(0, 95), "0");
+    EXPECT_EQ(dlg.CellText(0, 96), "-32768");
+    EXPECT_EQ(dlg.CellText(2, 0), "7");
+    dlg.RefreshNow();
+    EXPECT_EQ(dlg.Model()->rowCount(), 4);
+    EXPECT_EQ(dlg.Model()->data(dlg.Model()->index(0, 96)).toString(), "-32768");
+}
