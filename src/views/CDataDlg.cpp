@@ -3,6 +3,7 @@
 #include "SampleTableModel.h"
 #include "acquisition/SampleSet.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -54,8 +55,13 @@ void CDataDlg::RefreshNow()
 
 void CDataDlg::Refresh()
 {
+    QElapsedTimer spent;
+    spent.start();
     if (m_model->Publish())
         m_list->scrollToBottom();
+    // Announcing rows makes the list recount all of them, which grows with the
+    // table: refresh less often then, so that it stays a small share of the time.
+    m_refreshTimer.setInterval(std::max(kRefreshIntervalMs, int(4 * spent.elapsed())));
 }
 
 void CDataDlg::OnShowCurrent(int show)

@@ -13,7 +13,7 @@ struct SampleSet;
 // difference values. The rows live in a compact store behind a model; rows are
 // 19 pixels high and columns 50 pixels wide, never sized to their contents.
 // Handlers only store: the list shows new rows and scrolls to the bottom at the
-// next refresh (at most 20 a second).
+// next refresh (at most 20 a second, fewer when the table is huge).
 class CDataDlg : public CDialogEx
 {
     Q_OBJECT

@@ -9,6 +9,7 @@
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -227,6 +228,8 @@ void CWaveDlg::RepaintNow()
 
 void CWaveDlg::Repaint()
 {
+    QElapsedTimer spent;
+    spent.start();
     // Bring the charts' graphs in line with the series table.
     for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
         const WaveStore::Series &s = m_store.series(e);
@@ -297,6 +300,9 @@ void CWaveDlg::Repaint()
         }
         chart->replot(QCustomPlot::rpQueuedRefresh);
     }
+    // Many wide charts draw slowly: then wait longer, so that drawing never
+    // takes more than about a third of the user-interface thread.
+    m_repaintTimer.setInterval(std::max(kRepaintIntervalMs, int(2 * spent.elapsed())));
 }
 
 void CWaveDlg::SetAxes()

@@ -24,9 +24,28 @@ void SampleTableModel::AppendSampleSet(const SampleSet &set, unsigned kindMask)
     m_store.AppendSampleSet(set, kindMask);
 }
 
+void SampleTableModel::SetRowLimit(int rows, int dropBlock)
+{
+    m_rowLimit = rows;
+    m_dropBlock = dropBlock;
+}
+
 bool SampleTableModel::Publish()
 {
     bool changed = false;
+    if (m_store.rowCount() > uint64_t(m_rowLimit)) {
+        const uint64_t excess = m_store.rowCount() - uint64_t(m_rowLimit);
+        const uint64_t whole = m_store.rowCount() - m_store.rowCount() % TableRowStore::kRowsPerChunk;
+        const uint64_t drop = std::min<uint64_t>((excess + m_dropBlock - 1) / m_dropBlock * m_dropBlock, whole);
+        const int shownGone = int(std::min<uint64_t>(drop, uint64_t(m_publishedRows)));
+        if (shownGone > 0)
+            beginRemoveRows(QModelIndex(), 0, shownGone - 1);
+        m_store.DropOldestRows(drop);
+        m_publishedRows -= shownGone;
+        if (shownGone > 0)
+            endRemoveRows();
+        changed = true;
+    }
     if (m_publishedColumns < m_store.columnCount()) {
         beginInsertColumns(QModelIndex(), m_publishedColumns, m_store.columnCount() - 1);
         m_publishedColumns = m_store.columnCount();

@@ -25,7 +25,15 @@ public:
     static constexpr uint32_t kCurrentColour = 0x00C0C0C0;
     static constexpr uint32_t kDifferenceColour = 0x00C7EDBE;
 
+    // The list measures its height in pixels as a 32-bit number: past about
+    // 113 million rows of 19 pixels it would overflow. Beyond this many rows the
+    // oldest are dropped, a block at a time.
+    static constexpr int kDefaultRowLimit = 100'000'000;
+    static constexpr int kDefaultDropBlock = 1 << 20;
+
     explicit SampleTableModel(QObject *parent = nullptr);
+    // Another limit (the block a multiple of TableRowStore::kRowsPerChunk), for tests.
+    void SetRowLimit(int rows, int dropBlock);
 
     // Stores the set's rows; they show after the next Publish().
     void AppendSampleSet(const SampleSet &set, unsigned kindMask);
@@ -48,5 +56,7 @@ private:
     TableRowStore m_store;
     int m_publishedRows = 0;
     int m_publishedColumns = 0;
+    int m_rowLimit = kDefaultRowLimit;
+    int m_dropBlock = kDefaultDropBlock;
     QFont m_boldFont;
 };

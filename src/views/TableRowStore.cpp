@@ -49,9 +49,24 @@ void TableRowStore::Clear()
     m_stride = 0;
     m_rows = 0;
     m_chunks.clear();
-    m_chunks.shrink_to_fit();
     m_written.clear();
     m_written.shrink_to_fit();
+}
+
+void TableRowStore::DropOldestRows(uint64_t k)
+{
+    k = std::min(k - k % kRowsPerChunk, m_rows - m_rows % kRowsPerChunk);
+    if (k == 0)
+        return;
+    m_chunks.erase(m_chunks.begin(), m_chunks.begin() + ptrdiff_t(k / kRowsPerChunk));
+    m_rows -= k;
+    // Keep the record that covers the new first row, and renumber.
+    size_t keep = 0;
+    while (keep + 1 < m_written.size() && m_written[keep + 1].firstRow <= k)
+        ++keep;
+    m_written.erase(m_written.begin(), m_written.begin() + ptrdiff_t(keep));
+    for (Written &w : m_written)
+        w.firstRow = w.firstRow > k ? w.firstRow - k : 0;
 }
 
 QString TableRowStore::header(int column) const
@@ -97,5 +112,5 @@ QString TableRowStore::cellText(uint64_t r, int column) const
 uint64_t TableRowStore::bytes() const
 {
     return m_chunks.size() * kRowsPerChunk * m_stride * sizeof(uint16_t)
-        + m_chunks.capacity() * sizeof(m_chunks[0]) + m_written.capacity() * sizeof(Written);
+        + m_chunks.size() * sizeof(m_chunks[0]) + m_written.capacity() * sizeof(Written);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
     // the columns: "TIME" and three per channel of that set.
     void AppendSampleSet(const SampleSet &set, unsigned kindMask);
     void Clear();
+    // Forgets the oldest k rows, k a multiple of kRowsPerChunk; the rest move up.
+    void DropOldestRows(uint64_t k);
 
     // 0 until the first sample set after a clear, then 1 + 3 x channels.
     int columnCount() const { return m_hasColumns ? 1 + 3 * m_channels : 0; }
@@ -36,9 +39,9 @@ public:
 
     uint64_t bytes() const;
 
-private:
     static constexpr uint64_t kRowsPerChunk = 4096;
 
+private:
     // The cells written from firstRow on: the slots shown (bit per slot) and kinds.
     struct Written
     {
@@ -57,6 +60,6 @@ private:
     uint8_t m_channelNumbers[32] = {};
     int m_stride = 0; // 16-bit words per row: sample number (2) + 3 x channels
     uint64_t m_rows = 0;
-    std::vector<std::unique_ptr<uint16_t[]>> m_chunks;
+    std::deque<std::unique_ptr<uint16_t[]>> m_chunks;
     std::vector<Written> m_written;
 };

@@ -126,3 +126,19 @@ TEST(CDataDlg, ThirtyTwoChannelsWithExtremeValuesAndNumbersGoingBack)
     EXPECT_EQ(dlg.Model()->rowCount(), 4);
     EXPECT_EQ(dlg.Model()->data(dlg.Model()->index(0, 96)).toString(), "-32768");
 }
+
+TEST(CDataDlg, PastTheRowLimitTheOldestRowsGo)
+{
+    CDataDlg dlg;
+    const int chunk = int(TableRowStore::kRowsPerChunk);
+    const_cast<SampleTableModel *>(dlg.Model())->SetRowLimit(2 * chunk, chunk);
+    for (int i = 0; i < 2 * chunk / 128; ++i)
+        dlg.OnSampleSet(*MakeSampleSet({0}, 128, uint32_t(i) * 128));
+    dlg.RefreshNow();
+    EXPECT_EQ(dlg.Model()->rowCount(), 2 * chunk);
+    dlg.OnSampleSet(*MakeSampleSet({0}, 5, 2 * chunk));
+    dlg.RefreshNow();
+    EXPECT_EQ(dlg.Model()->rowCount(), chunk + 5);
+    EXPECT_EQ(dlg.Model()->data(dlg.Model()->index(0, 0)).toString(), QString::number(chunk));
+    EXPECT_EQ(dlg.Model()->data(dlg.Model()->index(chunk + 4, 0)).toString(), QString::number(2 * chunk + 4));
+}

@@ -91,3 +91,27 @@ TEST(TableRowStore, RowsCostTheirValuesAndLittleElse)
     const double perRow = double(store.bytes()) / double(store.rowCount());
     EXPECT_LE(perRow, 4 + 32 * 3 * 2 + 8);
 }
+
+TEST(TableRowStore, DroppingTheOldestRowsKeepsTheRestAndTheirEmptyCells)
+{
+    TableRowStore store;
+    // 4096 rows with every cell, then 4096 without base cells, then 100 with all.
+    for (int i = 0; i < 32; ++i)
+        store.AppendSampleSet(*MakeSampleSet({2}, 128, uint32_t(i) * 128), 7);
+    for (int i = 32; i < 64; ++i)
+        store.AppendSampleSet(*MakeSampleSet({2}, 128, uint32_t(i) * 128), 6);
+    store.AppendSampleSet(*MakeSampleSet({2}, 100, 64 * 128), 7);
+    store.DropOldestRows(TableRowStore::kRowsPerChunk);
+    ASSERT_EQ(store.rowCount(), 4096u + 100u);
+    EXPECT_EQ(store.cellText(0, 0), "4096");
+    EXPECT_EQ(store.cellText(0, 1), QString());
+    EXPECT_EQ(store.cellText(0, 2), "2000");
+    EXPECT_EQ(store.cellText(4096, 0), "8192");
+    EXPECT_EQ(store.cellText(4096, 1), "1000");
+    // Only whole chunks go: the partly filled last one stays.
+    store.DropOldestRows(3 * TableRowStore::kRowsPerChunk);
+    EXPECT_EQ(store.rowCount(), 100u);
+    EXPECT_EQ(store.cellText(99, 0), "8291");
+    store.AppendSampleSet(*MakeSampleSet({2}, 1, 9000), 7);
+    EXPECT_EQ(store.cellText(100, 0), "9000");
+}
