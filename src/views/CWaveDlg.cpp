@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QWheelEvent>
 
 #include <qcustomplot.h>
 
@@ -43,10 +42,6 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
         chart->axisRect()->setRangeDrag(Qt::Horizontal);
         chart->axisRect()->setRangeZoom(Qt::Horizontal);
-        connect(chart, &QCustomPlot::mousePress, this, [this, i](QMouseEvent *event) {
-            if (event->button() == Qt::LeftButton)
-                m_userXRange[i] = true;
-        });
         // The chart hands a right click on to the view's menu itself: it takes
         // every mouse press, so no context menu request would reach the view.
         chart->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -54,14 +49,17 @@ CWaveDlg::CWaveDlg(QWidget *parent)
             if (event->button() == Qt::RightButton)
                 m_menu->popup(event->globalPosition().toPoint());
         });
-        connect(chart, &QCustomPlot::mouseWheel, this, [this, i](QWheelEvent *) { m_userXRange[i] = true; });
         connect(chart, &QCustomPlot::mouseDoubleClick, this, [this, i](QMouseEvent *) {
             m_userXRange[i] = false;
             ScheduleRepaint();
         });
+        // Only the view sets the X range on its own; any other change is the
+        // user's drag or wheel, which then holds the axis.
         connect(chart->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this, i] {
-            if (m_userXRange[i] && !m_settingXRange)
-                ScheduleRepaint();
+            if (m_settingXRange)
+                return;
+            m_userXRange[i] = true;
+            ScheduleRepaint();
         });
         m_charts[i] = chart;
     }

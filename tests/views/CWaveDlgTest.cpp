@@ -250,6 +250,10 @@ TEST_F(CWaveDlgTest, WheelZoomHoldsTheXAxisUntilADoubleClick)
     EXPECT_EQ(whole, QCPRange(0, 100 * 128 - 1));
 
     const QPointF centre = chart->axisRect()->rect().center();
+    // A plain click moves nothing and leaves the axis automatic.
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      chart->mapTo(&dlg, centre.toPoint()));
+    EXPECT_FALSE(dlg.UserXRange(0));
     QWheelEvent wheel(centre, chart->mapToGlobal(centre), QPoint(), QPoint(0, 120 * 5), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart, &wheel);
