@@ -324,3 +324,34 @@ TEST_F(DebugPage, ClosingTheMainWindowDuringARunEndsCleanly)
     SetProgramFolderForTesting(QString());
     SUCCEED();
 }
+
+TEST_F(DebugPage, TwelveChannelsListTheKeysInNumericOrder)
+{
+    CVexloDlg page;
+    page.show();
+    auto sim = startRun(page, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(waitForRows(page, 1));
+    for (int r = 0; r < 12; ++r)
+        ASSERT_EQ(keyCombo(page, r)->count(), 12) << r;
+    EXPECT_EQ(keyCombo(page, 0)->itemText(9), "Key10");
+    EXPECT_EQ(keyCombo(page, 0)->itemText(11), "Key12");
+    EXPECT_EQ(keyCombo(page, 11)->currentText(), "Key12");
+    EXPECT_TRUE(check(page, 11)->isVisible());
+    EXPECT_FALSE(check(page, 12)->isVisible());
+    page.OnMainWindowClosing();
+}
+
+TEST_F(DebugPage, SplittingWhileIdleLeavesTheSwatchesAlone)
+{
+    CVexloDlg page;
+    page.show();
+    auto *swatch = page.Item<CColorStatic>(CVexloDlg::IDC_SWATCH_A);
+    const uint32_t before = swatch->BkColor();
+    QTest::mouseClick(page.Item<QCheckBox>(CVexloDlg::IDC_SPLIT), Qt::LeftButton);
+    EXPECT_EQ(swatch->BkColor(), before);
+    EXPECT_FALSE(swatch->isVisible());
+    EXPECT_FALSE(page.Item<CColorStatic>(CVexloDlg::IDC_SWATCH_B)->isVisible());
+    // The waveform view was told; it moves its series with the next sample set.
+    EXPECT_TRUE(page.waveView()->IsSplit());
+}
