@@ -25,6 +25,9 @@
 #include <QRadioButton>
 #include <QStyle>
 
+#include <cmath>
+#include <limits>
+
 const QString CTouchKeyToolDlg::kLastSelChipFileName = QStringLiteral("LastSelChip.TXT");
 const QString CTouchKeyToolDlg::kHeaderMissingText = QStringLiteral("未找到对应的配置文件!");
 const QString CTouchKeyToolDlg::kCautionText =
@@ -96,6 +99,20 @@ void FitCaption(QWidget *control)
         font.setPointSizeF(font.pointSizeF() - 0.5);
         control->setFont(font);
     }
+}
+
+// A value truncated toward zero for display. A header may hold any run of digits;
+// beyond 64 bits the value stops at the nearest limit rather than wrapping round.
+qint64 TruncatedValue(double value)
+{
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (std::isnan(value))
+        return 0;
+    if (value >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (value < -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(value);
 }
 
 } // namespace
@@ -200,6 +217,8 @@ void CTouchKeyToolDlg::CreateOptionSlots()
         SetControlId(label, IDC_SLOT_LABEL_FIRST + i);
         label->setGeometry(QRect(QPoint(15 + 233 * c, 102 + 35 * r), QPoint(113 + 233 * c - 1, 116 + 35 * r - 1)));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // The option's name is shown as written; only its help text is markup.
+        label->setTextFormat(Qt::PlainText);
         label->hide();
         label->setFont(PageFont);
         m_slotLabel[size_t(i)] = label;
@@ -454,8 +473,10 @@ void CTouchKeyToolDlg::RefreshConfigPage()
                 QComboBox *number = m_slotNumber[size_t(s)];
                 number->clear();
                 // Truncated toward zero; 64 bits so that unsigned 32-bit values show as they are.
-                number->addItem(QString::number(qint64(item.CurrentValue)));
-                number->addItem(QStringLiteral("%1 - %2").arg(qint64(item.ItemMin)).arg(qint64(item.ItemMax)));
+                number->addItem(QString::number(TruncatedValue(item.CurrentValue)));
+                number->addItem(QStringLiteral("%1 - %2")
+                                    .arg(TruncatedValue(item.ItemMin))
+                                    .arg(TruncatedValue(item.ItemMax)));
                 number->setCurrentIndex(0);
                 number->setEditText(number->itemText(0));
                 number->setToolTip(toolTip);

@@ -725,3 +725,28 @@ TEST_F(ConfigPage, BadHeadersAndPatternSyntaxInOptionNamesStillShowThePage)
     EXPECT_TRUE(takeMessages().isEmpty());
     EXPECT_FALSE(page.ChannelBox(1)->isEnabled());
 }
+
+TEST_F(ConfigPage, OptionTextsAndValuesShowAsTheFilesHoldThem)
+{
+    // A name with markup is a plain caption on the page (only the help is markup), and
+    // a header value beyond 64 bits stops at the largest value instead of wrapping.
+    QByteArray options = kOptions;
+    options.replace("Name=频率", "Name=<b>频率</b>");
+    addChip("ODD", chipCfg(1, 0, 0, 0, options));
+    addHeader("ODD_TOUCH_LIB_CFG.H",
+              headerText(1, 1, 10, "#define OPT_PERIOD 99999999999999999999\n"));
+    addChip("ODDER", chipCfg(1, 0, 0, 0, kOptions));
+    addHeader("ODDER_TOUCH_LIB_CFG.H", headerText(1, 1, 10, "#define OPT_PERIOD " + QByteArray(400, '9') + "\n"));
+    Page &page = open();
+    ASSERT_EQ(page.ChipList()->currentText(), "ODD");
+
+    QLabel *label = page.SlotLabel(0);
+    EXPECT_EQ(label->text(), "<b>频率</b>");
+    EXPECT_GE(label->sizeHint().width(), QFontMetrics(label->font()).horizontalAdvance("<b>频率</b>"));
+    EXPECT_EQ(page.SlotNumber(1)->itemText(0), "9223372036854775807");
+    EXPECT_EQ(page.SlotNumber(1)->currentText(), "9223372036854775807");
+
+    selectChip("ODDER");
+    EXPECT_EQ(page.SlotNumber(1)->itemText(0), "9223372036854775807");
+    EXPECT_TRUE(takeMessages().isEmpty());
+}
