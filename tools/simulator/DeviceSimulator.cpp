@@ -16,8 +16,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 template<typename T>
 T ValueFor(const std::vector<T> &values, size_t i, T fallback)
 {
@@ -130,6 +128,14 @@ int DeviceSimulator::FrameLength() const
     return 12 + int(m_config.slotTable.size()) + 2 * k * channels + 4;
 }
 
+// Sleeps in short steps, so that Stop() is heard during a long pause or at a
+// slow frame rate.
+void DeviceSimulator::SleepUntil(Clock::time_point when) const
+{
+    while (!m_stop.load() && Clock::now() < when)
+        std::this_thread::sleep_until(std::min(when, Clock::now() + std::chrono::milliseconds(50)));
+}
+
 bool DeviceSimulator::WriteAll(const uint8_t *data, size_t size)
 {
     while (size > 0) {
@@ -173,7 +179,7 @@ void DeviceSimulator::Run()
         if (c.maxFrames && index >= c.maxFrames)
             break;
         if (c.baudRate <= 0)
-            std::this_thread::sleep_until(next);
+            SleepUntil(next);
         if (m_stop.load())
             break;
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
@@ -184,6 +190,7 @@ void DeviceSimulator::Run()
         if (c.pauseAtSeconds >= 0 && t >= c.pauseAtSeconds && t < c.pauseAtSeconds + c.pauseForSeconds) {
             next = start + std::chrono::duration_cast<Clock::duration>(
                                std::chrono::duration<double>(c.pauseAtSeconds + c.pauseForSeconds));
+            SleepUntil(next); // baud pacing sleeps only between a frame's pieces
             --index;
             continue;
         }
@@ -228,7 +235,7 @@ void DeviceSimulator::Run()
             const size_t slice = std::clamp<size_t>(size_t(c.baudRate) / 10 / 1000, 16, 64);
             for (size_t at = 0; at < length && written; at += slice) {
                 const size_t piece = std::min(slice, length - at);
-                std::this_thread::sleep_until(next);
+                SleepUntil(next);
                 written = !m_stop.load() && WriteAll(frame.data() + at, piece);
                 next += std::chrono::duration_cast<Clock::duration>(
                     std::chrono::duration<double>(double(piece) * 10.0 / c.baudRate));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <fstream>
@@ -85,7 +86,10 @@ public:
     const SimulatorConfig &Config() const { return m_config; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void Run();
+    void SleepUntil(Clock::time_point when) const;
     bool WriteAll(const uint8_t *data, size_t size);
     void CloseFds();
 
