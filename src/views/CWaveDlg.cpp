@@ -87,7 +87,11 @@ CWaveDlg::CWaveDlg(QWidget *parent)
 
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setInterval(kRepaintIntervalMs);
-    connect(&m_repaintTimer, &QTimer::timeout, this, &CWaveDlg::Repaint);
+    // A page behind the table draws nothing: showing it draws what came meanwhile.
+    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            Repaint();
+    });
     Layout();
 }
 
@@ -191,6 +195,12 @@ void CWaveDlg::resizeEvent(QResizeEvent *event)
 {
     CDialogEx::resizeEvent(event);
     Layout();
+}
+
+void CWaveDlg::showEvent(QShowEvent *event)
+{
+    CDialogEx::showEvent(event);
+    ScheduleRepaint();
 }
 
 void CWaveDlg::contextMenuEvent(QContextMenuEvent *event)

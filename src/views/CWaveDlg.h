@@ -22,7 +22,7 @@ struct SampleSet;
 // (base, current, difference) with one line series per channel and value kind.
 // The history lives in a WaveStore; the charts get only what their width can
 // show. Handlers store and schedule one repaint (at most about 30 a second); they
-// never paint.
+// never paint. While the page is hidden it draws nothing.
 //
 // The X axis spans all points of its chart until the user drags it or turns the
 // mouse wheel over it; a double click, clearing or the end of a run make it
@@ -75,13 +75,14 @@ public:
     bool RepaintPending() const { return m_repaintTimer.isActive(); }
     // True while the user's zoom or pan holds the chart's X axis.
     bool UserXRange(int chart) const { return m_userXRange[chart]; }
-    // Draws what is pending at once instead of at the next timer tick.
+    // Draws what is pending at once instead of at the next timer tick, shown or not.
     void RepaintNow();
     // Memory of the drawing summaries kept between repaints.
     qint64 DrawingSummaryBytes() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:

@@ -89,6 +89,7 @@ TEST_F(CWaveDlgTest, HandlersStoreAndOneRepaintDrawsLater)
 {
     CWaveDlg dlg;
     dlg.resize(600, 300);
+    dlg.show();
     for (int i = 0; i < 20; ++i)
         dlg.OnSampleSet(*MakeSampleSet({0, 1, 2}, 128, uint32_t(i) * 128));
     // Nothing drawn yet: the handler only stored the points.
@@ -118,6 +119,25 @@ TEST_F(CWaveDlgTest, HandlersStoreAndOneRepaintDrawsLater)
     EXPECT_EQ(dlg.SeriesCount(0) + dlg.SeriesCount(1) + dlg.SeriesCount(2), 0);
     dlg.RepaintNow();
     EXPECT_EQ(dlg.DrawnGraphCount(0) + dlg.DrawnGraphCount(1) + dlg.DrawnGraphCount(2), 0);
+}
+
+TEST_F(CWaveDlgTest, APageBehindTheTableDrawsOnlyOnceShown)
+{
+    QWidget tab;
+    tab.resize(600, 300);
+    auto *dlg = new CWaveDlg(&tab);
+    dlg->setGeometry(tab.rect());
+    dlg->hide();
+    tab.show();
+    dlg->OnSampleSet(*MakeSampleSet({0, 1}, 128, 0));
+    EXPECT_TRUE(dlg->RepaintPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->RepaintPending(), 2000);
+    EXPECT_EQ(dlg->DrawnGraphCount(0), 0);
+    EXPECT_EQ(dlg->PointCount(0), 128);
+
+    dlg->show();
+    QTRY_COMPARE_WITH_TIMEOUT(dlg->DrawnGraphCount(0), 4, 2000);
+    EXPECT_EQ(dlg->DrawnPointCount(0), 4 * 128);
 }
 
 TEST_F(CWaveDlgTest, BadInputDrawsInXOrder)
