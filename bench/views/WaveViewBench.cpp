@@ -136,8 +136,8 @@ void BM_PlainQCustomPlotRepaint(benchmark::State &state)
 
 } // namespace
 
-// Sizes in ascending order, so that each filled view serves both benchmarks.
-// Sizes in ascending order, each repaint before the handler: the handler adds
+// Sizes in ascending order, so that each filled view serves both benchmarks,
+// and each repaint before the handler: the handler adds
 // 1000 x 128 points per series, little beside 10 million, a lot beside 10 thousand,
 // and its cost does not depend on what is held.
 BENCHMARK(BM_WaveRepaint)->Arg(10'000)->Unit(benchmark::kMillisecond);

@@ -14,12 +14,6 @@ void SampleTimeline::append(const uint32_t *sampleNumbers, int n)
     m_x.append(sampleNumbers, n);
 }
 
-uint64_t SampleTimeline::runStart(uint64_t i) const
-{
-    auto it = std::upper_bound(m_runStarts.begin(), m_runStarts.end(), i);
-    return it == m_runStarts.begin() ? m_x.begin() : std::max(*(it - 1), m_x.begin());
-}
-
 uint64_t SampleTimeline::runEnd(uint64_t i) const
 {
     auto it = std::upper_bound(m_runStarts.begin(), m_runStarts.end(), i);

@@ -19,14 +19,7 @@ public:
 
     void append(const uint32_t *sampleNumbers, int n);
 
-    // Smallest and largest X of [first, last), which must be non-empty.
-    void xRange(uint64_t first, uint64_t last, uint32_t &lo, uint32_t &hi) const
-    {
-        m_x.minMax(first, last, lo, hi);
-    }
-
-    // Start of the run holding index i, and one past its end.
-    uint64_t runStart(uint64_t i) const;
+    // One past the end of the run holding index i.
     uint64_t runEnd(uint64_t i) const;
     int runCount() const { return int(m_runStarts.size()); }
 

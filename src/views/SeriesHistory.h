@@ -15,8 +15,6 @@ public:
     // Difference values are signed; base and current values are not.
     explicit SeriesHistory(bool signedValues) : m_signed(signedValues) {}
 
-    bool signedValues() const { return m_signed; }
-
     // Appends n values whose X values start at the given timeline index.
     void append(const uint16_t *values, int n, uint64_t timelineIndex);
     void append(const int16_t *values, int n, uint64_t timelineIndex);

@@ -63,7 +63,6 @@ void WaveStore::AddSampleSet(const SampleSet &set)
         if (s.id != 0)
             needed = std::min(needed, s.history->firstTimelineIndex(m_timeline.end()));
     m_timeline.dropBefore(needed);
-    ++m_generation;
 }
 
 void WaveStore::RemoveAllSeries()
@@ -71,14 +70,12 @@ void WaveStore::RemoveAllSeries()
     for (Series &s : m_series)
         s = Series{};
     m_timeline.clear();
-    ++m_generation;
 }
 
 void WaveStore::SetSplit(bool split)
 {
     m_split = split;
     m_relocationPending = true;
-    ++m_generation;
 }
 
 int WaveStore::SeriesCountOnChart(int chart) const

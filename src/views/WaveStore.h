@@ -47,8 +47,6 @@ public:
     const Series &series(int entry) const { return m_series[entry]; }
     const SampleTimeline &timeline() const { return m_timeline; }
     int SeriesCountOnChart(int chart) const;
-    // Bumped on every change, so that a drawing knows when it is stale.
-    uint64_t generation() const { return m_generation; }
 
     // Bytes of points and summaries held (timeline included).
     uint64_t bytes() const;
@@ -61,5 +59,4 @@ private:
     bool m_split = false;
     bool m_relocationPending = false;
     int m_displayMode = 0;
-    uint64_t m_generation = 0;
 };
