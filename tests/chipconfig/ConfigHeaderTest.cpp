@@ -5,8 +5,6 @@
 #include "chipconfig/ReadConfigHeader.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -51,7 +51,8 @@ int main(int argc, char *argv[])
     bool ok = shoot(page, "QZK1208", out.filePath("config-page-asm-m0m1.png"));
     ok = shoot(page, "QZK2316", out.filePath("config-page-c.png")) && ok;
 
-    // The tooltip of the first option, drawn the way Qt draws rich-text tooltips.
+    // The tooltip of the second option (its help holds markup), drawn the way Qt
+    // draws rich-text tooltips.
     const ConfigItem *item = CTouchKeyToolDlg::SlotItem(ChipTable::instance().lookup("QZK2316"), 1);
     QLabel tip(OptionToolTip(OptionHelpText(*item)));
     tip.setFont(QToolTip::font());
