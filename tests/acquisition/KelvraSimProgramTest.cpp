@@ -68,8 +68,19 @@ TEST(KelvraSimProgram, StreamsWhatItsOptionsSayAndWritesTheRawStream)
 
 TEST(KelvraSimProgram, RejectsBadOptions)
 {
-    for (const QStringList &args : {QStringList{"--type", "300"}, QStringList{"--channels", "3,x"},
-                                    QStringList{"--rate", "fast"}, QStringList{"--press", "0:1"}}) {
+    const QStringList cases[] = {
+        {"--type", "300"},
+        {"--channels", "3,x"},
+        {"--rate", "fast"},
+        {"--rate", "nan"},
+        {"--pause-at", "1", "--pause-for", "nan"},
+        {"--press", "0:1"},
+        {"--frames", "-1"},
+        {"--seed", "-3"},
+        {"--garbage-every", "1", "--garbage-bytes", "100000000"}, // 100 MB per frame
+        {"--raw", "/nonexistent-kelvra-dir/stream.bin"},          // would be lost silently
+    };
+    for (const QStringList &args : cases) {
         QProcess sim;
         sim.start(QStringLiteral(KELVRA_BIN_DIR "/kelvra-sim"), args);
         ASSERT_TRUE(sim.waitForFinished(20000));

@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
 #include <chrono>
@@ -63,7 +64,7 @@ int main(int argc, char **argv)
     QCommandLineParser cli;
     cli.setApplicationDescription(
         "Plays a touch-key target on a pseudo-terminal and prints the port's path.\n"
-        "Example: kelvra-sim --channels 3,8,12 --type 2 --noise 4 --press 0:2:0.5:-120");
+        "Example: kelvra-sim --channels 3,8,12 --type 2 --noise 4 --press 0:2:2:120");
     cli.addHelpOption();
     const QList<QCommandLineOption> options{
         {"channels", "Channel numbers, all active (default 3,8,12).", "list"},
@@ -95,17 +96,23 @@ int main(int argc, char **argv)
 
     SimulatorConfig config;
     QString badOption;
-    auto number = [&](const char *name, double fallback) {
+    // A value outside [minimum, maximum] (NaN included) names the option in the
+    // error; the ranges keep every conversion below defined.
+    auto number = [&](const char *name, double fallback, double minimum, double maximum) {
         if (!cli.isSet(name))
             return fallback;
         bool ok = false;
         const double value = cli.value(name).toDouble(&ok);
-        if (!ok || value < -1e9 || value > 1e9) {
-            badOption = QString::fromLatin1(name);
+        if (!ok || !(value >= minimum && value <= maximum)) {
+            if (badOption.isEmpty())
+                badOption = QStringLiteral("--%1 wants a number from %2 to %3")
+                                .arg(QString::fromLatin1(name), QString::number(minimum, 'g', 12),
+                                     QString::number(maximum, 'g', 12));
             return fallback;
         }
         return value;
     };
+    constexpr double kAny = 1e9;
     if (cli.isSet("channels") && !ParseList(cli.value("channels"), config.slotTable, 255))
         return Fail("--channels wants numbers 0-255");
     if (cli.isSet("slots") && !ParseList(cli.value("slots"), config.slotTable, 255))
@@ -116,9 +123,7 @@ int main(int argc, char **argv)
         if (!ok)
             return Fail("--mask wants a number");
     }
-    config.frameType = int(number("type", 2));
-    if (config.frameType < 0 || config.frameType > 255)
-        return Fail("--type wants 0-255");
+    config.frameType = int(number("type", 2, 0, 255));
     if (cli.isSet("chip-id")) {
         bool ok = false;
         const uint id = cli.value("chip-id").toUInt(&ok, 0);
@@ -130,30 +135,34 @@ int main(int argc, char **argv)
         return Fail("--base wants numbers 0-65535");
     if (cli.isSet("thresholds") && !ParseList(cli.value("thresholds"), config.thresholds, 65535))
         return Fail("--thresholds wants numbers 0-65535");
-    config.noise = int(number("noise", 0));
-    config.seed = uint32_t(number("seed", 1));
+    config.noise = int(number("noise", 0, 0, 65535));
+    config.seed = uint32_t(number("seed", 1, 0, 4294967295.0));
     for (const QString &spec : cli.values("press")) {
         KeyPress press;
         if (!ParsePress(spec, press))
             return Fail("--press wants slot:at:duration:delta");
         config.presses.push_back(press);
     }
-    config.framesPerSecond = number("rate", 100);
-    config.baudRate = int(number("baud", 0));
-    config.badChecksumEvery = int(number("bad-checksum-every", 0));
-    config.garbageEvery = int(number("garbage-every", 0));
-    config.garbageBytes = int(number("garbage-bytes", 7));
-    config.cutEvery = int(number("cut-every", 0));
-    config.pauseAtSeconds = number("pause-at", -1);
-    config.pauseForSeconds = number("pause-for", 0);
-    config.closeAtSeconds = number("close-at", -1);
-    config.maxFrames = uint64_t(number("frames", 0));
+    config.framesPerSecond = number("rate", 100, 0.001, 1e6);
+    config.baudRate = int(number("baud", 0, 0, 100000000));
+    config.badChecksumEvery = int(number("bad-checksum-every", 0, -kAny, kAny));
+    config.garbageEvery = int(number("garbage-every", 0, -kAny, kAny));
+    config.garbageBytes = int(number("garbage-bytes", 7, 0, 4096));
+    config.cutEvery = int(number("cut-every", 0, -kAny, kAny));
+    config.pauseAtSeconds = number("pause-at", -1, -kAny, kAny);
+    config.pauseForSeconds = number("pause-for", 0, 0, kAny);
+    config.closeAtSeconds = number("close-at", -1, -kAny, kAny);
+    config.maxFrames = uint64_t(number("frames", 0, 0, 1e12));
     config.rawOutputPath = cli.value("raw").toStdString();
-    const double duration = number("duration", 0);
+    const double duration = number("duration", 0, -kAny, kAny);
     if (!badOption.isEmpty())
-        return Fail(QStringLiteral("--%1 wants a number").arg(badOption));
-    if (config.framesPerSecond <= 0 || config.baudRate < 0 || config.noise < 0)
-        return Fail("--rate, --baud and --noise want positive numbers");
+        return Fail(badOption);
+    if (!config.rawOutputPath.empty()) {
+        // Found out now, not after a run whose stream was never written.
+        QFile raw(QString::fromStdString(config.rawOutputPath));
+        if (!raw.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return Fail(QStringLiteral("cannot write %1: %2").arg(raw.fileName(), raw.errorString()));
+    }
 
     DeviceSimulator simulator(config);
     if (simulator.FrameLength() > 259)
