@@ -37,7 +37,12 @@ CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(kRefreshIntervalMs);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &CDataDlg::Refresh);
+    // A page behind the waveforms only stores: showing it lists what came
+    // meanwhile and scrolls to the bottom, which a hidden list cannot do.
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            Refresh();
+    });
 }
 
 void CDataDlg::OnSampleSet(const SampleSet &set)
@@ -98,6 +103,13 @@ QString CDataDlg::HeaderText(int column) const
 QString CDataDlg::CellText(int row, int column) const
 {
     return m_model->Store().cellText(uint64_t(row), column);
+}
+
+void CDataDlg::showEvent(QShowEvent *event)
+{
+    CDialogEx::showEvent(event);
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
 }
 
 void CDataDlg::resizeEvent(QResizeEvent *event)

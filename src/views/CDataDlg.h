@@ -13,7 +13,8 @@ struct SampleSet;
 // difference values. The rows live in a compact store behind a model; rows are
 // 19 pixels high and columns 50 pixels wide, never sized to their contents.
 // Handlers only store: the list shows new rows and scrolls to the bottom at the
-// next refresh (at most 20 a second, fewer when the table is huge).
+// next refresh (at most 20 a second, fewer when the table is huge), and while
+// the page is hidden only once it is shown again.
 class CDataDlg : public CDialogEx
 {
     Q_OBJECT
@@ -46,11 +47,12 @@ public:
     QString HeaderText(int column) const;
     QString CellText(int row, int column) const;
     bool RefreshPending() const { return m_refreshTimer.isActive(); }
-    // Shows what is pending at once instead of at the next timer tick.
+    // Shows what is pending at once instead of at the next timer tick, shown or not.
     void RefreshNow();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void Refresh();

@@ -104,6 +104,25 @@ TEST(CDataDlg, ScrollsToTheNewestRow)
     EXPECT_TRUE(dlg.List()->viewport()->rect().intersects(last));
 }
 
+TEST(CDataDlg, APageBehindTheWaveformsShowsItsRowsOnceShown)
+{
+    QWidget tab;
+    tab.resize(400, 200);
+    auto *dlg = new CDataDlg(&tab);
+    dlg->setGeometry(tab.rect());
+    dlg->hide();
+    tab.show();
+    dlg->OnSampleSet(*MakeSampleSet({0, 1}, 128, 0));
+    EXPECT_TRUE(dlg->RefreshPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->RefreshPending(), 2000);
+    EXPECT_EQ(dlg->Model()->rowCount(), 0);
+    EXPECT_EQ(dlg->RowCount(), 128);
+
+    dlg->show();
+    QTRY_COMPARE_WITH_TIMEOUT(dlg->Model()->rowCount(), 128, 2000);
+    EXPECT_EQ(dlg->List()->verticalScrollBar()->value(), dlg->List()->verticalScrollBar()->maximum());
+}
+
 TEST(CDataDlg, ThirtyTwoChannelsWithExtremeValuesAndNumbersGoingBack)
 {
     CDataDlg dlg;
