@@ -1,45 +1,15 @@
 // The device simulator's own faults on request, as a test or a user meets them.
 
+#include "MustReturn.h"
+#include "ProcessCpuSeconds.h"
+
 #include "DeviceSimulator.h"
 
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <functional>
-#include <thread>
-
 namespace {
-
-double ProcessCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Runs `call` on this thread; ends the test program if it has not returned
-// after a minute (a hang would otherwise wait for ctest's time-out).
-void MustReturn(const char *what, const std::function<void()> &call)
-{
-    std::atomic<bool> returned{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 600 && !returned.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!returned.load()) {
-            std::fprintf(stderr, "%s did not return\n", what);
-            std::_Exit(1);
-        }
-    });
-    call();
-    returned.store(true);
-    watchdog.join();
-}
 
 // A pause must idle in both pacing modes: a simulator that spins through it
 // takes a core from the program it is meant to exercise.

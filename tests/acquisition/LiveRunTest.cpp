@@ -1,5 +1,7 @@
 // Live runs over a real pseudo-terminal driven by the device simulator.
 
+#include "MustReturn.h"
+#include "ProcessCpuSeconds.h"
 #include "RecordingHidTransport.h"
 #include "RecordingSink.h"
 
@@ -15,12 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <thread>
 #include <memory>
 
 namespace {
@@ -64,13 +60,6 @@ void ExpectTailOfSent(const std::vector<DeliveredFrame> &got, const std::vector<
         ASSERT_TRUE(SameValues(got[i], sent[offset + i])) << "delivery " << i << " of " << got.size();
         ASSERT_EQ(got[i].sampleNumber, uint32_t(i)) << "numbered without gaps";
     }
-}
-
-double ProcessCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 struct LiveCase
@@ -250,19 +239,8 @@ TEST_F(AdapterRun, ShutdownWhileTheReaderWaitsInACallNeitherHangsNorCallsThePage
     // Not processing events: the reader soon waits for this thread in a call.
     QThread::msleep(600);
     const auto before = page.sink.Events().size();
-    // A deadlock would hang here; fail the test instead of waiting for ctest.
-    std::atomic<bool> returned{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 600 && !returned.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!returned.load()) {
-            std::fprintf(stderr, "Shutdown() did not return: the reader is left waiting for this thread\n");
-            std::_Exit(1);
-        }
-    });
-    run.Shutdown();
-    returned.store(true);
-    watchdog.join();
+    // A deadlock would leave the reader waiting for this thread.
+    MustReturn("LiveRun::Shutdown()", [&] { run.Shutdown(); });
     EXPECT_FALSE(run.IsActive());
     EXPECT_TRUE(adapter.IsClosed());
     QTest::qWait(200);
