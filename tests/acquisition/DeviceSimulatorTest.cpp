@@ -5,6 +5,8 @@
 
 #include "DeviceSimulator.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,28 @@ TEST(DeviceSimulatorTest, StopIsHeardDuringALongPauseOrASlowRate)
             QThread::msleep(200);
         MustReturn("DeviceSimulator::Stop()", [&] { simulator.Stop(); });
         EXPECT_FALSE(simulator.Streaming());
+    }
+}
+
+// A stopped stream ends with a whole frame, so a run that goes on after a
+// Stop() and Start() does not lose its first frame behind a cut one.
+TEST(DeviceSimulatorTest, StopFinishesTheFrameUnderWayWhenPacingByBaudRate)
+{
+    QTemporaryDir dir;
+    for (int round = 0; round < 3; ++round) {
+        SimulatorConfig config;
+        config.baudRate = 9600; // a 40-byte frame goes out in three pieces
+        config.rawOutputPath = dir.filePath("stream.bin").toStdString();
+        DeviceSimulator simulator(config);
+        ASSERT_TRUE(simulator.Open());
+        simulator.Start();
+        ASSERT_TRUE(simulator.WaitForGoodFrames(2 + round, 20000));
+        QThread::msleep(7 * round); // stop at different points of a frame
+        simulator.ClosePort();
+        QFile raw(dir.filePath("stream.bin"));
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        EXPECT_EQ(raw.size(), qint64(simulator.GoodFramesSent()) * simulator.FrameLength())
+            << "only whole frames were sent";
     }
 }
 

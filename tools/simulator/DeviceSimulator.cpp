@@ -236,7 +236,8 @@ void DeviceSimulator::Run()
             for (size_t at = 0; at < length && written; at += slice) {
                 const size_t piece = std::min(slice, length - at);
                 SleepUntil(next);
-                written = !m_stop.load() && WriteAll(frame.data() + at, piece);
+                // Stop() cuts the wait, not the frame: a stopped stream ends whole.
+                written = WriteAll(frame.data() + at, piece);
                 next += std::chrono::duration_cast<Clock::duration>(
                     std::chrono::duration<double>(double(piece) * 10.0 / c.baudRate));
             }

@@ -71,7 +71,8 @@ public:
     std::string PortPath() const { return m_slavePath; }
     // Streams until Stop(), the frame limit, or the scripted close.
     void Start();
-    // Ends streaming after the frame being written; the port stays open.
+    // Ends streaming after the frame being written (cut short only when nobody
+    // reads and the terminal is full); the port stays open.
     void Stop();
     // The device goes away: streaming ends and the terminal is closed.
     void ClosePort();
