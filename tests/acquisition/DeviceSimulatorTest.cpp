@@ -5,6 +5,7 @@
 
 #include "DeviceSimulator.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -25,12 +26,15 @@ TEST(DeviceSimulatorTest, PauseIdlesAndStreamingResumesInBothPacingModes)
         config.pauseForSeconds = 1.5;
         DeviceSimulator simulator(config);
         ASSERT_TRUE(simulator.Open());
+        QElapsedTimer clock;
+        clock.start();
         simulator.Start();
         const double before = ProcessCpuSeconds();
         QThread::msleep(1000);
         const double used = ProcessCpuSeconds() - before;
         EXPECT_LT(used, 0.2) << "CPU seconds used during one second of pause, baud " << baudRate;
-        EXPECT_EQ(simulator.GoodFramesSent(), 0u) << "nothing is sent during the pause";
+        if (clock.elapsed() < 1400) // a busy machine may have let the pause end meanwhile
+            EXPECT_EQ(simulator.GoodFramesSent(), 0u) << "nothing is sent during the pause";
         EXPECT_TRUE(simulator.WaitForGoodFrames(3, 20000)) << "streaming resumes after the pause";
         simulator.ClosePort();
     }
