@@ -9,6 +9,7 @@
 #include "acquisition/BlockingSinkAdapter.h"
 #include "acquisition/FrameParser.h"
 #include "acquisition/LiveRun.h"
+#include "acquisition/ProbeFrameLength.h"
 #include "acquisition/ProgramAdapterPower.h"
 #include "acquisition/RunStarter.h"
 
@@ -182,6 +183,22 @@ TEST(RunStarterTest, PortThatCannotBeOpenedFailsAfterTenAttempts)
         EXPECT_EQ(starter.AttemptsMade(), RunStarter::kAttempts);
         EXPECT_FALSE(starter.IsBusy());
     }
+}
+
+// One probe attempt on a port that opens but stays silent reads five times,
+// finds nothing and fails; on a streaming device it learns the frame length.
+TEST(ProbeFrameLengthTest, SilentDeviceFailsTheAttemptStreamingDeviceGivesTheLength)
+{
+    DeviceSimulator simulator;
+    ASSERT_TRUE(simulator.Open());
+    const QString port = QString::fromStdString(simulator.PortPath());
+    EXPECT_EQ(ProbeFrameLength(port, 115200), 0);
+    simulator.Start();
+    ASSERT_TRUE(simulator.WaitForGoodFrames(1, kLongWaitMs));
+    int length = 0;
+    for (int attempt = 0; attempt < RunStarter::kAttempts && length == 0; ++attempt)
+        length = ProbeFrameLength(port, 115200);
+    EXPECT_EQ(length, simulator.FrameLength());
 }
 
 TEST(RunStarterTest, ProgramsTheAdapterThenProbes)
