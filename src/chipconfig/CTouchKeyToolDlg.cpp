@@ -7,20 +7,19 @@
 #include "OptionHelpText.h"
 #include "OptionToolTip.h"
 #include "ReadConfigHeader.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -396,7 +395,7 @@ void CTouchKeyToolDlg::LoadTouchLibConfig()
 
     QString text;
     if (QFileInfo(path).isDir() || !ReadConfigHeaderFile(path, &text)) {
-        OpenMessage(kHeaderMissingText);
+        OpenMessage(this, kHeaderMissingText);
         return;
     }
     ReadConfigHeader(text, chip);
@@ -517,7 +516,7 @@ void CTouchKeyToolDlg::OnUseCClicked()
         LoadTouchLibConfig();
         return;
     }
-    OpenMessage(kHeaderMissingText);
+    OpenMessage(this, kHeaderMissingText);
     m_useC->setChecked(!m_useC->isChecked());
 }
 
@@ -534,7 +533,7 @@ void CTouchKeyToolDlg::OnVariantClicked(int id)
 void CTouchKeyToolDlg::OnSlotListSelChange(int slot)
 {
     if (m_slotCaution[size_t(slot)] == 1)
-        OpenMessage(kCautionText);
+        OpenMessage(this, kCautionText);
 }
 
 void CTouchKeyToolDlg::OnSlotNumberSelChange(int slot)
@@ -548,7 +547,7 @@ void CTouchKeyToolDlg::OnSlotNumberSelChange(int slot)
 void CTouchKeyToolDlg::OnSlotNumberKillFocus(int slot)
 {
     if (m_slotCaution[size_t(slot)] == 1)
-        OpenMessage(kCautionText);
+        OpenMessage(this, kCautionText);
     const QString chipName = SelectedChipName();
     if (chipName.isEmpty())
         return;
@@ -660,14 +659,4 @@ void CTouchKeyToolDlg::closeEvent(QCloseEvent *event)
 {
     SaveLastSelChip();
     CDialogEx::closeEvent(event);
-}
-
-void CTouchKeyToolDlg::OpenMessage(const QString &text)
-{
-    // Window-modal and not waited for: nothing after a message depends on its answer,
-    // and a message during start-up must not hold up the main window.
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                                QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
 }

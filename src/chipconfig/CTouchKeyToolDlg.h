@@ -108,7 +108,6 @@ private:
     void ShowChannel(const ChipDefinition &chip, int channel);
     void SetSlotLabelColour(int slot);
     void SaveLastSelChip() const;
-    void OpenMessage(const QString &text);
 
     QFont PageFont;
     std::array<QComboBox *, kSlotCount> m_slotList{};

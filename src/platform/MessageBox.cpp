@@ -22,6 +22,18 @@ void ShowMessage(QWidget *owner, const QString &text)
     box.exec();
 }
 
+void OpenMessage(QWidget *owner, const QString &text)
+{
+    if (testHandler()) {
+        testHandler()(text);
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
+                                QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void SetMessageHandlerForTesting(std::function<void(const QString &)> handler)
 {
     testHandler() = std::move(handler);

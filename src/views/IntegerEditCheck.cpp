@@ -2,9 +2,9 @@
 
 #include "ScanInteger.h"
 
-#include <QCoreApplication>
+#include "platform/MessageBox.h"
+
 #include <QLineEdit>
-#include <QMessageBox>
 
 std::optional<QList<int>> ReadIntegerEdits(QWidget *dialog, const QList<QLineEdit *> &edits)
 {
@@ -12,9 +12,7 @@ std::optional<QList<int>> ReadIntegerEdits(QWidget *dialog, const QList<QLineEdi
     for (QLineEdit *edit : edits) {
         const std::optional<int> value = ScanInteger(edit->text());
         if (!value) {
-            QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                            QStringLiteral("请输入一个整数。"), QMessageBox::Ok, dialog);
-            box.exec();
+            ShowMessage(dialog, QStringLiteral("请输入一个整数。"));
             edit->setFocus(Qt::OtherFocusReason);
             edit->selectAll();
             return std::nullopt;
