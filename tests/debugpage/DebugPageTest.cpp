@@ -260,7 +260,7 @@ TEST_F(DebugPage, PauseStopsTheViewsWhileTheRunGoesOn)
     const int rows = page.dataView()->RowCount();
     const uint64_t sent = sim->GoodFramesSent();
     ASSERT_TRUE(sim->WaitForGoodFrames(sent + 40, kWaitMs));
-    QTest::qWait(400);
+    QTest::qWait(1000); // the reader has read them by now, without delivering
     EXPECT_EQ(page.dataView()->RowCount(), rows);
 
     QTest::mouseClick(pause, Qt::LeftButton);
