@@ -11,9 +11,10 @@ struct SampleSet
     static constexpr int kMaxChannels = 32;
     static constexpr int kMaxSamples = 128;
 
+    // One record per page, handed on by reference; never copied.
     SampleSet() = default;
-    SampleSet(const SampleSet &other) { *this = other; }
-    SampleSet &operator=(const SampleSet &other);
+    SampleSet(const SampleSet &) = delete;
+    SampleSet &operator=(const SampleSet &) = delete;
 
     // Bit (channel number mod 32) set: that channel is shown and key-tested.
     // Written by the user-interface thread while the reader reads it.
@@ -38,31 +39,3 @@ struct SampleSet
         return (displayMask.load(std::memory_order_relaxed) >> (channelNumbers[slot] % 32)) & 1u;
     }
 };
-
-inline SampleSet &SampleSet::operator=(const SampleSet &other)
-{
-    if (this == &other)
-        return *this;
-    displayMask.store(other.displayMask.load());
-    channelCount = other.channelCount;
-    for (int i = 0; i < kMaxChannels; ++i)
-        channelNumbers[i] = other.channelNumbers[i];
-    differenceMode = other.differenceMode;
-    compareValue = other.compareValue;
-    thresholdsPresent = other.thresholdsPresent;
-    keyTestAllowed = other.keyTestAllowed;
-    minimumThreshold = other.minimumThreshold;
-    sampleCount = other.sampleCount;
-    sampleCounter = other.sampleCounter;
-    for (int s = 0; s < kMaxSamples; ++s)
-        sampleNumbers[s] = other.sampleNumbers[s];
-    for (int c = 0; c < kMaxChannels; ++c) {
-        for (int s = 0; s < kMaxSamples; ++s) {
-            currentValues[c][s] = other.currentValues[c][s];
-            baseValues[c][s] = other.baseValues[c][s];
-            differenceValues[c][s] = other.differenceValues[c][s];
-        }
-        deviceThresholds[c] = other.deviceThresholds[c];
-    }
-    return *this;
-}
