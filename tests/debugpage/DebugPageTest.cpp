@@ -38,7 +38,8 @@ protected:
     }
     void TearDown() override { SetMessageHandlerForTesting({}); }
 
-    // Starts a simulator with the given channels and a live run on the page.
+    // Starts a simulator with the given channels and a live run on the page, and
+    // waits for the run's first row in the table; null when any of it fails.
     std::unique_ptr<DeviceSimulator> startRun(CVexloDlg &page, std::vector<uint8_t> channels,
                                               double framesPerSecond = 200)
     {
@@ -55,7 +56,7 @@ protected:
         page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
         QSignalSpy started(&page, &CVexloDlg::startFinished);
         QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
-        if (!started.wait(kWaitMs) || !started.first().at(0).toBool())
+        if (!started.wait(kWaitMs) || !started.first().at(0).toBool() || !waitForRows(page, 1))
             return nullptr;
         return sim;
     }
@@ -223,7 +224,6 @@ TEST_F(DebugPage, UncheckingAChannelRemovesItFromBothViews)
     page.show();
     auto sim = startRun(page, {3, 8, 12});
     ASSERT_TRUE(sim);
-    ASSERT_TRUE(waitForRows(page, 1));
     CDataDlg *data = page.dataView();
     const int column = columnOf(data, "TK8_B");
     ASSERT_GE(column, 1);
@@ -252,7 +252,6 @@ TEST_F(DebugPage, PauseStopsTheViewsWhileTheRunGoesOn)
     page.show();
     auto sim = startRun(page, {3, 8, 12});
     ASSERT_TRUE(sim);
-    ASSERT_TRUE(waitForRows(page, 1));
     auto *pause = button(page, CVexloDlg::IDC_PAUSE);
     QTest::mouseClick(pause, Qt::LeftButton);
     EXPECT_EQ(pause->text(), "继续显示");
@@ -281,7 +280,6 @@ TEST_F(DebugPage, ExchangingTwoKeysMarksThenResolves)
     page.show();
     auto sim = startRun(page, {3, 8, 12});
     ASSERT_TRUE(sim);
-    ASSERT_TRUE(waitForRows(page, 1));
 
     keyCombo(page, 0)->setCurrentIndex(1); // row 0 takes Key2, which row 1 shows
     EXPECT_EQ(keyCombo(page, 0)->State(), 1);
@@ -316,7 +314,6 @@ TEST_F(DebugPage, ClosingTheMainWindowDuringARunEndsCleanly)
         CVexloDlg &page = *dlg->debugPage();
         sim = startRun(page, {3, 8, 12}, 1000);
         ASSERT_TRUE(sim);
-        ASSERT_TRUE(waitForRows(page, 1));
         dlg->reject(); // the close box
         EXPECT_FALSE(page.runActive());
         dlg.reset();
@@ -331,7 +328,6 @@ TEST_F(DebugPage, TwelveChannelsListTheKeysInNumericOrder)
     page.show();
     auto sim = startRun(page, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     ASSERT_TRUE(sim);
-    ASSERT_TRUE(waitForRows(page, 1));
     for (int r = 0; r < 12; ++r)
         ASSERT_EQ(keyCombo(page, r)->count(), 12) << r;
     EXPECT_EQ(keyCombo(page, 0)->itemText(9), "Key10");
