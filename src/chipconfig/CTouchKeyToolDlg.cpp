@@ -2,6 +2,7 @@
 
 #include "ChipTable.h"
 #include "ConfigHeaderName.h"
+#include "FindFileIgnoringCase.h"
 #include "ImportedConfigPath.h"
 #include "LeadingInt32.h"
 #include "OptionHelpText.h"
@@ -366,9 +367,9 @@ void CTouchKeyToolDlg::ApplyVariantRadios(const ChipDefinition &chip, bool onChi
 
 QString CTouchKeyToolDlg::DataHeaderPath(const ChipDefinition &chip, bool useC) const
 {
-    return ProgramFolder() + QStringLiteral("/Data/")
-           + ConfigHeaderName(SelectedChipName(), chip.HaveMulLib, m_m0->isChecked(),
-                              m_m1->isChecked(), useC);
+    return FindFileIgnoringCase(ProgramFolder() + QStringLiteral("/Data"),
+                                ConfigHeaderName(SelectedChipName(), chip.HaveMulLib,
+                                                 m_m0->isChecked(), m_m1->isChecked(), useC));
 }
 
 void CTouchKeyToolDlg::LoadTouchLibConfig()
