@@ -161,3 +161,31 @@ TEST(CDataDlg, PastTheRowLimitTheOldestRowsGo)
     EXPECT_EQ(dlg.Model()->data(dlg.Model()->index(0, 0)).toString(), QString::number(chunk));
     EXPECT_EQ(dlg.Model()->data(dlg.Model()->index(chunk + 4, 0)).toString(), QString::number(2 * chunk + 4));
 }
+
+TEST(CDataDlg, DroppingAtTheRowLimitInsideOneRunOfSettingsKeepsEveryValue)
+{
+    const int chunk = int(TableRowStore::kRowsPerChunk);
+    // The show switches change once, early or never: the drop point lies inside
+    // the unchanged run that follows.
+    for (int changeAt : {0, 128, 1000}) {
+        CDataDlg dlg;
+        const_cast<SampleTableModel *>(dlg.Model())->SetRowLimit(2 * chunk, chunk);
+        uint32_t number = 0;
+        for (; number < uint32_t(2 * chunk + 256); number += 128) {
+            dlg.OnShowBase(int(number) < changeAt ? 1 : 0);
+            dlg.OnSampleSet(*MakeSampleSet({0, 1}, 128, number));
+        }
+        dlg.RefreshNow();
+        const SampleTableModel *model = dlg.Model();
+        ASSERT_EQ(model->rowCount(), chunk + 256) << changeAt;
+        for (int row : {0, 1, 127, chunk - 1, chunk, chunk + 255}) {
+            const int j = (chunk + row) % 128;
+            auto text = [&](int column) { return model->data(model->index(row, column)).toString(); };
+            EXPECT_EQ(text(0), QString::number(chunk + row)) << changeAt << " row " << row;
+            EXPECT_EQ(text(1), QString()) << changeAt << " row " << row; // base unticked before the drop
+            EXPECT_EQ(text(2), QString::number(2000 + j)) << changeAt << " row " << row;
+            EXPECT_EQ(text(3), QString::number(-j)) << changeAt << " row " << row;
+            EXPECT_EQ(text(6), QString::number(1 - j)) << changeAt << " row " << row;
+        }
+    }
+}

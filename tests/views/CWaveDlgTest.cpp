@@ -295,3 +295,34 @@ TEST_F(CWaveDlgTest, WheelZoomHoldsTheXAxisUntilADoubleClick)
     dlg.RepaintNow();
     EXPECT_EQ(chart->xAxis->range(), QCPRange(0, 101 * 128 - 1));
 }
+
+TEST_F(CWaveDlgTest, TheScrollingDisplayDrawsTheRetainedSamplesWhereTheyAre)
+{
+    // A wide chart gets every point, a narrow one a summary per column.
+    for (int width : {900, 200}) {
+        CWaveDlg dlg;
+        dlg.resize(width, 300);
+        dlg.show();
+        dlg.OnCommand(CWaveDlg::ID_SCROLLING);
+        for (uint32_t i = 0; i < 11; ++i) {
+            auto set = MakeSampleSet({0}, 128, i * 128);
+            for (int j = 0; j < 128; ++j)
+                set->baseValues[0][j] = uint16_t(i * 128 + uint32_t(j)); // value = sample number
+            dlg.OnSampleSet(*set);
+        }
+        ASSERT_EQ(dlg.PointCount(0), 1000);
+        dlg.RepaintNow();
+        const QCPGraph *base = dlg.Chart(0)->graph(0);
+        ASSERT_GT(base->dataCount(), 0);
+        EXPECT_EQ(base->data()->constBegin()->key, 408) << width;
+        EXPECT_EQ((base->data()->constEnd() - 1)->key, 1407) << width;
+        EXPECT_EQ(dlg.Chart(0)->xAxis->range(), QCPRange(408, 1407)) << width;
+        for (auto it = base->data()->constBegin(); it != base->data()->constEnd(); ++it)
+            EXPECT_GE(it->value, 408) << width << " at " << it->key;
+        if (width == 900) {
+            ASSERT_EQ(base->dataCount(), 1000);
+            for (auto it = base->data()->constBegin(); it != base->data()->constEnd(); ++it)
+                ASSERT_EQ(it->value, it->key);
+        }
+    }
+}
