@@ -1,0 +1,287 @@
+#include "KeyTest.h"
+
+#include "SuggestedThreshold.h"
+#include "acquisition/SampleSet.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace KeyTestColour;
+
+namespace {
+
+int channelCount(const SampleSet &set)
+{
+    return std::min<int>(set.channelCount, SampleSet::kMaxChannels);
+}
+
+int sampleCount(const SampleSet &set)
+{
+    return std::clamp(set.sampleCount, 0, SampleSet::kMaxSamples);
+}
+
+QString ratioText(int tenths)
+{
+    return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+} // namespace
+
+void KeyTest::Start()
+{
+    m_running = true;
+    m_phase = 0;
+    m_noiseCount = 0;
+}
+
+int KeyTest::slotOf(const SampleSet &set, const KeyMap &keyMap, int key) const
+{
+    const int32_t channel = keyMap[key];
+    for (int s = 0; s < channelCount(set); ++s)
+        if (set.channelNumbers[s] == channel)
+            return s;
+    return -1;
+}
+
+bool KeyTest::testable(const SampleSet &set, const KeyMap &keyMap, int key) const
+{
+    const int slot = slotOf(set, keyMap, key);
+    return slot >= 0 && set.channelShown(slot);
+}
+
+int KeyTest::nextTestable(const SampleSet &set, const KeyMap &keyMap, int key) const
+{
+    while (key < channelCount(set) && !testable(set, keyMap, key))
+        ++key;
+    return key;
+}
+
+int KeyTest::rowOf(int key, int channel)
+{
+    // A key that came into the mask after the rows were made gets its row now.
+    if (m_rowOfKey[key] < 0) {
+        m_rowOfKey[key] = int(m_rows.size());
+        m_rows.emplace_back();
+        setCell(m_rowOfKey[key], KeyColumn, QStringLiteral("Key%1").arg(key + 1), kKeyCells);
+        setCell(m_rowOfKey[key], ChannelColumn, QStringLiteral("TK%1").arg(channel), kKeyCells);
+    }
+    return m_rowOfKey[key];
+}
+
+void KeyTest::setCell(int row, int column, const QString &text, uint32_t background)
+{
+    m_rows[row][column] = KeyTestCell{text, background, true};
+}
+
+bool KeyTest::OnSampleSet(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
+{
+    if (!m_running)
+        return false;
+    if (m_phase == 0) {
+        noiseStep(set, keyMap, messages);
+    } else if (m_key < channelCount(set)) {
+        if (!testable(set, keyMap, m_key))
+            giveUpKey(set, keyMap, messages);
+        else if (m_phase == 1)
+            pressStep(set, slotOf(set, keyMap, m_key), messages);
+        else
+            releaseStep(set, keyMap, slotOf(set, keyMap, m_key), messages);
+    }
+    return !m_running;
+}
+
+void KeyTest::noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
+{
+    const int channels = channelCount(set);
+    if (m_noiseCount == 0) {
+        messages.push_back({QStringLiteral("数据计算中，请稍后！"), kWindowText});
+        m_rows.clear();
+        m_rowOfKey.fill(-1);
+        for (int i = 0; i < channels; ++i)
+            if (testable(set, keyMap, i))
+                rowOf(i, keyMap[i]);
+    }
+    for (int j = 0; j < sampleCount(set) && m_noiseCount < uint32_t(kNoiseSamples); ++j) {
+        for (int s = 0; s < channels; ++s) {
+            m_buffer[s][m_noiseCount] = set.differenceValues[s][j];
+            m_noiseThresholds[s] = set.deviceThresholds[s];
+        }
+        ++m_noiseCount;
+    }
+    if (m_noiseCount == uint32_t(kNoiseSamples))
+        judgeNoise(set, keyMap, messages);
+}
+
+void KeyTest::judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
+{
+    m_noiseCount = kNoiseSamples + 1;
+    m_noiseMax.fill(0);
+    m_noiseMin.fill(0);
+    const int channels = channelCount(set);
+    for (int i = 0; i < channels; ++i) {
+        if (!testable(set, keyMap, i))
+            continue;
+        const int s = slotOf(set, keyMap, i);
+        // 32 bits: 128 samples of 300 would wrap a 16-bit sum to a negative one.
+        int32_t sum = 0;
+        int32_t largestAbs = 0;
+        int16_t largest = m_buffer[s][0];
+        int16_t smallest = m_buffer[s][0];
+        for (int j = 0; j < kNoiseSamples; ++j) {
+            const int16_t d = m_buffer[s][j];
+            sum += d;
+            largestAbs = std::max(largestAbs, std::abs(int32_t(d)));
+            largest = std::max(largest, d);
+            smallest = std::min(smallest, d);
+        }
+        m_noiseMax[s] = largest;
+        m_noiseMin[s] = smallest;
+        const bool noisy = sum > kNoiseSumLimit || uint32_t(largestAbs) > uint32_t(m_noiseThresholds[s] / 2);
+        const uint32_t colour = noisy ? kRed : kGreen;
+        if (noisy)
+            messages.push_back({QStringLiteral("Key%1噪声过大，建议重新布线或者调整电源！").arg(i + 1), kRed});
+        else
+            messages.push_back({QStringLiteral("Key%1噪声正常！").arg(i + 1), kGreen});
+        const int row = rowOf(i, keyMap[i]);
+        setCell(row, NoiseMaxColumn, QString::number(largest), colour);
+        setCell(row, NoiseMinColumn, QString::number(smallest), colour);
+    }
+
+    m_phase = 1;
+    messages.push_back({QStringLiteral("开始单键测试，请根据提示操作！"), kWindowText});
+    m_key = nextTestable(set, keyMap, 0);
+    m_attempt = 0;
+    m_runCount = 0;
+    m_streak = 0;
+    m_results = KeyTestResults{};
+    m_results.minimumThreshold = uint32_t(set.minimumThreshold);
+    promptOrFinish(set, messages);
+}
+
+void KeyTest::promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &messages)
+{
+    m_runCount = 0;
+    m_streak = 0;
+    if (m_key < channelCount(set)) {
+        m_phase = 1;
+        messages.push_back(
+            {QStringLiteral("开始Key%1第%2次测试，请按住该键！").arg(m_key + 1).arg(m_attempt + 1), kWindowText});
+        return;
+    }
+    messages.push_back({QStringLiteral("所有按键测试结束！"), kBlue});
+    m_running = false;
+}
+
+void KeyTest::pressStep(const SampleSet &set, int slot, std::vector<KeyTestMessage> &messages)
+{
+    const int key = m_key + 1;
+    const int attempt = int(m_attempt) + 1;
+    for (int j = 0; j < sampleCount(set); ++j) {
+        const int16_t d = set.differenceValues[slot][j];
+        if (int32_t(d) > set.compareValue)
+            m_buffer[slot][m_streak++] = d;
+        else
+            m_streak = 0;
+        ++m_runCount;
+        if (m_streak >= uint32_t(kPressStreak)) {
+            int32_t sum = 0;
+            for (int k = 0; k < kPressStreak; ++k)
+                sum += m_buffer[slot][k];
+            const uint16_t mean = uint16_t(sum / kPressStreak);
+            messages.push_back({QStringLiteral("Key%1第%2次测试阈值为%3").arg(key).arg(attempt).arg(mean), kBlue});
+            messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键").arg(key).arg(attempt), kWindowText});
+            const int t = m_results.testedCount;
+            m_results.testedChannels[t] = set.channelNumbers[slot];
+            m_results.results[t] = std::max(m_results.results[t], mean);
+        } else if (m_runCount >= uint32_t(kAttemptSamples)) {
+            messages.push_back({QStringLiteral("Key%1第%2次测试未检测到阈值").arg(key).arg(attempt), kRed});
+            messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键！").arg(key).arg(attempt), kWindowText});
+        } else {
+            continue;
+        }
+        // The attempt is over; the rest of the set is not looked at.
+        ++m_attempt;
+        m_runCount = 0;
+        m_streak = 0;
+        m_phase = 2;
+        return;
+    }
+}
+
+void KeyTest::releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot,
+                          std::vector<KeyTestMessage> &messages)
+{
+    const int16_t level = int16_t(uint16_t(uint32_t(set.compareValue) & 0xFFFFu));
+    for (int j = 0; j < sampleCount(set); ++j) {
+        if (set.differenceValues[slot][j] < level)
+            ++m_streak;
+        else
+            m_streak = 0;
+        ++m_runCount;
+        if (m_streak < uint32_t(kReleaseStreak) && m_runCount < uint32_t(kAttemptSamples))
+            continue;
+        // Released, or never released: either way the test moves on.
+        if (m_attempt < uint32_t(kAttempts))
+            promptOrFinish(set, messages);
+        else
+            finishKey(set, keyMap, slot, messages);
+        return;
+    }
+}
+
+void KeyTest::finishKey(const SampleSet &set, const KeyMap &keyMap, int slot,
+                        std::vector<KeyTestMessage> &messages)
+{
+    const int t = m_results.testedCount;
+    const int channel = set.channelNumbers[slot];
+    const int row = rowOf(m_key, channel);
+    const uint16_t preset = set.deviceThresholds[slot];
+    m_results.testedChannels[t] = uint8_t(channel);
+    m_testedRow[t] = row;
+    setCell(row, PresetColumn, QString::number(preset), kPresetCell);
+    const uint16_t r = m_results.results[t];
+    if (r == 0) {
+        setCell(row, TouchChangeColumn, QStringLiteral("未检测到"), kRed);
+        setCell(row, RatioColumn, QStringLiteral("-"), kRed);
+    } else {
+        messages.push_back(
+            {QStringLiteral("Key%1测试阈值为%2，当前设置阈值为%3").arg(m_key + 1).arg(r).arg(preset), kBlue});
+        setCell(row, TouchChangeColumn, QString::number(r), kResultCells);
+        writeSuggestion(t);
+        // Touch change over the noise's peak-to-peak, rounded to tenths.
+        const int32_t peakToPeak = std::max(1, int32_t(m_noiseMax[slot]) - int32_t(m_noiseMin[slot]));
+        const int64_t tenths = (20 * int64_t(r) + peakToPeak) / (2 * int64_t(peakToPeak));
+        setCell(row, RatioColumn, ratioText(int(tenths)), tenths < 50 ? kRed : kResultCells);
+    }
+
+    m_key = nextTestable(set, keyMap, m_key + 1);
+    m_attempt = 0;
+    m_results.testedCount = t + 1;
+    if (m_key < channelCount(set))
+        m_results.results[m_results.testedCount] = 0;
+    promptOrFinish(set, messages);
+}
+
+void KeyTest::giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
+{
+    // Its attempts so far do not count towards the next key.
+    m_results.results[m_results.testedCount] = 0;
+    m_attempt = 0;
+    m_key = nextTestable(set, keyMap, m_key + 1);
+    promptOrFinish(set, messages);
+}
+
+void KeyTest::writeSuggestion(int testedIndex)
+{
+    const uint32_t suggestion = SuggestedThreshold(m_results.results[testedIndex], m_percentEntry);
+    setCell(m_testedRow[testedIndex], SuggestionColumn, QString::number(suggestion),
+            suggestion < m_results.minimumThreshold ? kRed : kResultCells);
+}
+
+void KeyTest::SetPercentEntry(int entry)
+{
+    m_percentEntry = entry;
+    for (int i = 0; i < m_results.testedCount; ++i)
+        if (m_results.results[i] != 0)
+            writeSuggestion(i);
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "KeyTestResults.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct SampleSet;
+
+// Colours of the key test, COLORREF values (0x00BBGGRR).
+namespace KeyTestColour {
+constexpr uint32_t kWindowText = 0; // a message in the normal text colour
+constexpr uint32_t kRed = 0x000000FF;
+constexpr uint32_t kGreen = 0x0000FF00;
+constexpr uint32_t kBlue = 0x00FF0000;
+constexpr uint32_t kKeyCells = 0x00ACCEE6;    // key and channel
+constexpr uint32_t kPresetCell = 0x00B7D5D6;  // the device's current threshold
+constexpr uint32_t kResultCells = 0x00C7EDBE; // touch change, suggestion, ratio
+} // namespace KeyTestColour
+
+// One line of the message list and its colour (kWindowText or a COLORREF).
+struct KeyTestMessage
+{
+    QString text;
+    uint32_t colour = KeyTestColour::kWindowText;
+};
+
+// A cell of the result table. Cells the test wrote are drawn bold, black on
+// their background; the others are empty.
+struct KeyTestCell
+{
+    QString text;
+    uint32_t background = 0;
+    bool written = false;
+};
+
+// The guided key test, without widgets: it is fed the sample sets of a live
+// run and keeps the result table; each step hands back the messages to add.
+//
+// Phase 0 measures 128 samples of noise on every key and judges it; then each
+// key in turn is pressed three times (phase 1 waits for 128 consecutive
+// samples above the compare value, phase 2 for the release), and the largest
+// press mean becomes the key's touch change value, from which a threshold is
+// suggested by the selected percentage.
+//
+// A key is tested while its channel is in the run's channel list and in the
+// display mask. A key that leaves either while it is under test is given up
+// (no result) and the next key is prompted; when no key is left, the test
+// finishes at once rather than waiting for sample sets that cannot help.
+class KeyTest
+{
+public:
+    static constexpr int kMaxKeys = 32;
+    static constexpr int kNoiseSamples = 128;
+    static constexpr int kPressStreak = 128;
+    static constexpr int kReleaseStreak = 150;
+    static constexpr int kAttemptSamples = 2500;
+    static constexpr int kAttempts = 3;
+    // Noise is too large above this sum of its 128 samples.
+    static constexpr int32_t kNoiseSumLimit = 1280;
+
+    enum Column {
+        KeyColumn,
+        ChannelColumn,
+        PresetColumn,
+        TouchChangeColumn,
+        SuggestionColumn,
+        NoiseMaxColumn,
+        NoiseMinColumn,
+        RatioColumn, // touch change / noise peak-to-peak
+        kColumns
+    };
+    using Row = std::array<KeyTestCell, kColumns>;
+    using KeyMap = std::array<int32_t, kMaxKeys>;
+
+    // A new test: phase 0 with no noise samples. The previous results stay
+    // until the new noise measurement ends; the table is cleared by the first
+    // sample set.
+    void Start();
+
+    // One step on a sample set. Appends the messages of this step to
+    // `messages`. Returns true when this step finished the test (the caller
+    // then stops sending sample sets).
+    bool OnSampleSet(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
+
+    // The percentage combo's entry (0 "40%", 1 "50%", 2 "60%", -1 none).
+    // Rewrites the suggestion of every finished key that has a result.
+    void SetPercentEntry(int entry);
+    int PercentEntry() const { return m_percentEntry; }
+
+    const std::vector<Row> &Rows() const { return m_rows; }
+    const KeyTestResults &Results() const { return m_results; }
+    // True between Start() and the end of the test.
+    bool Running() const { return m_running; }
+    int Phase() const { return m_phase; }
+
+private:
+    int slotOf(const SampleSet &set, const KeyMap &keyMap, int key) const;
+    bool testable(const SampleSet &set, const KeyMap &keyMap, int key) const;
+    int nextTestable(const SampleSet &set, const KeyMap &keyMap, int key) const;
+    int rowOf(int key, int channel);
+    void setCell(int row, int column, const QString &text, uint32_t background);
+    void writeSuggestion(int testedIndex);
+    void noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
+    void judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
+    void pressStep(const SampleSet &set, int slot, std::vector<KeyTestMessage> &messages);
+    void releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages);
+    void finishKey(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages);
+    void giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
+    void promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &messages);
+
+    bool m_running = false;
+    int m_phase = 0;
+    uint32_t m_noiseCount = 0; // 0 to 128; 129 once judged
+    int m_key = 0;             // key index under test, 0-based
+    uint32_t m_runCount = 0;
+    uint32_t m_streak = 0;
+    uint32_t m_attempt = 0;
+    int m_percentEntry = 0;
+    KeyTestResults m_results;
+    std::array<int, kMaxKeys> m_testedRow{};   // table row of each finished key
+    std::array<int, kMaxKeys> m_rowOfKey{};    // table row of each key index, -1 none
+    std::array<uint16_t, kMaxKeys> m_noiseThresholds{};
+    std::array<int16_t, kMaxKeys> m_noiseMax{};
+    std::array<int16_t, kMaxKeys> m_noiseMin{};
+    int16_t m_buffer[kMaxKeys][kNoiseSamples] = {};
+    std::vector<Row> m_rows;
+};

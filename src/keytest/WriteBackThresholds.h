@@ -1,0 +1,40 @@
+#pragma once
+
+#include "KeyTestResults.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Writing the key test's suggested thresholds into a touch library config
+// header. Only finished keys with a result (not 0) take part.
+
+// The threshold define of a channel as the write-back finds it:
+// "(define\s+TKLib_TK<n>_F_THRESHOLD\s+)" followed by a decimal number, or by
+// a hexadecimal literal taken whole (so "0x40" is replaced as one number
+// instead of leaving "x40" behind its first digit).
+QString ThresholdWriteBackPattern(int channel);
+
+// The first finished key whose suggestion is below the minimum threshold
+// (unsigned comparison), or -1 when there is none.
+int FirstKeyBelowMinimum(const KeyTestResults &results, int percentEntry);
+
+struct PatchedThresholds
+{
+    QByteArray text;
+    bool found = false; // at least one tested channel's define was there
+};
+
+// Every define of every tested channel gets that key's suggestion, with the
+// spacing of the channel's first define. Text (LF line ends) in and out.
+PatchedThresholds PatchThresholds(const QByteArray &text, const KeyTestResults &results, int percentEntry);
+
+enum class WriteBackOutcome {
+    NotRead,      // the file could not be read: nothing happened
+    NothingFound, // no tested channel's define: the file was left untouched
+    NotWritten,   // it could not be written: the old file stays intact
+    Saved,
+};
+
+// Reads the file as text (CR LF to LF), patches it and, when a define was
+// found, replaces it atomically with the result written with CR LF line ends.
+WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &results, int percentEntry);

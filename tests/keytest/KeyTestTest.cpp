@@ -1,0 +1,313 @@
+// The key test's steps, fed with sample sets made here.
+
+#include "KeyTestRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace KeyTestColour;
+
+namespace {
+
+struct NoiseCase
+{
+    const char *name;
+    uint16_t deviceThreshold;
+    std::function<int16_t(int i)> sample; // over the 128 noise samples
+    bool noisy;
+};
+
+} // namespace
+
+TEST(KeyTestNoise, JudgesBySumAndByHalfTheDeviceThreshold)
+{
+    const NoiseCase cases[] = {
+        {"magnitude 11 over threshold 20", 20, [](int i) { return int16_t(i == 64 ? 11 : 0); }, true},
+        {"magnitude 10 over threshold 20", 20, [](int i) { return int16_t(i == 64 ? 10 : 0); }, false},
+        {"negative magnitude 11", 20, [](int i) { return int16_t(i == 3 ? -11 : 0); }, true},
+        {"sum 1281", 100, [](int i) { return int16_t(i == 0 ? 11 : 10); }, true},
+        {"sum 1280", 100, [](int) { return int16_t(10); }, false},
+        // 38400 wraps to a negative number in 16 bits.
+        {"sum beyond 16 bits", 1000, [](int) { return int16_t(300); }, true},
+    };
+    for (const NoiseCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyTestRig rig({5}, c.deviceThreshold);
+        rig.feed(KeyTest::kNoiseSamples, [&](int, int i) { return c.sample(i); });
+        ASSERT_GE(rig.messages.size(), 2u);
+        EXPECT_EQ(rig.messages[0].text, "数据计算中，请稍后！");
+        EXPECT_EQ(rig.messages[1].text, c.noisy ? "Key1噪声过大，建议重新布线或者调整电源！" : "Key1噪声正常！");
+        EXPECT_EQ(rig.messages[1].colour, c.noisy ? kRed : kGreen);
+        for (int column : {KeyTest::NoiseMaxColumn, KeyTest::NoiseMinColumn}) {
+            EXPECT_TRUE(rig.cell(0, column).written);
+            EXPECT_EQ(rig.cell(0, column).background, c.noisy ? kRed : kGreen);
+        }
+        EXPECT_EQ(rig.test.Phase(), 1);
+    }
+}
+
+TEST(KeyTestNoise, RowsAndExtremesOfEveryKeyAcrossSampleSets)
+{
+    KeyTestRig rig({3, 8});
+    // 100 + 28 samples: the second set also carries 72 samples beyond the 128th.
+    rig.feed(100, [](int s, int i) { return int16_t(s == 0 ? -3 - i % 5 : i % 4); });
+    EXPECT_EQ(rig.test.Phase(), 0);
+    rig.feed(100, [](int s, int i) { return int16_t(s == 0 ? -3 - i % 5 : (i < 28 ? 2 : 999)); });
+
+    ASSERT_EQ(rig.test.Rows().size(), 2u);
+    EXPECT_EQ(rig.cell(0, KeyTest::KeyColumn).text, "Key1");
+    EXPECT_EQ(rig.cell(0, KeyTest::ChannelColumn).text, "TK3");
+    EXPECT_EQ(rig.cell(1, KeyTest::ChannelColumn).text, "TK8");
+    EXPECT_EQ(rig.cell(1, KeyTest::KeyColumn).background, kKeyCells);
+    // All-negative noise has a negative maximum.
+    EXPECT_EQ(rig.cell(0, KeyTest::NoiseMaxColumn).text, "-3");
+    EXPECT_EQ(rig.cell(0, KeyTest::NoiseMinColumn).text, "-7");
+    EXPECT_EQ(rig.cell(1, KeyTest::NoiseMaxColumn).text, "3"); // 999 came after the 128th sample
+    EXPECT_EQ(rig.cell(1, KeyTest::NoiseMinColumn).text, "0");
+    EXPECT_FALSE(rig.cell(0, KeyTest::TouchChangeColumn).written);
+    EXPECT_EQ(rig.texts().mid(3),
+              QStringList({"开始单键测试，请根据提示操作！", "开始Key1第1次测试，请按住该键！"}));
+}
+
+TEST(KeyTestPress, WhatCountsAsAPressAndWhatFailsAnAttempt)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<int16_t(int i)> sample;
+        int samples;
+        QString expected; // the attempt's first message
+    };
+    const Case cases[] = {
+        {"127-sample streaks", [](int i) { return int16_t(i % 128 == 127 ? 0 : 100); }, 2500,
+         "Key1第1次测试未检测到阈值"},
+        {"negative samples", [](int) { return int16_t(-100); }, 2500, "Key1第1次测试未检测到阈值"},
+        {"exactly the compare value", [](int) { return int16_t(30); }, 2500, "Key1第1次测试未检测到阈值"},
+        {"40 and 41 alternating", [](int i) { return int16_t(40 + i % 2); }, 128, "Key1第1次测试阈值为40"},
+        {"a press after a failed streak", [](int i) { return int16_t(i < 100 ? 50 : i == 100 ? 0 : 70); },
+         229, "Key1第1次测试阈值为70"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyTestRig rig({2});
+        rig.quietNoise();
+        rig.messages.clear();
+        rig.feed(c.samples - 1, [&](int, int i) { return c.sample(i); });
+        EXPECT_TRUE(rig.messages.empty()) << rig.texts().join('|').toStdString();
+        rig.feed(1, [&](int, int) { return c.sample(c.samples - 1); });
+        ASSERT_EQ(rig.messages.size(), 2u);
+        EXPECT_EQ(rig.messages[0].text, c.expected);
+        const bool failed = c.expected.endsWith("未检测到阈值");
+        EXPECT_EQ(rig.messages[0].colour, failed ? kRed : kBlue);
+        EXPECT_EQ(rig.messages[1].text, failed ? "Key1第1次测试结束，请松开该键！" : "Key1第1次测试结束，请松开该键");
+        EXPECT_EQ(rig.test.Phase(), 2);
+    }
+}
+
+TEST(KeyTestPress, ReleaseAfter150QuietSamplesOrAfter2500)
+{
+    KeyTestRig rig({2});
+    rig.quietNoise();
+    rig.feedOn(0, 60, 128);
+    rig.messages.clear();
+    // Still pressed, then 149 quiet samples and a touch: not yet released.
+    rig.feedOn(0, 60, 50);
+    rig.feedOn(0, 0, 149);
+    rig.feedOn(0, 30, 1); // not below the compare value
+    EXPECT_TRUE(rig.messages.empty());
+    rig.feedOn(0, 0, 150);
+    EXPECT_EQ(rig.texts(), QStringList{"开始Key1第2次测试，请按住该键！"});
+    EXPECT_EQ(rig.test.Phase(), 1);
+
+    // A key that is never released moves on after 2500 samples.
+    rig.feedOn(0, 60, 128);
+    rig.messages.clear();
+    rig.feedOn(0, 60, 2499);
+    EXPECT_TRUE(rig.messages.empty());
+    rig.feedOn(0, 60, 1);
+    EXPECT_EQ(rig.texts(), QStringList{"开始Key1第3次测试，请按住该键！"});
+}
+
+TEST(KeyTestResult, LargestOfThreeAttemptsAndItsSuggestions)
+{
+    KeyTestRig rig({4, 9}, 77);
+    rig.quietNoise();
+    rig.pressAndRelease(0, 40);
+    rig.pressAndRelease(0, 52);
+    rig.messages.clear();
+    rig.pressAndRelease(0, 47);
+    EXPECT_EQ(rig.texts(), QStringList({"Key1第3次测试阈值为47", "Key1第3次测试结束，请松开该键",
+                                        "Key1测试阈值为52，当前设置阈值为77", "开始Key2第1次测试，请按住该键！"}));
+    EXPECT_EQ(rig.messages[2].colour, kBlue);
+    EXPECT_EQ(rig.cell(0, KeyTest::PresetColumn).text, "77");
+    EXPECT_EQ(rig.cell(0, KeyTest::PresetColumn).background, kPresetCell);
+    EXPECT_EQ(rig.cell(0, KeyTest::TouchChangeColumn).text, "52");
+    EXPECT_EQ(rig.cell(0, KeyTest::TouchChangeColumn).background, kResultCells);
+    EXPECT_EQ(rig.cell(0, KeyTest::SuggestionColumn).text, "20"); // 40 % at start
+
+    // Key 2 never pressed: three failed attempts.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        rig.missAndRelease(1);
+    EXPECT_TRUE(rig.finished);
+    EXPECT_FALSE(rig.test.Running());
+    EXPECT_EQ(rig.texts().last(), "所有按键测试结束！");
+    EXPECT_EQ(rig.messages.back().colour, kBlue);
+    EXPECT_EQ(rig.cell(1, KeyTest::TouchChangeColumn).text, "未检测到");
+    EXPECT_EQ(rig.cell(1, KeyTest::TouchChangeColumn).background, kRed);
+    EXPECT_FALSE(rig.cell(1, KeyTest::SuggestionColumn).written);
+    EXPECT_EQ(rig.test.Results().testedCount, 2);
+    EXPECT_EQ(rig.test.Results().testedChannels[0], 4);
+    EXPECT_EQ(rig.test.Results().results[0], 52);
+    EXPECT_EQ(rig.test.Results().results[1], 0);
+
+    // A percentage change rewrites the suggestion and nothing else.
+    const std::vector<KeyTest::Row> before = rig.test.Rows();
+    const size_t messages = rig.messages.size();
+    for (auto [entry, suggestion] : {std::pair{1, "26"}, {2, "31"}, {0, "20"}}) {
+        rig.test.SetPercentEntry(entry);
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < KeyTest::kColumns; ++column) {
+                if (row == 0 && column == KeyTest::SuggestionColumn)
+                    EXPECT_EQ(rig.cell(row, column).text, suggestion);
+                else
+                    EXPECT_EQ(rig.cell(row, column).text, before[row][column].text) << row << "," << column;
+            }
+    }
+    EXPECT_EQ(rig.messages.size(), messages);
+    // Further sample sets change nothing.
+    rig.feedOn(0, 100, 128);
+    EXPECT_EQ(rig.messages.size(), messages);
+}
+
+TEST(KeyTestResult, SuggestionBelowTheMinimumIsRed)
+{
+    // Minimum threshold 30 at 50 %: 58 suggests 29 (red), 60 suggests 30.
+    KeyTestRig rig({1, 2}, 50, 30, 30);
+    rig.test.SetPercentEntry(1);
+    rig.quietNoise();
+    for (int attempt = 0; attempt < 3; ++attempt)
+        rig.pressAndRelease(0, 58);
+    for (int attempt = 0; attempt < 3; ++attempt)
+        rig.pressAndRelease(1, 60);
+    ASSERT_TRUE(rig.finished);
+    EXPECT_EQ(rig.cell(0, KeyTest::SuggestionColumn).text, "29");
+    EXPECT_EQ(rig.cell(0, KeyTest::SuggestionColumn).background, kRed);
+    EXPECT_EQ(rig.cell(1, KeyTest::SuggestionColumn).text, "30");
+    EXPECT_EQ(rig.cell(1, KeyTest::SuggestionColumn).background, kResultCells);
+    EXPECT_EQ(rig.test.Results().minimumThreshold, 30u);
+}
+
+TEST(KeyTestResult, SignalToNoiseRatio)
+{
+    struct Case
+    {
+        int16_t noiseHigh, noiseLow, press;
+        const char *text;
+        uint32_t background;
+    };
+    const Case cases[] = {
+        {3, -2, 52, "10.4", kResultCells}, // 52 / 5
+        {6, -5, 52, "4.7", kRed},          // 52 / 11
+        {5, -5, 50, "5.0", kResultCells},
+        {0, 0, 52, "52.0", kResultCells},  // a flat noise counts as 1
+        {0, 0, 0, "-", kRed},              // nothing detected
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        KeyTestRig rig({6}, 1000);
+        rig.feed(128, [&](int, int i) { return i == 0 ? c.noiseHigh : i == 1 ? c.noiseLow : int16_t(0); });
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (c.press)
+                rig.pressAndRelease(0, c.press);
+            else
+                rig.missAndRelease(0);
+        }
+        ASSERT_TRUE(rig.finished);
+        EXPECT_EQ(rig.cell(0, KeyTest::RatioColumn).text, c.text);
+        EXPECT_EQ(rig.cell(0, KeyTest::RatioColumn).background, c.background);
+    }
+}
+
+TEST(KeyTestKeys, KeysOutsideTheMaskOrTheChannelListAreSkipped)
+{
+    KeyTestRig rig({3, 8, 12, 20});
+    rig.set->displayMask = ~(1u << 8);
+    rig.keyMap[3] = 31; // a channel the run does not have
+    rig.quietNoise();
+    ASSERT_EQ(rig.test.Rows().size(), 2u);
+    EXPECT_EQ(rig.cell(1, KeyTest::KeyColumn).text, "Key3");
+    for (int attempt = 0; attempt < 3; ++attempt)
+        rig.pressAndRelease(0, 60);
+    EXPECT_EQ(rig.texts().last(), "开始Key3第1次测试，请按住该键！");
+    for (int attempt = 0; attempt < 3; ++attempt)
+        rig.pressAndRelease(2, 70);
+    EXPECT_TRUE(rig.finished);
+    EXPECT_FALSE(rig.texts().join('|').contains("Key2"));
+    EXPECT_FALSE(rig.texts().join('|').contains("Key4"));
+    EXPECT_EQ(rig.test.Results().testedCount, 2);
+    EXPECT_EQ(rig.test.Results().testedChannels[1], 12);
+    EXPECT_EQ(rig.cell(1, KeyTest::TouchChangeColumn).text, "70");
+}
+
+TEST(KeyTestKeys, NoKeyInTheMaskEndsAfterTheNoise)
+{
+    KeyTestRig rig({3, 8});
+    rig.set->displayMask = 0;
+    rig.quietNoise();
+    EXPECT_TRUE(rig.finished);
+    EXPECT_TRUE(rig.test.Rows().empty());
+    EXPECT_EQ(rig.texts(), QStringList({"数据计算中，请稍后！", "开始单键测试，请根据提示操作！", "所有按键测试结束！"}));
+    EXPECT_EQ(rig.test.Results().testedCount, 0);
+}
+
+TEST(KeyTestKeys, AKeyDroppedFromTheMaskIsGivenUpAndTheNextOneStartsAfresh)
+{
+    KeyTestRig rig({3, 8});
+    rig.quietNoise();
+    rig.pressAndRelease(0, 90); // one good attempt of key 1
+    rig.feedOn(0, 90, 60);      // half of the second
+    rig.set->displayMask = ~(1u << 3);
+    rig.messages.clear();
+    rig.feedOn(0, 90, 10);
+    EXPECT_EQ(rig.texts(), QStringList{"开始Key2第1次测试，请按住该键！"});
+    rig.set->displayMask = ~0u;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        rig.pressAndRelease(1, 40);
+    ASSERT_TRUE(rig.finished);
+    // Key 1's 90 does not become key 2's result.
+    EXPECT_EQ(rig.test.Results().testedCount, 1);
+    EXPECT_EQ(rig.test.Results().testedChannels[0], 8);
+    EXPECT_EQ(rig.test.Results().results[0], 40);
+    EXPECT_EQ(rig.cell(1, KeyTest::TouchChangeColumn).text, "40");
+    EXPECT_FALSE(rig.cell(0, KeyTest::TouchChangeColumn).written);
+
+    // Dropping the last key under test ends the test instead of waiting forever.
+    KeyTestRig last({3});
+    last.quietNoise();
+    last.set->displayMask = 0;
+    last.feedOn(0, 0, 1);
+    EXPECT_TRUE(last.finished);
+    EXPECT_EQ(last.texts().last(), "所有按键测试结束！");
+}
+
+TEST(KeyTestKeys, ANewStartKeepsTheResultsUntilItsNoiseIsJudged)
+{
+    KeyTestRig rig({3});
+    rig.quietNoise();
+    for (int attempt = 0; attempt < 3; ++attempt)
+        rig.pressAndRelease(0, 80);
+    ASSERT_TRUE(rig.finished);
+
+    // The next run has a different channel list.
+    rig.test.Start();
+    rig.finished = false;
+    rig.set->channelCount = 2;
+    rig.set->channelNumbers[1] = 30;
+    rig.keyMap[1] = 30;
+    rig.feedOn(0, 0, 100);
+    ASSERT_EQ(rig.test.Rows().size(), 2u); // rebuilt for the new run
+    EXPECT_FALSE(rig.cell(0, KeyTest::TouchChangeColumn).written);
+    EXPECT_EQ(rig.test.Results().testedCount, 1);
+    EXPECT_EQ(rig.test.Results().results[0], 80);
+    rig.feedOn(0, 0, 28);
+    EXPECT_EQ(rig.test.Results().testedCount, 0);
+}
