@@ -1,5 +1,6 @@
 #include "CVexloDlg.h"
 
+#include "BaudRates.h"
 #include "EnumeratePortItems.h"
 #include "SerialPortNameFromText.h"
 #include "platform/CTabCtrl.h"
@@ -24,9 +25,6 @@ const QString CVexloDlg::kStopCaption = QStringLiteral("停止调试");
 
 namespace {
 
-const char *const kBaudRates[] = {"9600",   "19200",  "38400",   "57600",   "115200",
-                                  "125000", "250000", "500000", "1000000", "2000000"};
-
 const QString kPortFailed = QStringLiteral(
     "打开串口失败，有以下情况可能导致该情况发生：\n1.串口已被占用！\n2.串口选择不正确！");
 
@@ -42,8 +40,8 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     connect(&m_run, &LiveRun::finished, this, &CVexloDlg::onRunFinished);
 
     // Initialisation in the page's order.
-    for (const char *rate : kBaudRates)
-        m_baud->addItem(QString::fromLatin1(rate));
+    for (int32_t rate : kBaudRates)
+        m_baud->addItem(QString::number(rate));
     m_baud->setCurrentIndex(0);
     fillPortCombo();
     m_power->addItems({QStringLiteral("3.3V"), QStringLiteral("5.0V"), QStringLiteral("外部供电")});

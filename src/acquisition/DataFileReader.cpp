@@ -1,0 +1,228 @@
+#include "DataFileReader.h"
+
+#include "SampleSet.h"
+
+#include <QFile>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kBufferBytes = 1 << 20;
+// The first line is kept up to this many code units for the column search; a
+// real header holds at most 1 + 3 x 32 short names.
+constexpr qsizetype kMaxHeaderUnits = 1 << 16;
+
+inline bool isBlank(uint16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+} // namespace
+
+DataFileReader::DataFileReader() : m_buffer(new char[kBufferBytes]) {}
+
+DataFileReader::~DataFileReader() = default;
+
+DataFileReader::OpenResult DataFileReader::Open(const QString &path)
+{
+    Close();
+    auto file = std::make_unique<QFile>(path);
+    // Unbuffered: the reader's own buffer is the only copy.
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return OpenResult::CannotOpen;
+    m_ownedDevice = std::move(file);
+    m_device = m_ownedDevice.get();
+    const OpenResult result = ReadHeader();
+    if (result != OpenResult::Opened)
+        Close();
+    return result;
+}
+
+DataFileReader::OpenResult DataFileReader::Open(QIODevice &device)
+{
+    Close();
+    if (!device.isReadable())
+        return OpenResult::CannotOpen;
+    m_device = &device;
+    const OpenResult result = ReadHeader();
+    if (result != OpenResult::Opened)
+        Close();
+    return result;
+}
+
+void DataFileReader::Close()
+{
+    m_device = nullptr;
+    m_ownedDevice.reset();
+    m_begin = m_end = 0;
+    m_atEnd = true;
+}
+
+void DataFileReader::ApplyChannelList(SampleSet &set) const
+{
+    set.channelCount = uint8_t(m_channelCount);
+    std::memcpy(set.channelNumbers, m_channelNumbers, sizeof m_channelNumbers);
+}
+
+bool DataFileReader::Refill()
+{
+    // An odd byte left over is the first half of a code unit: keep it.
+    const int left = m_end - m_begin;
+    if (left > 0)
+        std::memmove(m_buffer.get(), m_buffer.get() + m_begin, size_t(left));
+    m_begin = 0;
+    m_end = left;
+    while (m_end < 2) {
+        const qint64 got = m_device ? m_device->read(m_buffer.get() + m_end, kBufferBytes - m_end) : -1;
+        if (got <= 0)
+            return false; // the end, or a read error (a file truncated under us): the same
+        m_end += int(got);
+    }
+    return true;
+}
+
+DataFileReader::OpenResult DataFileReader::ReadHeader()
+{
+    m_atEnd = false;
+    m_framesRead = m_misfitLines = 0;
+    m_channelCount = 0;
+    std::memset(m_channelNumbers, 0, sizeof m_channelNumbers);
+    m_field = m_phase = 0;
+    m_negative = m_lineStarted = false;
+    m_value = 0;
+
+    QString header;
+    int commas = 0;
+    bool lineEnded = false;
+    while (!lineEnded && (m_end - m_begin >= 2 || Refill())) {
+        const auto *p = reinterpret_cast<const uint8_t *>(m_buffer.get()) + m_begin;
+        const auto *end = p + ((m_end - m_begin) & ~1);
+        while (p < end) {
+            const char16_t c = char16_t(p[0] | (p[1] << 8));
+            p += 2;
+            if (c == u'\n') {
+                lineEnded = true;
+                break;
+            }
+            commas += c == u',';
+            if (header.size() < kMaxHeaderUnits)
+                header.append(QChar(c));
+        }
+        m_begin = int(p - reinterpret_cast<const uint8_t *>(m_buffer.get()));
+    }
+    if (!header.contains(QLatin1String("TIME")))
+        return OpenResult::NoTimeColumn;
+    m_headerFields = commas + 1;
+    for (int c = 0; c < 32; ++c) {
+        if (header.contains(QStringLiteral("TK%1_B,").arg(c, 2, 10, QLatin1Char('0'))))
+            m_channelNumbers[m_channelCount++] = uint8_t(c);
+    }
+    return OpenResult::Opened;
+}
+
+// Field `field` of the current line has ended at a comma with the value read.
+inline void DataFileReader::FinishField(SampleSet &set, int field, uint32_t value)
+{
+    const int n = set.sampleCount;
+    if (field == 0) {
+        set.sampleNumbers[n] = value;
+        return;
+    }
+    const int j = field - 1;
+    const int slot = j / 3;
+    if (slot >= m_channelCount)
+        return; // extra fields are ignored
+    switch (j % 3) {
+    case 0: set.baseValues[slot][n] = uint16_t(value); break;
+    case 1: set.currentValues[slot][n] = uint16_t(value); break;
+    default: set.differenceValues[slot][n] = int16_t(uint16_t(value)); break;
+    }
+}
+
+// The line has ended. Fields from the last one on had no comma after them: a
+// base or current value reads 0, a difference (or the sample number) the rest.
+void DataFileReader::FinishLine(SampleSet &set)
+{
+    const uint32_t rest = FieldValue();
+    const int last = 3 * m_channelCount;
+    for (int field = m_field; field <= last; ++field) {
+        const bool readsRest = field == 0 || (field - 1) % 3 == 2;
+        FinishField(set, field, readsRest ? rest : 0);
+    }
+    if (m_field + 1 != m_headerFields)
+        ++m_misfitLines;
+    ++m_framesRead;
+    ++set.sampleCount;
+    m_field = m_phase = 0;
+    m_negative = m_lineStarted = false;
+    m_value = 0;
+}
+
+int DataFileReader::ReadBlock(SampleSet &set)
+{
+    set.sampleCount = 0;
+    if (!m_device) {
+        m_atEnd = true;
+        return 0;
+    }
+    while (set.sampleCount < SampleSet::kMaxSamples) {
+        if (m_end - m_begin < 2 && !Refill()) {
+            if (m_lineStarted) {
+                FinishLine(set); // a last line without a line end
+                continue;
+            }
+            m_atEnd = true;
+            break;
+        }
+        const auto *base = reinterpret_cast<const uint8_t *>(m_buffer.get());
+        const uint8_t *p = base + m_begin;
+        const uint8_t *end = p + ((m_end - m_begin) & ~1);
+        while (p < end) {
+            const uint16_t c = uint16_t(p[0] | (p[1] << 8));
+            p += 2;
+            m_lineStarted = true;
+            if (c == u'\n') {
+                FinishLine(set);
+                if (set.sampleCount == SampleSet::kMaxSamples)
+                    break;
+                continue;
+            }
+            if (c == u',') {
+                FinishField(set, m_field, FieldValue());
+                ++m_field;
+                m_phase = 0;
+                m_negative = false;
+                m_value = 0;
+                continue;
+            }
+            const bool digit = c >= u'0' && c <= u'9';
+            switch (m_phase) {
+            case 0: // leading white space
+                if (digit) {
+                    m_value = c - u'0';
+                    m_phase = 2;
+                } else if (c == u'-' || c == u'+') {
+                    m_negative = c == u'-';
+                    m_phase = 1;
+                } else if (!isBlank(c)) {
+                    m_phase = 3;
+                }
+                break;
+            case 1: // after the sign
+            case 2: // digits
+                if (digit) {
+                    m_value = m_value * 10u + (c - u'0');
+                    m_phase = 2;
+                } else {
+                    m_phase = 3;
+                }
+                break;
+            default: // the number has ended; the rest of the field is skipped
+                break;
+            }
+        }
+        m_begin = int(p - base);
+    }
+    return set.sampleCount;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// The debug settings file: an INI file with the link settings and key
+// assignment of the debugging page.
+//   [SPConfig]   BaudRate=<rate>  Vol=<power choice 0 "3.3V", 1 "5.0V", 2 external>
+//   [Key Count]  Count=<channel count>
+//   [Keys]       Key1=<channel of key 1> ... Key<Count>=...
+struct DebugSettings
+{
+    static constexpr int kMaxKeys = 32;
+
+    int32_t baudRate = 0;
+    int32_t vol = 1;
+    // As stored; a save writes Key1 to Key<count> (count 0 to 32).
+    int32_t count = 0;
+    // keys[k] is the channel of key k + 1 (or -1); the first KeysToApply() count.
+    std::array<int32_t, kMaxKeys> keys;
+
+    DebugSettings() { keys.fill(-1); }
+
+    // How many key map entries a load replaces: Count, but 0 to 32.
+    int KeysToApply() const { return count < 0 ? 0 : (count > kMaxKeys ? kMaxKeys : count); }
+};
+
+// Replaces the whole file with the settings, written with the INI profile
+// functions. Atomic: the file at `path` is either the old one or the complete
+// new one, never half written. Returns false (nothing changed) when the file
+// cannot be written.
+bool SaveDebugSettings(const QString &path, const DebugSettings &settings);
+
+// Reads the settings; missing keys read as BaudRate 0, Vol 1, Count 0, Key -1.
+// Returns false, leaving `settings` alone, when the file cannot be opened.
+bool LoadDebugSettings(const QString &path, DebugSettings &settings);
+
+// The rate a save stores for the baud combo's text: the text must be a
+// positive decimal number (blanks around it allowed); 0 otherwise.
+int32_t BaudRateToSave(const QString &comboText);
