@@ -336,6 +336,10 @@ void CVexloDlg::hidePanel()
 
 void CVexloDlg::RebuildChannelPanel(const SampleSet &set)
 {
+    // A chunk that the reader finishes after the stop must not bring the
+    // panel back onto an idle page.
+    if (m_run.IsActive() && m_run.StopRequested())
+        return;
     const uint32_t mask = set.displayMask.load();
     for (int s = 0; s < set.channelCount && s < kRows; ++s) {
         const int channel = set.channelNumbers[s];

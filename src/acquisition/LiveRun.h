@@ -39,6 +39,8 @@ public:
     // Sets the stop flag; never blocks. The reader finishes its read and
     // chunk, closes the port, calls AcquisitionEnd, then finished() follows.
     void RequestStop();
+    // True once RequestStop() was called for the current run (until the next Start()).
+    bool StopRequested() const { return m_stop.load(); }
 
     // True from a successful Start() until finished() is emitted.
     bool IsActive() const { return m_thread != nullptr; }

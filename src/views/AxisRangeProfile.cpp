@@ -42,3 +42,10 @@ void SaveAxisRange(int chart, const AxisRange &range)
     settings.setValue(QStringLiteral("MIN"), QString::number(range.minimum));
     settings.setValue(QStringLiteral("MAX"), QString::number(range.maximum));
 }
+
+ShownAxisSpan AxisSpanToShow(const AxisRange &range)
+{
+    if (range.minimum == range.maximum)
+        return {double(range.minimum) - 1, double(range.maximum) + 1};
+    return {double(range.minimum), double(range.maximum)};
+}

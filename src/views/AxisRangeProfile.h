@@ -13,6 +13,16 @@ struct AxisRange
 // Chart indexes of the waveform view.
 enum WaveChart { kBaseChart = 0, kCurrentChart = 1, kDifferenceChart = 2, kWaveChartCount = 3 };
 
+// The span a chart shows for a stored pair. An equal minimum and maximum span
+// nothing, which a chart cannot show: it shows one count either side instead.
+// Doubles, so that the widened ends of the 32-bit extremes stay exact.
+struct ShownAxisSpan
+{
+    double lower = 0;
+    double upper = 0;
+};
+ShownAxisSpan AxisSpanToShow(const AxisRange &range);
+
 // The profile section of a chart: "RawData" (base), "BaseLine" (current), "Differ".
 QString AxisRangeSection(int chart);
 // The range built in for a chart when the profile holds none.

@@ -36,7 +36,8 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         chart->xAxis->setNumberPrecision(0);
         m_ranges[i] = LoadAxisRange(i);
         // A stored pair whose minimum is above its maximum is shown as the same span.
-        chart->yAxis->setRange(m_ranges[i].minimum, m_ranges[i].maximum);
+        const ShownAxisSpan span = AxisSpanToShow(m_ranges[i]);
+        chart->yAxis->setRange(span.lower, span.upper);
         chart->setGeometry(rect()); // never empty: a chart replots on every resize
         // Horizontal zoom and pan; the view redraws the new span from its store.
         chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -344,6 +345,7 @@ void CWaveDlg::ApplyAxisRange(int chart)
     if (r.maximum < r.minimum)
         std::swap(r.minimum, r.maximum);
     SaveAxisRange(chart, r);
-    m_charts[chart]->yAxis->setRange(r.minimum, r.maximum);
+    const ShownAxisSpan span = AxisSpanToShow(r);
+    m_charts[chart]->yAxis->setRange(span.lower, span.upper);
     ScheduleRepaint();
 }

@@ -351,3 +351,39 @@ TEST_F(DebugPage, SplittingWhileIdleLeavesTheSwatchesAlone)
     // The waveform view was told; it moves its series with the next sample set.
     EXPECT_TRUE(page.waveView()->IsSplit());
 }
+
+TEST_F(DebugPage, StopRightAfterStartLeavesNoPanelOnTheIdlePage)
+{
+    SimulatorConfig config;
+    config.slotTable = {3, 8, 12};
+    config.framesPerSecond = 1000;
+    DeviceSimulator sim(config);
+    ASSERT_TRUE(sim.Open());
+    sim.Start();
+    CVexloDlg page;
+    page.show();
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim.PortPath()));
+    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    auto *startStop = button(page, CVexloDlg::IDC_START_STOP);
+    // Stops at once and a little later, so that the reader's first chunk
+    // lands before, during and after the stop.
+    for (int delayMs : {0, 0, 5, 20, 60, 150}) {
+        QSignalSpy started(&page, &CVexloDlg::startFinished);
+        QSignalSpy finished(&page, &CVexloDlg::runFinished);
+        QTest::mouseClick(startStop, Qt::LeftButton);
+        ASSERT_TRUE(started.wait(kWaitMs)) << delayMs;
+        ASSERT_TRUE(started.first().at(0).toBool()) << delayMs;
+        if (delayMs > 0)
+            QTest::qWait(delayMs);
+        QTest::mouseClick(startStop, Qt::LeftButton);
+        ASSERT_TRUE(finished.wait(kWaitMs)) << delayMs;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(startStop->text(), "开始调试");
+        for (int s = 0; s < CVexloDlg::kRows; ++s) {
+            EXPECT_FALSE(check(page, s)->isVisible()) << delayMs << " slot " << s;
+            EXPECT_FALSE(keyCombo(page, s)->isVisible()) << delayMs << " slot " << s;
+            EXPECT_FALSE(page.Item<CColorStatic>(CVexloDlg::IDC_SWATCH_A + s)->isVisible()) << delayMs;
+        }
+        EXPECT_FALSE(button(page, CVexloDlg::IDC_KEY_TEST)->isEnabled()) << delayMs;
+    }
+}

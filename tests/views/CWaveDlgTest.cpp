@@ -230,6 +230,8 @@ TEST_F(CWaveDlgTest, AxisCommandSwapsAReversedRangeAndStoresIt)
     dlg.OnCommand(CWaveDlg::ID_SET_AXES);
     EXPECT_EQ(dlg.ChartAxisRange(0), (AxisRange{10, 20}));
     EXPECT_EQ(dlg.ChartAxisRange(1), (AxisRange{7, 7}));
+    // An equal pair is stored as entered and shown one count either side.
+    EXPECT_EQ(dlg.Chart(1)->yAxis->range(), QCPRange(6, 8));
     EXPECT_EQ(dlg.ChartAxisRange(2), (AxisRange{-9, 9}));
     EXPECT_EQ(settings.value(QStringLiteral("BaseLine/MAX")).toString(), "7");
     EXPECT_EQ(settings.value(QStringLiteral("Differ/MIN")).toString(), "-9");
@@ -237,6 +239,8 @@ TEST_F(CWaveDlgTest, AxisCommandSwapsAReversedRangeAndStoresIt)
     // A new view reads the stored ranges back.
     CWaveDlg again;
     EXPECT_EQ(again.ChartAxisRange(2), (AxisRange{-9, 9}));
+    EXPECT_EQ(again.ChartAxisRange(1), (AxisRange{7, 7}));
+    EXPECT_EQ(again.Chart(1)->yAxis->range(), QCPRange(6, 8));
 }
 
 TEST_F(CWaveDlgTest, RightClickOnAChartOpensTheViewsMenu)
