@@ -1,5 +1,6 @@
 // The debugging page against the device simulator on a real pseudo-terminal.
 
+#include "AimPageAtSimulator.h"
 #include "DeviceSimulator.h"
 #include "acquisition/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
@@ -51,9 +52,7 @@ protected:
         if (!sim->Open())
             return nullptr;
         sim->Start();
-        auto *port = page.Item<QComboBox>(CVexloDlg::IDC_PORT);
-        port->setEditText(QString::fromStdString(sim->PortPath()));
-        page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+        AimPageAtSimulator(page, *sim);
         QSignalSpy started(&page, &CVexloDlg::startFinished);
         QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
         if (!started.wait(kWaitMs) || !started.first().at(0).toBool() || !waitForRows(page, 1))
@@ -362,8 +361,7 @@ TEST_F(DebugPage, StopRightAfterStartLeavesNoPanelOnTheIdlePage)
     sim.Start();
     CVexloDlg page;
     page.show();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim.PortPath()));
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAtSimulator(page, sim);
     auto *startStop = button(page, CVexloDlg::IDC_START_STOP);
     // Stops at once and a little later, so that the reader's first chunk
     // lands before, during and after the stop.

@@ -3,6 +3,7 @@
 // minute trial) and then checks that every good frame the simulator sent after
 // the run began is in the table exactly once, in order, with its values.
 
+#include "AimPageAtSimulator.h"
 #include "DeviceSimulator.h"
 #include "acquisition/CVexloDlg.h"
 #include "platform/MessageBox.h"
@@ -58,9 +59,8 @@ TEST(LongRun, EveryGoodFrameReachesTheTableOnce)
 
     CVexloDlg page;
     page.show();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim.PortPath()));
+    AimPageAtSimulator(page, sim);
     page.Item<QComboBox>(CVexloDlg::IDC_BAUD)->setCurrentIndex(9);
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
     QSignalSpy started(&page, &CVexloDlg::startFinished);
     page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
     ASSERT_TRUE(started.wait(30000));
