@@ -1,6 +1,7 @@
 #include "CKelvraApp.h"
 
 #include "CKelvraDlg.h"
+#include "InstallQtTranslations.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -16,8 +17,8 @@ void CKelvraApp::InitProfile()
 
 int CKelvraApp::Run(QApplication &app)
 {
-    Q_UNUSED(app);
     InitProfile();
+    InstallQtTranslations(app);
     CKelvraDlg dlg;
     dlg.exec();
     return 0;
