@@ -104,12 +104,9 @@ ChipDefinition ReadChipDefinition(const IniProfile &ini)
     return chip;
 }
 
-bool LoadChipDefinitions(const QString &programFolder, ChipTable &table)
+QVector<ChipDefinitionFile> FindChipDefinitionFiles(const QString &dataFolder)
 {
-    struct Found { QString name; QString path; };
-    QVector<Found> found;
-
-    const QString dataFolder = programFolder + QStringLiteral("/Data");
+    QVector<ChipDefinitionFile> found;
     QDirIterator it(dataFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
@@ -122,21 +119,36 @@ bool LoadChipDefinitions(const QString &programFolder, ChipTable &table)
         if (info.isDir())
             continue;
         // On a case-sensitive file system the file found is the one to read.
-        found.append(Found{upperAscii(fileName.left(fileName.size() - 4)), info.filePath()});
+        found.append(ChipDefinitionFile{upperAscii(fileName.left(fileName.size() - 4)), info.filePath()});
     }
+    return found;
+}
+
+bool ReadChipDefinitionText(const QString &path, QString *text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *text = DecodeProfileText(file.read(kMaxFileBytes));
+    return true;
+}
+
+bool LoadChipDefinitionsFrom(const QString &dataFolder, ChipTable &table)
+{
+    const QVector<ChipDefinitionFile> found = FindChipDefinitionFiles(dataFolder);
     if (found.isEmpty())
         return false;
-
-    for (const Found &f : found) {
-        QFile file(f.path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.read(kMaxFileBytes);
-        file.close();
-        const ChipDefinition chip = ReadChipDefinition(IniProfile::fromText(DecodeProfileText(bytes)));
-        table.store(f.name, chip);
+    for (const ChipDefinitionFile &f : found) {
+        QString text;
+        if (ReadChipDefinitionText(f.path, &text))
+            table.store(f.name, ReadChipDefinition(IniProfile::fromText(text)));
     }
     return true;
+}
+
+bool LoadChipDefinitions(const QString &programFolder, ChipTable &table)
+{
+    return LoadChipDefinitionsFrom(programFolder + QStringLiteral("/Data"), table);
 }
 
 bool LoadChipDefinitions()

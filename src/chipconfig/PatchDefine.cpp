@@ -2,6 +2,7 @@
 
 #include <boost/regex.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -39,6 +40,29 @@ bool ContainsDefine(const QByteArray &text, const QByteArray &pattern)
 bool ContainsDefine(const QByteArray &text, const QString &pattern)
 {
     return ContainsDefine(text, DefinePatternBytes(pattern));
+}
+
+std::optional<QVector<int>> DefineMatchLines(const QByteArray &text, const QString &pattern)
+{
+    const std::optional<boost::regex> re = compile(DefinePatternBytes(pattern));
+    if (!re)
+        return std::nullopt;
+    const char *const begin = text.constData();
+    const char *const end = begin + text.size();
+    QVector<int> lines;
+    try {
+        int line = 1;
+        const char *counted = begin;
+        for (boost::cregex_iterator it(begin, end, *re), last; it != last; ++it) {
+            const char *at = (*it)[0].first;
+            line += int(std::count(counted, at, '\n'));
+            counted = at;
+            lines.append(line);
+        }
+    } catch (const std::runtime_error &) {
+        return std::nullopt;
+    }
+    return lines;
 }
 
 QByteArray PatchDefine(const QByteArray &text, const QByteArray &pattern, qint64 value)

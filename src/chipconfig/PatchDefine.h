@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
+
+#include <optional>
 
 // Config headers are patched as bytes, so text in any encoding around the define
 // lines passes through untouched. Patterns are the ones of ConfigHeaderPatterns.h.
@@ -15,6 +18,9 @@ QByteArray DefinePatternBytes(const QString &pattern);
 // True when the pattern matches somewhere in the text.
 bool ContainsDefine(const QByteArray &text, const QByteArray &pattern);
 bool ContainsDefine(const QByteArray &text, const QString &pattern);
+// The line (from 1) on which each match of the pattern starts; nullopt when the
+// library rejects the pattern or gives up on the search.
+std::optional<QVector<int>> DefineMatchLines(const QByteArray &text, const QString &pattern);
 
 // Replaces every match of the pattern by group 1 of the first match followed by
 // the value in decimal, so every matching line takes the first line's spacing and

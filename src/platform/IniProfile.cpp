@@ -71,24 +71,42 @@ IniProfile IniProfile::fromText(const QString &text)
 {
     IniProfile profile;
     Section *current = nullptr;
+    QString currentName;
+    int lineNumber = 0;
     for (const QString &rawLine : splitLines(text)) {
+        ++lineNumber;
         const QString line = trimBlanks(rawLine);
         if (line.isEmpty())
             continue;
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
-            const QString name =
-                trimBlanks(QStringView(line).mid(1, close < 0 ? -1 : close - 1)).toCaseFolded();
+            const QString written = trimBlanks(QStringView(line).mid(1, close < 0 ? -1 : close - 1));
+            const QString name = written.toCaseFolded();
             // A repeated section is ignored: the first one wins.
-            current = profile.m_sections.contains(name) ? nullptr : &profile.m_sections[name];
+            if (profile.m_sections.contains(name)) {
+                profile.m_duplicates.append(
+                    {written, QString(), lineNumber, profile.m_sections.value(name).line});
+                current = nullptr;
+            } else {
+                current = &profile.m_sections[name];
+                current->line = lineNumber;
+                currentName = written;
+            }
             continue;
         }
         if (!current)
             continue;
         const qsizetype eq = line.indexOf(u'=');
-        const QString key = (eq < 0 ? line : trimBlanks(QStringView(line).left(eq))).toCaseFolded();
-        if (!current->contains(key))
-            current->insert(key, eq < 0 ? QString() : line.mid(eq + 1));
+        const QString writtenKey = eq < 0 ? line : trimBlanks(QStringView(line).left(eq));
+        const QString key = writtenKey.toCaseFolded();
+        if (current->values.contains(key)) {
+            // A repeated comment line is no repeated key.
+            if (!line.startsWith(u';'))
+                profile.m_duplicates.append({currentName, writtenKey, lineNumber, current->lines.value(key)});
+            continue;
+        }
+        current->values.insert(key, eq < 0 ? QString() : line.mid(eq + 1));
+        current->lines.insert(key, lineNumber);
     }
     return profile;
 }
@@ -101,10 +119,28 @@ bool IniProfile::hasSection(const QString &section) const
 const QString *IniProfile::find(const QString &section, const QString &key) const
 {
     const auto s = m_sections.constFind(section.toCaseFolded());
+    const QString *value = nullptr;
+    if (s != m_sections.constEnd()) {
+        const auto k = s->values.constFind(key.toCaseFolded());
+        if (k != s->values.constEnd())
+            value = &*k;
+    }
+    return value;
+}
+
+int IniProfile::lineOf(const QString &section, const QString &key) const
+{
+    const auto s = m_sections.constFind(section.toCaseFolded());
     if (s == m_sections.constEnd())
-        return nullptr;
-    const auto k = s->constFind(key.toCaseFolded());
-    return k == s->constEnd() ? nullptr : &*k;
+        return 0;
+    return key.isEmpty() ? s->line : s->lines.value(key.toCaseFolded());
+}
+
+void IniProfile::logRead(const QString &section, const QString &key, const QString *value, bool integer,
+                         const QString &defaultValue) const
+{
+    const int line = value ? lineOf(section, key) : lineOf(section);
+    m_readLog->append({section, key, value != nullptr, value ? *value : QString(), line, integer, defaultValue});
 }
 
 int IniProfile::parseInt(const QString &value)
@@ -140,6 +176,8 @@ QString IniProfile::cleanText(const QString &rawValue)
 int IniProfile::readInt(const QString &section, const QString &key, int defaultValue) const
 {
     const QString *value = find(section, key);
+    if (m_readLog)
+        logRead(section, key, value, true, QString::number(defaultValue));
     return value ? parseInt(cleanText(*value)) : defaultValue;
 }
 
@@ -147,6 +185,8 @@ QString IniProfile::readString(const QString &section, const QString &key,
                                const QString &defaultValue) const
 {
     const QString *value = find(section, key);
+    if (m_readLog)
+        logRead(section, key, value, false, defaultValue);
     return cleanText(value ? *value : defaultValue);
 }
 

@@ -4,6 +4,30 @@
 #include <QString>
 #include <QVector>
 
+// One look-up of a key, as a maintainer checking a file needs it: whether the
+// key was there, its raw text, and its line (when absent, the line of its
+// section, or 0 when the section is missing too).
+struct ProfileRead
+{
+    QString section;
+    QString key;
+    bool found = false;
+    QString rawValue;
+    int line = 0;
+    bool integer = false;  // read with readInt
+    QString defaultValue;  // what an absent key reads as
+};
+
+// A section or key that appears again after its first occurrence, which wins.
+// `key` is empty for a repeated section.
+struct ProfileDuplicate
+{
+    QString section;
+    QString key;
+    int line = 0;
+    int winnerLine = 0;
+};
+
 // INI files read and written with the semantics of the classic profile functions:
 // section and key names match without regard to case, the first matching section
 // and key win, integers are read from the leading decimal number, text values are
@@ -32,14 +56,31 @@ public:
     // Strips blanks and one pair of enclosing quotes, then cuts to 511 characters.
     static QString cleanText(const QString &rawValue);
 
+    // From now on every readInt/readString appends what it looked up to `log`
+    // (nullptr stops it). Reading itself is unchanged.
+    void setReadLog(QVector<ProfileRead> *log) const { m_readLog = log; }
+    // The line (from 1) of the key that is read, or of the section when the key
+    // is empty; 0 when absent.
+    int lineOf(const QString &section, const QString &key = QString()) const;
+    // Repeated sections and keys, in file order; line numbers count from 1.
+    const QVector<ProfileDuplicate> &duplicates() const { return m_duplicates; }
+
 private:
-    // Folded name -> raw value; only the first occurrence of a key is kept.
-    using Section = QHash<QString, QString>;
+    struct Section
+    {
+        int line = 0;
+        QHash<QString, QString> values; // folded key -> raw value, first occurrence
+        QHash<QString, int> lines;      // folded key -> its line
+    };
 
     const QString *find(const QString &section, const QString &key) const;
+    void logRead(const QString &section, const QString &key, const QString *value, bool integer,
+                 const QString &defaultValue) const;
 
     // Folded section name -> its keys; only the first occurrence of a section counts.
     QHash<QString, Section> m_sections;
+    QVector<ProfileDuplicate> m_duplicates;
+    mutable QVector<ProfileRead> *m_readLog = nullptr;
 };
 
 // Decodes an INI file's bytes: UTF-16 with a byte-order mark, UTF-8 (with or

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringList>
+
+// The subcommands of kelvra-cli. Each takes the arguments after its name and
+// returns the exit status (CliArguments.h).
+int RunChipsCommand(const QStringList &args);
+int RunLintCommand(const QStringList &args);
+
+// The Data folder of --data, or the one beside the program.
+QString DataFolderArgument(const QString &given);

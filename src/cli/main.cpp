@@ -1,0 +1,55 @@
+// kelvra-cli: the core of Kelvra without a window, for bench rigs, build
+// scripts and the upkeep of the chip catalogue.
+
+#include "CliArguments.h"
+#include "CliCommands.h"
+#include "CliOutput.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+struct Command
+{
+    const char *name;
+    int (*run)(const QStringList &);
+    const char *summary;
+};
+
+const Command kCommands[] = {
+    {"chips", RunChipsCommand, "the chip catalogue: chips, packages, channels, options"},
+    {"lint", RunLintCommand, "check a Data folder (chip definitions and header templates)"},
+};
+
+QString Overview()
+{
+    QString text = QStringLiteral("usage: kelvra-cli COMMAND [options]\n\ncommands:\n");
+    for (const Command &c : kCommands)
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.name).leftJustified(8), QString::fromUtf8(c.summary));
+    text += QStringLiteral("\n'kelvra-cli COMMAND --help' tells a command's options.\n"
+                           "Exit status: 0 done, 1 problems found, 2 bad usage.");
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        PrintError(Overview());
+        return CliUsage;
+    }
+    const QString name = args.takeFirst();
+    if (name == u"--help" || name == u"-h" || name == u"help") {
+        PrintOut(Overview());
+        return CliOk;
+    }
+    for (const Command &c : kCommands) {
+        if (name == QLatin1String(c.name))
+            return c.run(args);
+    }
+    PrintError(QStringLiteral("kelvra-cli: unknown command %1\n(see kelvra-cli --help)").arg(name));
+    return CliUsage;
+}
