@@ -2,12 +2,15 @@
 
 #include "ChipTable.h"
 #include "ConfigHeaderName.h"
+#include "ExportConfigHeader.h"
 #include "FindFileIgnoringCase.h"
 #include "ImportedConfigPath.h"
+#include "ImportedHeaderChip.h"
 #include "LeadingInt32.h"
 #include "OptionHelpText.h"
 #include "OptionToolTip.h"
 #include "ReadConfigHeader.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextFile.h"
@@ -32,6 +35,11 @@ const QString CTouchKeyToolDlg::kLastSelChipFileName = QStringLiteral("LastSelCh
 const QString CTouchKeyToolDlg::kHeaderMissingText = QStringLiteral("未找到对应的配置文件!");
 const QString CTouchKeyToolDlg::kCautionText =
     QStringLiteral("此项配置为谨慎修改项,请谨慎修改此配置项!");
+const QString CTouchKeyToolDlg::kWrongHeaderText = QStringLiteral("打开的触摸配置文件不正确!");
+const QString CTouchKeyToolDlg::kChipNotFoundText = QStringLiteral("未找到%1的基本配置文件!");
+const QString CTouchKeyToolDlg::kExportFilter = QStringLiteral("配置文件(*.inc;*.h)|*.inc;*.h||");
+const QString CTouchKeyToolDlg::kImportFilter =
+    QStringLiteral("触摸配置文件 (*.h;*.inc)|*.h;*.inc|All Files (*.*)|*.*||");
 
 namespace {
 
@@ -205,6 +213,8 @@ void CTouchKeyToolDlg::CreateControls()
     connect(m_selectAll, &QCheckBox::clicked, this, [this] { OnSelectAllClicked(); });
     for (int n = 0; n < kChannelCount; ++n)
         connect(m_channelBox[size_t(n)], &QCheckBox::clicked, this, [this, n] { OnChannelClicked(n); });
+    connect(m_export, &QPushButton::clicked, this, [this] { ExportParameters(); });
+    connect(m_import, &QPushButton::clicked, this, [this] { ImportParameters(); });
 }
 
 void CTouchKeyToolDlg::CreateOptionSlots()
@@ -660,4 +670,72 @@ void CTouchKeyToolDlg::closeEvent(QCloseEvent *event)
 {
     SaveLastSelChip();
     CDialogEx::closeEvent(event);
+}
+
+void CTouchKeyToolDlg::TakeExportValues(ChipDefinition &chip) const
+{
+    // An option without an input control (label only, or beyond the last slot)
+    // carries the value its header was read with, so the export keeps it rather
+    // than writing a value the page never showed.
+    int s = 0;
+    for (ConfigWord &word : chip.ConfigWords) {
+        for (ConfigItem &item : word.Items) {
+            if (s >= kSlotCount || (item.ItemType != 0 && item.ItemType != 1)) {
+                item.ExportValue = item.CurrentValue;
+            } else if (item.ItemType == 0) {
+                const int index = m_slotList[size_t(s)]->currentIndex();
+                if (index >= 0 && index < item.Choices.size())
+                    item.ExportValue = item.Choices[index].Value;
+            } else if (item.ItemType == 1) {
+                item.ExportValue = LeadingInt32(m_slotNumber[size_t(s)]->currentText());
+            }
+            ++s;
+        }
+    }
+}
+
+void CTouchKeyToolDlg::ExportParameters()
+{
+    const QString chipName = SelectedChipName();
+    if (chipName.isEmpty())
+        return;
+    ChipDefinition chip = ChipTable::instance().lookup(chipName);
+    const QString defaultName = ExportHeaderName(chipName, chip.HaveMulLib, m_m0->isChecked(),
+                                                 m_m1->isChecked(), m_useC->isChecked());
+    const QString target = GetSaveFileName(window(), defaultName, kExportFilter);
+    if (target.isEmpty())
+        return;
+    TakeExportValues(chip);
+    const ConfigHeaderFileExport result =
+        ExportConfigHeaderFile(ProgramFolder(), chipName, chip, m_useC->isChecked(),
+                               m_m0->isChecked(), m_m1->isChecked(), target);
+    // Without a template the export stops before it takes the page's values.
+    if (result.outcome != ConfigHeaderFileExport::TemplateMissing)
+        ChipTable::instance().store(chipName, chip);
+}
+
+void CTouchKeyToolDlg::ImportParameters()
+{
+    const QString path = GetOpenFileName(window(), QString(), kImportFilter);
+    if (path.isEmpty() || !HeaderReadable(path))
+        return;
+    const QString chipName = ImportedHeaderChip(path);
+    if (chipName.isEmpty()) {
+        OpenMessage(this, kWrongHeaderText);
+        return;
+    }
+    QStringList entries;
+    for (int i = 0; i < m_chipList->count(); ++i)
+        entries << m_chipList->itemText(i);
+    const int entry = FindChipEntry(entries, chipName);
+    if (entry < 0) {
+        OpenMessage(this, kChipNotFoundText.arg(chipName));
+        return;
+    }
+    ImportedConfigPath() = path;
+    // Selected without the chip-change handling: the package list and the
+    // language and variant controls stay as they are.
+    m_chipList->setCurrentIndex(entry);
+    LoadTouchLibConfig();
+    update();
 }

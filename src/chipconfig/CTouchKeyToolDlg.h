@@ -47,6 +47,10 @@ public:
     static const QString kLastSelChipFileName;
     static const QString kHeaderMissingText;
     static const QString kCautionText;
+    static const QString kWrongHeaderText;
+    static const QString kChipNotFoundText; // %1: the chip name
+    static const QString kExportFilter;
+    static const QString kImportFilter;
 
     explicit CTouchKeyToolDlg(QWidget *parent = nullptr);
     ~CTouchKeyToolDlg() override;
@@ -92,6 +96,9 @@ public:
     void OnInvertClicked();
     void OnSelectAllClicked();
     void OnThresholdKillFocus(int channel);
+    // Buttons 1126 and 1127.
+    void ExportParameters();
+    void ImportParameters();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,6 +115,7 @@ private:
     void ShowChannel(const ChipDefinition &chip, int channel);
     void SetSlotLabelColour(int slot);
     void SaveLastSelChip() const;
+    void TakeExportValues(ChipDefinition &chip) const;
 
     QFont PageFont;
     std::array<QComboBox *, kSlotCount> m_slotList{};

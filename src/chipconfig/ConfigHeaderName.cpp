@@ -15,3 +15,12 @@ QString ConfigHeaderName(const QString &chipName, uint8_t haveMulLib, bool m0Che
     }
     return chipName;
 }
+
+QString ExportHeaderName(const QString &chipName, uint8_t haveMulLib, bool m0Checked,
+                         bool m1Checked, bool useC)
+{
+    const QString name = ConfigHeaderName(chipName, haveMulLib, m0Checked, m1Checked, useC);
+    if (name != chipName)
+        return name;
+    return chipName + (useC ? QStringLiteral(".H") : QStringLiteral(".INC"));
+}

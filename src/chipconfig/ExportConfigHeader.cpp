@@ -84,7 +84,7 @@ ConfigHeaderFileExport ExportConfigHeaderFile(const QString &programFolder, cons
                                               bool m1Checked, const QString &targetPath)
 {
     ConfigHeaderFileExport result;
-    const QString headerName = ConfigHeaderName(chipName, chip.HaveMulLib, m0Checked, m1Checked, useC);
+    const QString headerName = ExportHeaderName(chipName, chip.HaveMulLib, m0Checked, m1Checked, useC);
     result.templatePath = FindFileIgnoringCase(programFolder + QStringLiteral("/Data"), headerName);
 
     QByteArray templateText;

@@ -37,7 +37,7 @@ struct ConfigHeaderExport
 // else stays byte for byte. Widget-free: the page and the command line both call it.
 ConfigHeaderExport ExportConfigHeader(const QByteArray &templateText, const ChipDefinition &chip);
 
-// The whole export to a file: the template named by the config header name rule in
+// The whole export to a file: the template named by ExportHeaderName in
 // <programFolder>/Data (found without regard to letter case when the exact name is
 // missing), patched, and written with CR LF line ends. The target is replaced
 // atomically: a failed or interrupted write leaves the earlier file as it was.

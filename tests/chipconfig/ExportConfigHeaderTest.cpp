@@ -1,3 +1,4 @@
+#include "chipconfig/ConfigHeaderName.h"
 #include "chipconfig/ExportConfigHeader.h"
 #include "chipconfig/FindFileIgnoringCase.h"
 #include "support/TestSupport.h"
@@ -216,4 +217,12 @@ TEST_F(ExportFile, TheTemplateItselfAsTargetIsPatchedInPlace)
     EXPECT_EQ(run(path).outcome, ConfigHeaderFileExport::Written);
     QByteArray expected = ExportConfigHeader(kTemplate, typicalChip()).text;
     EXPECT_EQ(ReadFile(path), expected.replace("\n", "\r\n"));
+}
+
+TEST(ExportHeaderName, KeepsTheExtensionWhenNoVariantIsChosen)
+{
+    EXPECT_EQ(ExportHeaderName("QZK1", 0, false, false, true), "QZK1_TOUCH_LIB_CFG.H");
+    EXPECT_EQ(ExportHeaderName("QZK1", 1, false, true, false), "QZK1_TOUCH_M1_LIB_CFG.INC");
+    EXPECT_EQ(ExportHeaderName("QZK1", 1, false, false, true), "QZK1.H");
+    EXPECT_EQ(ExportHeaderName("QZK1", 2, true, false, false), "QZK1.INC");
 }

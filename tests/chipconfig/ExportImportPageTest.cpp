@@ -1,0 +1,267 @@
+#include "ConfigPageFixture.h"
+#include "platform/FileDialog.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+// A list option (values 0, 1, 2), a numeric one (0 .. 255) and a label-only one.
+const QByteArray kOptions =
+    "[General_Cfg]\nGeneral_CfgWord=1\nGeneral_CfgItem0=3\n"
+    "[General_Cfg0_Item0]\nName=频率\nItemType=0\nSaveCfg=OPT_FREQ\nItemCount=3\n"
+    "Item0_Name=低\nItem0_Val=0\nItem1_Name=中\nItem1_Val=1\nItem2_Name=高\nItem2_Val=2\n"
+    "[General_Cfg0_Item1]\nName=周期\nItemType=1\nSaveCfg=OPT_PERIOD\nItemMin=0\nItemMax=255\n"
+    "[General_Cfg0_Item2]\nName=保留\nItemType=2\nSaveCfg=OPT_RES\n";
+const QByteArray kOptionDefines = "#define OPT_FREQ 0\n#define OPT_PERIOD  20\n#define OPT_RES 9\n";
+
+// The page answers its file dialogs from a queue; each request is kept.
+class ExportImportPage : public ConfigPage
+{
+protected:
+    void SetUp() override
+    {
+        ConfigPage::SetUp();
+        SetFileDialogHandlerForTesting([this](const FileDialogRequest &request) {
+            m_requests << request;
+            return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        SetFileDialogHandlerForTesting({});
+        ConfigPage::TearDown();
+    }
+
+    void exportTo(const QString &target)
+    {
+        m_answers << target;
+        m_page->Item<QPushButton>(Page::IDC_EXPORT)->click();
+    }
+    void importFrom(const QString &path)
+    {
+        m_answers << path;
+        m_page->Item<QPushButton>(Page::IDC_IMPORT)->click();
+    }
+
+    void setThreshold(int channel, const QString &text)
+    {
+        m_page->ThresholdEdit(channel)->setText(text);
+        m_page->OnThresholdKillFocus(channel);
+    }
+
+    QStringList m_answers;
+    QList<FileDialogRequest> m_requests;
+};
+
+// What the page shows of channels and options, for comparing two moments.
+QStringList pageState(const Page &page)
+{
+    QStringList state;
+    for (int n = 0; n < kChannelCount; ++n) {
+        state << QStringLiteral("TK%1 %2%3 %4").arg(n)
+                     .arg(page.ChannelBox(n)->isEnabled()).arg(page.ChannelBox(n)->isChecked())
+                     .arg(page.ThresholdEdit(n)->text());
+    }
+    for (int s = 0; s < Page::kSlotCount; ++s) {
+        if (page.SlotList(s)->isVisible())
+            state << QStringLiteral("list %1 %2").arg(s).arg(page.SlotList(s)->currentIndex());
+        if (page.SlotNumber(s)->isVisible())
+            state << QStringLiteral("number %1 %2").arg(s).arg(page.SlotNumber(s)->currentText());
+    }
+    return state;
+}
+
+} // namespace
+
+TEST_F(ExportImportPage, ExportWritesTheChannelsAndOptionsThePageShows)
+{
+    addChip("QZKA", chipCfg(1, 0, 0, 0, kOptions));
+    const QByteArray templateText = headerText(6, 0b100000, 50, kOptionDefines); // only TK5 enabled
+    addHeader("qzka_touch_lib_cfg.h", templateText); // another case than the name rule's
+    Page &page = open();
+    EXPECT_TRUE(takeMessages().isEmpty());
+    const QString target = m_dir->filePath("project/QZKA_TOUCH_LIB_CFG.H");
+    QDir().mkpath(m_dir->filePath("project"));
+
+    QTest::mouseClick(page.ChannelBox(4), Qt::LeftButton);
+    setThreshold(4, "35");
+    QTest::mouseClick(page.ChannelBox(5), Qt::LeftButton);
+    page.SlotList(0)->setCurrentIndex(1);
+
+    struct Case { const char *typed; const char *written; };
+    for (const Case &c : {Case{"120abc", "120"}, Case{"abc", "0"}}) {
+        SCOPED_TRACE(c.typed);
+        page.SlotNumber(1)->setEditText(c.typed);
+        exportTo(target);
+
+        QByteArray expected = templateText;
+        expected.replace("#define EnTk4 0", "#define EnTk4 1");
+        expected.replace("#define TKLib_TK4_F_THRESHOLD 34", "#define TKLib_TK4_F_THRESHOLD 35");
+        expected.replace("#define EnTk5 1", "#define EnTk5 0"); // its threshold line stays
+        expected.replace("#define OPT_FREQ 0", "#define OPT_FREQ 1");
+        expected.replace("#define OPT_PERIOD  20", QByteArray("#define OPT_PERIOD  ") + c.written);
+        expected.replace("\n", "\r\n");
+        EXPECT_EQ(ReadFile(target).toStdString(), expected.toStdString());
+    }
+    EXPECT_EQ(ReadFile(m_dir->filePath("Data/qzka_touch_lib_cfg.h")), templateText);
+
+    ASSERT_EQ(m_requests.size(), 2);
+    EXPECT_TRUE(m_requests[0].save);
+    EXPECT_EQ(m_requests[0].initialName, "QZKA_TOUCH_LIB_CFG.H");
+    EXPECT_EQ(m_requests[0].filters, QStringList{"配置文件 (*.inc *.h)"});
+    // The values taken from the page are kept in the chip's record.
+    const ChipDefinition chip = record();
+    EXPECT_EQ(chip.ConfigWords[0].Items[0].ExportValue, 1);
+    EXPECT_EQ(chip.ConfigWords[0].Items[1].ExportValue, 0);
+    EXPECT_TRUE(takeMessages().isEmpty());
+}
+
+TEST_F(ExportImportPage, ExportThatCannotFinishWritesNothingAndSaysNothing)
+{
+    addChip("QZKA", chipCfg(1, 0, 0, 0, kOptions));
+    addHeader("QZKA_TOUCH_LIB_CFG.H", headerText(2, 0b1, 50, kOptionDefines));
+    Page &page = open();
+    page.SlotNumber(1)->setEditText("99");
+    const QString kept = WriteFile(*m_dir, "project/kept.h", "earlier");
+
+    exportTo(QString()); // cancelled
+    EXPECT_EQ(record().ConfigWords[0].Items[1].ExportValue, 0);
+
+    // The target's folder is missing: nothing written, the values are taken all the same.
+    exportTo(m_dir->filePath("nowhere/x.h"));
+    EXPECT_FALSE(QFileInfo::exists(m_dir->filePath("nowhere")));
+    EXPECT_EQ(record().ConfigWords[0].Items[1].ExportValue, 99);
+
+    // No template for the language now chosen: the export stops before taking values.
+    page.SlotNumber(1)->setEditText("77");
+    page.UseC()->setChecked(false);
+    exportTo(kept);
+    EXPECT_EQ(ReadFile(kept), "earlier");
+    EXPECT_EQ(record().ConfigWords[0].Items[1].ExportValue, 99);
+    EXPECT_EQ(m_requests.last().initialName, "QZKA_TOUCH_LIB_CFG.INC");
+    EXPECT_TRUE(takeMessages().isEmpty());
+}
+
+TEST_F(ExportImportPage, ImportFindsTheChipByTheFileNameAndLoadsThatFile)
+{
+    addChip("A0", chipCfg(1, 0, 0, 0, "ChipPackageTypeItemCount=1\n[ChipPackageTypeItem0]\nItemName=DIP8\n"));
+    addHeader("A0_TOUCH_LIB_CFG.H", headerText(2, 0b1, 100));
+    addChip("ABC1", chipCfg(1, 1, 1, 0));
+    addHeader("ABC1_TOUCH_M0_LIB_CFG.H", headerText(2, 0b1, 110));
+    Page &page = open();
+    const QString imported = WriteFile(*m_dir, "proj.h/abc_touch_m0_lib_cfg.inc", headerText(3, 0b110, 77));
+
+    importFrom(imported);
+    EXPECT_TRUE(takeMessages().isEmpty());
+    ASSERT_EQ(m_requests.size(), 1);
+    EXPECT_FALSE(m_requests[0].save);
+    EXPECT_EQ(m_requests[0].filters, (QStringList{"触摸配置文件 (*.h *.inc)", "All Files (*.*)"}));
+    EXPECT_EQ(page.SelectedChipName(), "ABC1");
+    EXPECT_EQ(ImportedConfigPath(), imported);
+    // The file was read: TK0 off with its threshold kept, TK1 and TK2 on, TK3 not offered.
+    EXPECT_FALSE(page.ChannelBox(0)->isChecked());
+    EXPECT_EQ(page.ThresholdEdit(1)->text(), "31");
+    EXPECT_TRUE(page.ChannelBox(2)->isChecked());
+    EXPECT_FALSE(page.ChannelBox(3)->isEnabled());
+    EXPECT_EQ(record().ChannelThreshold[0], 77);
+    // The ".H" of the folder counts before ".INC": C, and the controls are locked.
+    EXPECT_TRUE(page.UseC()->isChecked());
+    EXPECT_FALSE(page.UseC()->isEnabled());
+    EXPECT_FALSE(page.M0()->isEnabled());
+    // No chip-change handling: the package list still holds the first chip's package.
+    EXPECT_EQ(page.PackageList()->count(), 1);
+    EXPECT_EQ(page.PackageList()->itemText(0), "DIP8");
+
+    const QString plain = WriteFile(*m_dir, "proj/abc_touch_m0_lib_cfg.inc", headerText(1, 0b1, 66));
+    importFrom(plain);
+    EXPECT_FALSE(page.UseC()->isChecked());
+    EXPECT_FALSE(page.UseC()->isEnabled());
+    EXPECT_EQ(page.ThresholdEdit(0)->text(), "66");
+
+    // Choosing a chip afterwards returns to the chip's own header.
+    selectChip("ABC1");
+    EXPECT_TRUE(ImportedConfigPath().isEmpty());
+    EXPECT_TRUE(page.UseC()->isEnabled());
+    EXPECT_EQ(page.ThresholdEdit(0)->text(), "110");
+}
+
+TEST_F(ExportImportPage, ImportOfFilesThatNameNoChipOrHoldNoHeader)
+{
+    addChip("A0", chipCfg(1));
+    addHeader("A0_TOUCH_LIB_CFG.H", headerText(2, 0b1, 100));
+    Page &page = open();
+    QByteArray binary;
+    for (int i = 0; i < (1 << 20); ++i)
+        binary.append(char((i * 2654435761u) >> 24));
+    QByteArray outOfRange = "#define EnTk0 9\n#define TKLib_TK0_F_THRESHOLD 99999999999999\n"
+                            "#define EnTk1 1\n#define TKLib_TK1_F_THRESHOLD 0x20\n";
+
+    struct Case
+    {
+        QString file;
+        QByteArray content;
+        QString message; // empty: none
+        QString chip;    // selected afterwards
+    };
+    const QString wrong = Page::kWrongHeaderText;
+    const Case cases[] = {
+        {"touch_config.h", "x", wrong, "A0"},
+        {"_TOUCH_LIB_CFG.H", "x", wrong, "A0"}, // no chip part at all
+        {"proj_touch_lib_cfg.h", "x", "未找到PROJ的基本配置文件!", "A0"},
+        {QString(200, u'A') + "_TOUCH_LIB_CFG.H", "x", "未找到" + QString(200, u'A') + "的基本配置文件!", "A0"},
+        {"a0_touch_lib_cfg.h", binary, QString(), "A0"},
+        {"A0_TOUCH_LIB_CFG.H", outOfRange, QString(), "A0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        importFrom(WriteFile(*m_dir, "proj/" + c.file, c.content));
+        EXPECT_EQ(takeMessages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(page.SelectedChipName(), c.chip);
+    }
+    // The out-of-range header shows what it holds; the threshold stops at the 32-bit limit.
+    EXPECT_TRUE(page.ChannelBox(0)->isChecked());
+    EXPECT_EQ(page.ThresholdEdit(0)->text(), "2147483647");
+    EXPECT_EQ(page.ThresholdEdit(1)->text(), "0");
+
+    // A path that cannot be opened, or a folder, does nothing.
+    ImportedConfigPath().clear();
+    importFrom(m_dir->filePath("proj/missing_touch_lib_cfg.h"));
+    importFrom(m_dir->filePath("proj"));
+    EXPECT_TRUE(takeMessages().isEmpty());
+    EXPECT_TRUE(ImportedConfigPath().isEmpty());
+}
+
+TEST_F(ExportImportPage, ExportedFileImportsToTheSamePage)
+{
+    // The bundled chips, copied so that nothing beside the build is touched.
+    for (const QString &name : QDir(BundledProgramFolder() + "/Data").entryList(QDir::Files))
+        QFile::copy(BundledProgramFolder() + "/Data/" + name, m_dir->filePath("Data/" + name));
+    Page &page = open();
+    selectChip("QZK2316");
+    ASSERT_TRUE(takeMessages().isEmpty());
+
+    for (int n : {0, 4, 5, 11})
+        QTest::mouseClick(page.ChannelBox(n), Qt::LeftButton);
+    setThreshold(4, "222");
+    setThreshold(1, "33");
+    for (int s = 0; s < Page::kSlotCount; ++s) {
+        if (page.SlotList(s)->isVisible())
+            page.SlotList(s)->setCurrentIndex(page.SlotList(s)->count() - 1);
+        if (page.SlotNumber(s)->isVisible())
+            page.SlotNumber(s)->setEditText(QString::number(s + 1));
+    }
+    const QStringList shown = pageState(page);
+    const QString target = m_dir->filePath("project/qzk2316_touch_lib_cfg.h");
+    QDir().mkpath(m_dir->filePath("project"));
+    exportTo(target);
+
+    selectChip("QZK2316"); // back to the template's values
+    ASSERT_NE(pageState(page), shown);
+    importFrom(target);
+    EXPECT_TRUE(takeMessages().isEmpty());
+    EXPECT_EQ(pageState(page), shown);
+}
