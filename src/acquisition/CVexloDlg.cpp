@@ -51,6 +51,7 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_innerTab->InsertItem(1, QStringLiteral("曲线显示"));
     m_wave = new CWaveDlg(m_innerTab);
     m_data = new CDataDlg(m_innerTab);
+    m_data->ShareFrames(m_wave->Frames()); // one history for both views
     m_wave->setGeometry(m_innerTab->PageRect());
     m_data->setGeometry(m_innerTab->PageRect());
     m_innerTab->SetCurSel(0);

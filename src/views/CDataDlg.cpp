@@ -52,6 +52,12 @@ void CDataDlg::OnSampleSet(const SampleSet &set)
         m_refreshTimer.start();
 }
 
+void CDataDlg::ShareFrames(std::shared_ptr<FrameHistory> frames)
+{
+    m_refreshTimer.stop();
+    m_model->ShareFrames(std::move(frames));
+}
+
 void CDataDlg::RefreshNow()
 {
     m_refreshTimer.stop();

@@ -4,6 +4,9 @@
 
 #include <QTimer>
 
+#include <memory>
+
+class FrameHistory;
 class QTableView;
 class SampleTableModel;
 struct SampleSet;
@@ -36,6 +39,10 @@ public:
     void OnShowBase(int show);
     // WM_ACQUISITION_END: removes all rows and columns.
     void OnAcquisitionEnd();
+
+    // Reads the rows from `frames`, the history the waveform page keeps, so
+    // that the values are stored once; clears the table.
+    void ShareFrames(std::shared_ptr<FrameHistory> frames);
 
     // For the page's tests. RowCount, ColumnCount, HeaderText and CellText read
     // what is stored, shown or not yet; the model holds what the list shows.

@@ -258,7 +258,7 @@ void CWaveDlg::Repaint()
         d.graph->setLineStyle(QCPGraph::lsLine);
     }
 
-    const SampleTimeline &timeline = m_store.timeline();
+    const FrameHistory &timeline = m_store.timeline();
     for (int c = 0; c < kWaveChartCount; ++c) {
         QCustomPlot *chart = m_charts[c];
         if (chart->isHidden())

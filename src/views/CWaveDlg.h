@@ -61,6 +61,8 @@ public:
     QMenu *ContextMenu() const { return m_menu; }
     QAction *MenuAction(int id) const;
     const WaveStore &Store() const { return m_store; }
+    // The frames behind the series, for the table page to share.
+    std::shared_ptr<FrameHistory> Frames() const { return m_store.frames(); }
     unsigned VisibilityMask() const { return m_visibilityMask; }
     bool IsSplit() const { return m_store.split(); }
     int DisplayMode() const { return m_store.displayMode(); }

@@ -1,6 +1,6 @@
 #include "DecimateSeries.h"
 
-#include "SampleTimeline.h"
+#include "FrameHistory.h"
 #include "SeriesHistory.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ struct Piece
     int64_t offset;
 };
 
-template <class F> void forEachPiece(const SampleTimeline &timeline, const SeriesHistory &series, F f)
+template <class F> void forEachPiece(const FrameHistory &timeline, const SeriesHistory &series, F f)
 {
     for (const SeriesHistory::Stretch &s : series.stretches()) {
         const uint64_t t0 = s.timelineFirst, t1 = s.timelineFirst + (s.last - s.first);
@@ -66,7 +66,7 @@ struct Column
 
 } // namespace
 
-bool SeriesXRange(const SampleTimeline &timeline, const SeriesHistory &series, double &lo, double &hi)
+bool SeriesXRange(const FrameHistory &timeline, const SeriesHistory &series, double &lo, double &hi)
 {
     // Within a piece the numbers do not decrease: its ends are its extremes.
     bool any = false;
@@ -79,7 +79,7 @@ bool SeriesXRange(const SampleTimeline &timeline, const SeriesHistory &series, d
     return any;
 }
 
-void DecimateSeries(const SampleTimeline &timeline, const SeriesHistory &series, double xLow,
+void DecimateSeries(const FrameHistory &timeline, const SeriesHistory &series, double xLow,
                     double xHigh, int columns, std::vector<ScreenPoint> &out)
 {
     columns = std::max(columns, 1);

@@ -11,6 +11,27 @@
 SampleTableModel::SampleTableModel(QObject *parent) : QAbstractTableModel(parent)
 {
     m_boldFont.setBold(true);
+    // Rows that the memory budget takes leave the list at once.
+    m_store.SetDropHandler([this](uint64_t rows, bool before) {
+        const int shownGone = int(std::min<uint64_t>(rows, uint64_t(m_publishedRows)));
+        if (shownGone == 0)
+            return;
+        if (before) {
+            beginRemoveRows(QModelIndex(), 0, shownGone - 1);
+        } else {
+            m_publishedRows -= shownGone;
+            endRemoveRows();
+        }
+    });
+}
+
+void SampleTableModel::ShareFrames(std::shared_ptr<FrameHistory> frames)
+{
+    beginResetModel();
+    m_store.ShareFrames(std::move(frames));
+    m_publishedRows = 0;
+    m_publishedColumns = 0;
+    endResetModel();
 }
 
 void SampleTableModel::SetBaseFont(const QFont &font)

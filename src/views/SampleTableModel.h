@@ -35,6 +35,8 @@ public:
     // Another limit (the block a multiple of TableRowStore::kRowsPerChunk), for tests.
     void SetRowLimit(int rows, int dropBlock);
 
+    // Reads and stores frames in `frames` (shared with the waveforms); clears.
+    void ShareFrames(std::shared_ptr<FrameHistory> frames);
     // Stores the set's rows; they show after the next Publish().
     void AppendSampleSet(const SampleSet &set, unsigned kindMask);
     // Announces the columns and rows stored since the last call; false when

@@ -1,6 +1,6 @@
 #include "SeriesSummaryCache.h"
 
-#include "SampleTimeline.h"
+#include "FrameHistory.h"
 #include "SeriesHistory.h"
 
 #include <algorithm>
@@ -41,7 +41,7 @@ void SeriesSummaryCache::coarsen()
     }
 }
 
-bool SeriesSummaryCache::points(const SampleTimeline &timeline, const SeriesHistory &series,
+bool SeriesSummaryCache::points(const FrameHistory &timeline, const SeriesHistory &series,
                                 uint64_t seriesId, double xLow, double xHigh, int columns,
                                 std::vector<ScreenPoint> &out)
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-class SampleTimeline;
+class FrameHistory;
 class SeriesHistory;
 
 // The drawing summary of one series, kept from repaint to repaint: the points
@@ -24,7 +24,7 @@ public:
     // Appends the points for a chart showing [xLow, xHigh] over the given
     // number of pixel columns and returns true, or returns false (appending
     // nothing) when the series does not suit.
-    bool points(const SampleTimeline &timeline, const SeriesHistory &series, uint64_t seriesId,
+    bool points(const FrameHistory &timeline, const SeriesHistory &series, uint64_t seriesId,
                 double xLow, double xHigh, int columns, std::vector<ScreenPoint> &out);
 
     // Buckets held, for tests, and their memory.

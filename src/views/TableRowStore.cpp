@@ -1,18 +1,42 @@
 #include "TableRowStore.h"
 
+#include "FrameHistory.h"
 #include "acquisition/SampleSet.h"
 
 #include <algorithm>
+
+TableRowStore::TableRowStore() : m_frames(std::make_shared<FrameHistory>())
+{
+    attach();
+}
+
+TableRowStore::~TableRowStore()
+{
+    m_frames->RemoveReader(m_reader);
+}
+
+void TableRowStore::attach()
+{
+    m_reader = m_frames->AddReader([this](uint64_t newBegin) { onFramesDropped(newBegin); });
+}
+
+void TableRowStore::ShareFrames(std::shared_ptr<FrameHistory> frames)
+{
+    Clear();
+    m_frames->RemoveReader(m_reader);
+    m_frames = std::move(frames);
+    attach();
+}
 
 void TableRowStore::AppendSampleSet(const SampleSet &set, unsigned kindMask)
 {
     const int n = std::clamp(set.sampleCount, 0, SampleSet::kMaxSamples);
     const int c = std::clamp(int(set.channelCount), 0, SampleSet::kMaxChannels);
+    const uint64_t at = m_frames->Offer(m_reader, set);
     if (!m_hasColumns) {
         m_hasColumns = true;
         m_channels = c;
         std::copy(set.channelNumbers, set.channelNumbers + c, m_channelNumbers);
-        m_stride = 2 + 3 * c;
     }
     if (n == 0)
         return;
@@ -26,47 +50,82 @@ void TableRowStore::AppendSampleSet(const SampleSet &set, unsigned kindMask)
     const uint8_t kinds = uint8_t(kindMask & 7u);
     if (m_written.empty() || m_written.back().shownSlots != shown || m_written.back().kinds != kinds)
         m_written.push_back({m_rows, shown, kinds});
+    if (m_rows == 0 || frameOf(m_rows - 1) + 1 != at)
+        m_segments.push_back({m_rows, at});
+    m_rows += uint64_t(n);
+}
 
-    for (int j = 0; j < n; ++j, ++m_rows) {
-        if (m_rows % kRowsPerChunk == 0 && m_rows / kRowsPerChunk == m_chunks.size())
-            m_chunks.push_back(std::make_unique_for_overwrite<uint16_t[]>(kRowsPerChunk * m_stride));
-        uint16_t *r = m_chunks[m_rows / kRowsPerChunk].get() + (m_rows % kRowsPerChunk) * m_stride;
-        r[0] = uint16_t(set.sampleNumbers[j] & 0xFFFF);
-        r[1] = uint16_t(set.sampleNumbers[j] >> 16);
-        uint16_t *v = r + 2;
-        for (int s = 0; s < slotCount; ++s, v += 3) {
-            v[0] = set.baseValues[s][j];
-            v[1] = set.currentValues[s][j];
-            v[2] = uint16_t(set.differenceValues[s][j]);
-        }
-    }
+uint64_t TableRowStore::frameOf(uint64_t row) const
+{
+    auto it = std::upper_bound(m_segments.begin(), m_segments.end(), row,
+                               [](uint64_t r, const Segment &s) { return r < s.firstRow; });
+    --it;
+    return it->firstFrame + (row - it->firstRow);
 }
 
 void TableRowStore::Clear()
 {
     m_hasColumns = false;
     m_channels = 0;
-    m_stride = 0;
     m_rows = 0;
-    m_chunks.clear();
+    m_segments.clear();
     m_written.clear();
     m_written.shrink_to_fit();
+    m_frames->Release(m_reader, m_frames->end());
 }
 
 void TableRowStore::DropOldestRows(uint64_t k)
 {
-    k = std::min(k - k % kRowsPerChunk, m_rows - m_rows % kRowsPerChunk);
+    dropRows(std::min(k - k % kRowsPerChunk, m_rows - m_rows % kRowsPerChunk));
+}
+
+void TableRowStore::dropRows(uint64_t k)
+{
     if (k == 0)
         return;
-    m_chunks.erase(m_chunks.begin(), m_chunks.begin() + ptrdiff_t(k / kRowsPerChunk));
+    k = std::min(k, m_rows);
     m_rows -= k;
-    // Keep the record that covers the new first row, and renumber.
-    size_t keep = 0;
-    while (keep + 1 < m_written.size() && m_written[keep + 1].firstRow <= k)
-        ++keep;
-    m_written.erase(m_written.begin(), m_written.begin() + ptrdiff_t(keep));
-    for (Written &w : m_written)
-        w.firstRow = w.firstRow > k ? w.firstRow - k : 0;
+    // Keep the records that cover the new first row, and renumber.
+    auto renumber = [k](auto &records, auto &&first, auto &&shift) {
+        size_t keep = 0;
+        while (keep + 1 < records.size() && first(records[keep + 1]) <= k)
+            ++keep;
+        records.erase(records.begin(), records.begin() + ptrdiff_t(keep));
+        for (auto &r : records)
+            shift(r);
+    };
+    renumber(m_written, [](const Written &w) { return w.firstRow; },
+             [k](Written &w) { w.firstRow = w.firstRow > k ? w.firstRow - k : 0; });
+    renumber(m_segments, [](const Segment &s) { return s.firstRow; }, [k](Segment &s) {
+        if (s.firstRow < k) {
+            s.firstFrame += k - s.firstRow;
+            s.firstRow = 0;
+        } else {
+            s.firstRow -= k;
+        }
+    });
+    m_frames->Release(m_reader, m_rows > 0 ? frameOf(0) : m_frames->end());
+}
+
+void TableRowStore::onFramesDropped(uint64_t newBegin)
+{
+    // Rows follow the frames in order: the rows to go come first.
+    uint64_t lo = 0, hi = m_rows;
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (frameOf(mid) < newBegin)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const uint64_t k = lo;
+    if (k == 0)
+        return;
+    if (m_onDrop)
+        m_onDrop(k, true);
+    dropRows(k);
+    if (m_onDrop)
+        m_onDrop(k, false);
 }
 
 QString TableRowStore::header(int column) const
@@ -84,10 +143,12 @@ bool TableRowStore::cell(uint64_t r, int column, int &value) const
 {
     if (r >= m_rows || column < 0 || column >= columnCount())
         return false;
-    const uint16_t *p = row(r);
+    const uint64_t frame = frameOf(r);
+    if (frame < m_frames->begin())
+        return false; // dropped for the budget, its row not yet removed
     if (column == 0) {
         // Shown with "%d", as a signed 32-bit number.
-        value = int(uint32_t(p[0]) | (uint32_t(p[1]) << 16));
+        value = int(m_frames->x(frame));
         return true;
     }
     const int slot = (column - 1) / 3, kind = (column - 1) % 3;
@@ -98,8 +159,7 @@ bool TableRowStore::cell(uint64_t r, int column, int &value) const
     --it;
     if (!((it->shownSlots >> slot) & 1u) || !((it->kinds >> kind) & 1u))
         return false;
-    const uint16_t raw = p[2 + column - 1];
-    value = kind == 2 ? int(int16_t(raw)) : int(raw);
+    value = m_frames->Value(frame, kind, slot);
     return true;
 }
 
@@ -111,6 +171,5 @@ QString TableRowStore::cellText(uint64_t r, int column) const
 
 uint64_t TableRowStore::bytes() const
 {
-    return m_chunks.size() * kRowsPerChunk * m_stride * sizeof(uint16_t)
-        + m_chunks.size() * sizeof(m_chunks[0]) + m_written.capacity() * sizeof(Written);
+    return m_frames->bytes() + m_segments.capacity() * sizeof(Segment) + m_written.capacity() * sizeof(Written);
 }

@@ -3,28 +3,42 @@
 #include <QString>
 
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class FrameHistory;
 struct SampleSet;
 
-// The rows of the table view, one per received sample, kept compactly: each row
-// is its sample number and the 16-bit base, current and difference values of
-// every column slot, in chunks of rows. Which cells of a row were written (the
-// display mask and the kind mask at the time) is kept once per sample set, so
-// no object exists per row or per cell.
+// The rows of the table view, one per received sample. The values are the
+// frames of a FrameHistory (which the waveform view may share); a row is a
+// frame. Which cells of a row were written (the display mask and the kind mask
+// at the time) is kept once per change of those settings, so no object exists
+// per row or per cell.
 class TableRowStore
 {
 public:
     // Kind mask bits: which value columns of newly written rows are filled.
     enum Kind : unsigned { kBase = 1, kCurrent = 2, kDifference = 4 };
 
+    TableRowStore();
+    ~TableRowStore();
+    TableRowStore(const TableRowStore &) = delete;
+    TableRowStore &operator=(const TableRowStore &) = delete;
+
+    // Reads and stores frames in `frames` from now on; clears the rows.
+    void ShareFrames(std::shared_ptr<FrameHistory> frames);
+    const std::shared_ptr<FrameHistory> &frames() const { return m_frames; }
+    // Called with the number of oldest rows that the memory budget takes,
+    // once before they go (true) and once after (false).
+    void SetDropHandler(std::function<void(uint64_t rows, bool before)> handler) { m_onDrop = std::move(handler); }
+
     // Appends the sample set's rows. The first sample set after a clear fixes
     // the columns: "TIME" and three per channel of that set.
     void AppendSampleSet(const SampleSet &set, unsigned kindMask);
     void Clear();
-    // Forgets the oldest k rows, k a multiple of kRowsPerChunk; the rest move up.
+    // Forgets the oldest k rows, rounded down to a multiple of kRowsPerChunk
+    // (the partly filled last chunk stays); the rest move up.
     void DropOldestRows(uint64_t k);
 
     // 0 until the first sample set after a clear, then 1 + 3 x channels.
@@ -37,6 +51,7 @@ public:
     // The cell's text: "%d" of its value, or empty.
     QString cellText(uint64_t row, int column) const;
 
+    // Bytes of the frames held and of the row bookkeeping.
     uint64_t bytes() const;
 
     static constexpr uint64_t kRowsPerChunk = 4096;
@@ -49,17 +64,24 @@ private:
         uint32_t shownSlots;
         uint8_t kinds;
     };
-
-    const uint16_t *row(uint64_t r) const
+    // Rows from firstRow on are frames from firstFrame on.
+    struct Segment
     {
-        return m_chunks[r / kRowsPerChunk].get() + (r % kRowsPerChunk) * m_stride;
-    }
+        uint64_t firstRow, firstFrame;
+    };
 
+    void attach();
+    uint64_t frameOf(uint64_t row) const;
+    void dropRows(uint64_t k);
+    void onFramesDropped(uint64_t newBegin);
+
+    std::shared_ptr<FrameHistory> m_frames;
+    int m_reader = 0;
+    std::function<void(uint64_t, bool)> m_onDrop;
     bool m_hasColumns = false;
     int m_channels = 0;
     uint8_t m_channelNumbers[32] = {};
-    int m_stride = 0; // 16-bit words per row: sample number (2) + 3 x channels
     uint64_t m_rows = 0;
-    std::deque<std::unique_ptr<uint16_t[]>> m_chunks;
+    std::vector<Segment> m_segments;
     std::vector<Written> m_written;
 };

@@ -8,6 +8,34 @@ namespace {
 uint64_t g_nextSeriesId = 1;
 }
 
+WaveStore::WaveStore() : m_frames(std::make_shared<FrameHistory>())
+{
+    attach();
+}
+
+WaveStore::~WaveStore()
+{
+    m_frames->RemoveReader(m_reader);
+}
+
+void WaveStore::attach()
+{
+    // Frames dropped for the memory budget leave every series at once.
+    m_reader = m_frames->AddReader([this](uint64_t newBegin) {
+        for (Series &s : m_series)
+            if (s.id != 0)
+                s.history->dropFramesBefore(newBegin);
+    });
+}
+
+void WaveStore::ShareFrames(std::shared_ptr<FrameHistory> frames)
+{
+    RemoveAllSeries();
+    m_frames->RemoveReader(m_reader);
+    m_frames = std::move(frames);
+    attach();
+}
+
 void WaveStore::makeSeries(int entry)
 {
     const int kind = entry / 32, slot = entry % 32;
@@ -23,15 +51,14 @@ void WaveStore::makeSeries(int entry)
         s.colour = entry;
     }
     s.id = g_nextSeriesId++;
-    s.history = std::make_unique<SeriesHistory>(kind == 2);
+    s.history = std::make_unique<SeriesHistory>(*m_frames, kind, slot);
 }
 
 void WaveStore::AddSampleSet(const SampleSet &set)
 {
     const int n = std::clamp(set.sampleCount, 0, SampleSet::kMaxSamples);
     const int c = std::clamp(int(set.channelCount), 0, SampleSet::kMaxChannels);
-    const uint64_t at = m_timeline.end();
-    m_timeline.append(set.sampleNumbers, n);
+    const uint64_t at = m_frames->Offer(m_reader, set);
 
     for (int kind = 0; kind < 3; ++kind) {
         for (int slot = 0; slot < c; ++slot) {
@@ -45,31 +72,30 @@ void WaveStore::AddSampleSet(const SampleSet &set)
                 makeSeries(entry);
             if (s.id == 0)
                 continue;
-            if (kind == 0)
-                s.history->append(set.baseValues[slot], n, at);
-            else if (kind == 1)
-                s.history->append(set.currentValues[slot], n, at);
-            else
-                s.history->append(set.differenceValues[slot], n, at);
+            s.history->append(n, at);
             if (m_displayMode != 0 && s.history->count() > kScrollingPoints)
                 s.history->removeFirst(s.history->count() - kScrollingPoints);
         }
     }
     m_relocationPending = false;
+    releaseUnneeded();
+}
 
-    // The timeline keeps only what some series still needs.
-    uint64_t needed = m_timeline.end();
+void WaveStore::releaseUnneeded()
+{
+    // Frames older than every series' first point are no longer needed here.
+    uint64_t needed = m_frames->end();
     for (const Series &s : m_series)
         if (s.id != 0)
-            needed = std::min(needed, s.history->firstTimelineIndex(m_timeline.end()));
-    m_timeline.dropBefore(needed);
+            needed = std::min(needed, s.history->firstTimelineIndex(m_frames->end()));
+    m_frames->Release(m_reader, needed);
 }
 
 void WaveStore::RemoveAllSeries()
 {
     for (Series &s : m_series)
         s = Series{};
-    m_timeline.clear();
+    releaseUnneeded();
 }
 
 void WaveStore::SetSplit(bool split)
@@ -86,7 +112,7 @@ int WaveStore::SeriesCountOnChart(int chart) const
 
 uint64_t WaveStore::bytes() const
 {
-    uint64_t total = m_timeline.bytes();
+    uint64_t total = m_frames->bytes();
     for (const Series &s : m_series)
         if (s.id != 0)
             total += s.history->bytes();

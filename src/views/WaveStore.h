@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleTimeline.h"
+#include "FrameHistory.h"
 #include "SeriesHistory.h"
 
 #include <array>
@@ -11,11 +11,21 @@ struct SampleSet;
 
 // What the waveform view holds: the series table of 96 entries (kind x 32 + slot;
 // kind 0 base, 1 current, 2 difference) with each series' chart, colour and
-// points, and the timeline of sample numbers they share. It applies sample sets,
+// the frames it shows. The frames themselves (values and sample numbers) are
+// in a FrameHistory, which the table view may share. It applies sample sets,
 // the display mask, the layout switch and the two displays; drawing is elsewhere.
 class WaveStore
 {
 public:
+    WaveStore();
+    ~WaveStore();
+    WaveStore(const WaveStore &) = delete;
+    WaveStore &operator=(const WaveStore &) = delete;
+
+    // Reads and stores frames in `frames` from now on; only while no series exists.
+    void ShareFrames(std::shared_ptr<FrameHistory> frames);
+    const std::shared_ptr<FrameHistory> &frames() const { return m_frames; }
+
     static constexpr int kSeriesCount = 96;
     static constexpr uint64_t kScrollingPoints = 1000;
 
@@ -45,17 +55,21 @@ public:
     int displayMode() const { return m_displayMode; }
 
     const Series &series(int entry) const { return m_series[entry]; }
-    const SampleTimeline &timeline() const { return m_timeline; }
+    // The frames, whose indexes the series' stretches refer to.
+    const FrameHistory &timeline() const { return *m_frames; }
     int SeriesCountOnChart(int chart) const;
 
-    // Bytes of points and summaries held (timeline included).
+    // Bytes of the frames and the series held.
     uint64_t bytes() const;
 
 private:
     void makeSeries(int entry);
+    void attach();
+    void releaseUnneeded();
 
     std::array<Series, kSeriesCount> m_series;
-    SampleTimeline m_timeline;
+    std::shared_ptr<FrameHistory> m_frames;
+    int m_reader = 0;
     bool m_split = false;
     bool m_relocationPending = false;
     int m_displayMode = 0;

@@ -1,56 +1,14 @@
-#include "views/ChunkedMinMax.h"
+#include "SeriesFixture.h"
 #include "views/DecimateSeries.h"
-#include "views/SampleTimeline.h"
-#include "views/SeriesHistory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-TEST(ChunkedMinMax, AgreesWithAPlainScanOverRandomRanges)
-{
-    std::mt19937 rng(7);
-    ChunkedMinMax<uint16_t> store;
-    std::vector<uint16_t> plain;
-    for (int block = 0; block < 40; ++block) {
-        uint16_t values[1000];
-        for (uint16_t &v : values)
-            v = uint16_t(rng());
-        store.append(values, 1000);
-        plain.insert(plain.end(), values, values + 1000);
-    }
-    store.dropBefore(5000); // the first chunk goes, indexes stay
-    EXPECT_EQ(store.begin(), 5000u);
-    EXPECT_EQ(store.end(), 40000u);
-    for (int k = 0; k < 2000; ++k) {
-        uint64_t a = 5000 + rng() % 35000, b = 5000 + rng() % 35000;
-        if (a > b)
-            std::swap(a, b);
-        ++b;
-        uint16_t lo, hi;
-        store.minMax(a, b, lo, hi);
-        const auto [mn, mx] = std::minmax_element(plain.begin() + a, plain.begin() + b);
-        ASSERT_EQ(lo, *mn) << a << ".." << b;
-        ASSERT_EQ(hi, *mx) << a << ".." << b;
-    }
-    EXPECT_EQ(store.at(39999), plain[39999]);
-}
-
 namespace {
 
-struct Fixture
-{
-    SampleTimeline timeline;
-    SeriesHistory series{false};
-
-    void add(const std::vector<uint32_t> &xs, const std::vector<uint16_t> &ys)
-    {
-        const uint64_t at = timeline.end();
-        timeline.append(xs.data(), int(xs.size()));
-        series.append(ys.data(), int(ys.size()), at);
-    }
-};
+using Fixture = SeriesFixture;
 
 bool SortedByX(const std::vector<ScreenPoint> &points)
 {
@@ -64,8 +22,8 @@ TEST(DecimateSeries, FewPointsAreHandedOverAsTheyAreInXOrder)
 {
     Fixture f;
     // A replay whose numbering restarts: 100..104, then 0..4.
-    f.add({100, 101, 102, 103, 104}, {1, 2, 3, 4, 5});
-    f.add({0, 1, 2, 3, 4}, {6, 7, 8, 9, 10});
+    f.add<uint16_t>({100, 101, 102, 103, 104}, {1, 2, 3, 4, 5});
+    f.add<uint16_t>({0, 1, 2, 3, 4}, {6, 7, 8, 9, 10});
     EXPECT_EQ(f.timeline.runCount(), 2);
     double lo, hi;
     ASSERT_TRUE(SeriesXRange(f.timeline, f.series, lo, hi));

@@ -1,5 +1,4 @@
-#include "views/SampleTimeline.h"
-#include "views/SeriesHistory.h"
+#include "SeriesFixture.h"
 #include "views/SeriesSummaryCache.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +19,9 @@ bool SamePoints(const std::vector<ScreenPoint> &a, const std::vector<ScreenPoint
 
 TEST(SeriesSummaryCache, GrowingSeriesGivesWhatAFreshSummaryGives)
 {
-    SampleTimeline timeline;
-    SeriesHistory series(true);
+    SeriesFixture f(2); // signed values
+    const FrameHistory &timeline = f.timeline;
+    const SeriesHistory &series = f.series;
     SeriesSummaryCache kept;
     std::mt19937 rng(11);
     uint32_t number = 500;
@@ -38,9 +38,7 @@ TEST(SeriesSummaryCache, GrowingSeriesGivesWhatAFreshSummaryGives)
             lowest = std::min(lowest, ys[i]);
             highest = std::max(highest, ys[i]);
         }
-        const uint64_t at = timeline.end();
-        timeline.append(xs.data(), n);
-        series.append(ys.data(), n, at);
+        f.add(xs, ys);
 
         const double lo = 500, hi = number - 1;
         std::vector<ScreenPoint> incremental, fresh;
@@ -62,14 +60,10 @@ TEST(SeriesSummaryCache, GrowingSeriesGivesWhatAFreshSummaryGives)
 
 TEST(SeriesSummaryCache, LeavesRestartedNumberingToTheDirectPath)
 {
-    SampleTimeline timeline;
-    SeriesHistory series(false);
-    const uint32_t xs[4] = {10, 11, 0, 1};
-    const uint16_t ys[4] = {1, 2, 3, 4};
-    timeline.append(xs, 4);
-    series.append(ys, 4, 0);
+    SeriesFixture f;
+    f.add<uint16_t>({10, 11, 0, 1}, {1, 2, 3, 4});
     SeriesSummaryCache cache;
     std::vector<ScreenPoint> out;
-    EXPECT_FALSE(cache.points(timeline, series, 1, 0, 11, 100, out));
+    EXPECT_FALSE(cache.points(f.timeline, f.series, 1, 0, 11, 100, out));
     EXPECT_TRUE(out.empty());
 }

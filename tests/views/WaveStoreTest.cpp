@@ -119,9 +119,12 @@ TEST(WaveStore, ScrollingDisplayKeepsMemoryBounded)
     for (uint32_t i = 0; i < 2000; ++i)
         store.AddSampleSet(*MakeSampleSet({0, 1, 2, 3}, 128, i * 128));
     EXPECT_EQ(Count(store, 0), 1000);
-    // The shared sample numbers are dropped with the points that used them.
-    EXPECT_LT(store.timeline().end() - store.timeline().begin(), 1000u + 8192u);
-    EXPECT_LT(store.bytes(), 200u * 1024u);
+    // The frames are dropped with the points that used them, whole blocks at a time.
+    EXPECT_LT(store.timeline().end() - store.timeline().begin(), 1000u + 2 * FrameHistory::kBlockFrames);
+    const uint64_t bytes = store.bytes();
+    for (uint32_t i = 2000; i < 3000; ++i)
+        store.AddSampleSet(*MakeSampleSet({0, 1, 2, 3}, 128, i * 128));
+    EXPECT_LE(store.bytes(), bytes + 64 * 1024);
 }
 
 TEST(WaveStore, EmptySampleSetCreatesSeriesWithoutPoints)
