@@ -1,6 +1,7 @@
 #include "BlockingSinkAdapter.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QThread>
 
@@ -30,6 +31,11 @@ void BlockingSinkAdapter::Forward(Call call)
 void BlockingSinkAdapter::RebuildChannelPanel(const SampleSet &set)
 {
     Forward([&] { m_target.RebuildChannelPanel(set); });
+}
+
+void BlockingSinkAdapter::ShowReplayChannels(const SampleSet &set)
+{
+    Forward([&] { m_target.ShowReplayChannels(set); });
 }
 
 void BlockingSinkAdapter::RecordSampleSet(const SampleSet &set)
@@ -71,4 +77,15 @@ void BlockingSinkAdapter::Close()
 void BlockingSinkAdapter::RunPending()
 {
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void JoinReaderThread(QThread &thread, SampleSink &sink)
+{
+    auto *adapter = dynamic_cast<BlockingSinkAdapter *>(&sink);
+    if (adapter)
+        adapter->Close();
+    while (!thread.wait(QDeadlineTimer(20))) {
+        if (adapter)
+            adapter->RunPending();
+    }
 }

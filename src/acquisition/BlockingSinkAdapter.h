@@ -33,6 +33,7 @@ public:
     explicit BlockingSinkAdapter(SampleSink &target, QObject *parent = nullptr);
 
     void RebuildChannelPanel(const SampleSet &set) override;
+    void ShowReplayChannels(const SampleSet &set) override;
     void RecordSampleSet(const SampleSet &set) override;
     bool DisplayOn() const override;
     bool KeyTestRunning() const override;
@@ -53,3 +54,11 @@ private:
     SampleSink &m_target;
     std::atomic<bool> m_closed{false};
 };
+
+class QThread;
+
+// Joins a reader thread that calls `sink`, for an owner that is going away:
+// when the sink is a BlockingSinkAdapter it is closed first and its waiting
+// calls are run between short waits (both steps above). The reader must be
+// told to stop before.
+void JoinReaderThread(QThread &thread, SampleSink &sink);

@@ -1,9 +1,11 @@
 #include "CVexloDlg.h"
 
 #include "BaudRates.h"
+#include "DebugSettings.h"
 #include "EnumeratePortItems.h"
 #include "SerialPortNameFromText.h"
 #include "platform/CTabCtrl.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "views/CColorStatic.h"
 #include "views/CDataDlg.h"
@@ -14,8 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -24,6 +26,12 @@ const QString CVexloDlg::kStartCaption = QStringLiteral("开始调试");
 const QString CVexloDlg::kStopCaption = QStringLiteral("停止调试");
 
 namespace {
+
+const QString kDebugging = QStringLiteral("调试中，不允许操作！");
+const QString kReplaying = QStringLiteral("数据文件回放中，不允许操作！");
+const QString kDuplicateKeys = QStringLiteral("键值重复设置,请修改!");
+const QString kBadBaudRate = QStringLiteral("波特率设置错误,请修改!");
+const QString kDataFileFilter = QStringLiteral("CSV Files(*.csv)|*.csv||");
 
 const QString kPortFailed = QStringLiteral(
     "打开串口失败，有以下情况可能导致该情况发生：\n1.串口已被占用！\n2.串口选择不正确！");
@@ -38,6 +46,7 @@ CVexloDlg::CVexloDlg(QWidget *parent)
 
     connect(&m_starter, &RunStarter::done, this, &CVexloDlg::onStarterDone);
     connect(&m_run, &LiveRun::finished, this, &CVexloDlg::onRunFinished);
+    connect(&m_replay, &ReplayRun::finished, this, &CVexloDlg::replayFinished);
 
     // Initialisation in the page's order.
     for (int32_t rate : kBaudRates)
@@ -154,14 +163,12 @@ int CVexloDlg::splitFlag() const
 
 QString CVexloDlg::dataFilePath() const
 {
-    QMutexLocker locker(&m_pathLock);
-    return m_dataFilePath;
+    return m_dataFile.Get();
 }
 
 void CVexloDlg::setDataFilePath(const QString &path)
 {
-    QMutexLocker locker(&m_pathLock);
-    m_dataFilePath = path;
+    m_dataFile.Set(path);
 }
 
 // ---- start and stop ---------------------------------------------------------
@@ -186,6 +193,10 @@ void CVexloDlg::OnStartStop()
         return;
     }
 
+    if (m_replay.IsActive()) {
+        ShowMessage(this, kReplaying);
+        return;
+    }
     if (m_port->count() == 0 && m_port->currentText().trimmed().isEmpty()) {
         ShowMessage(this, QStringLiteral("没有发现串口！"));
         return;
@@ -238,6 +249,7 @@ void CVexloDlg::OnMainWindowClosing()
 {
     // Joins the reader without ever waiting while it waits for this thread.
     m_run.Shutdown();
+    m_replay.Shutdown();
 }
 
 // ---- the page's other handlers -------------------------------------------
@@ -245,7 +257,7 @@ void CVexloDlg::OnMainWindowClosing()
 void CVexloDlg::OnRefreshPorts()
 {
     if (isLive()) {
-        ShowMessage(this, QStringLiteral("调试中，不允许操作！"));
+        ShowMessage(this, kDebugging);
         return;
     }
     fillPortCombo();
@@ -341,13 +353,7 @@ void CVexloDlg::RebuildChannelPanel(const SampleSet &set)
     // panel back onto an idle page.
     if (m_run.IsActive() && m_run.StopRequested())
         return;
-    const uint32_t mask = set.displayMask.load();
-    for (int s = 0; s < set.channelCount && s < kRows; ++s) {
-        const int channel = set.channelNumbers[s];
-        m_channelCheck[s]->setText(QStringLiteral("TK%1").arg(channel, 2, 10, QLatin1Char('0')));
-        m_channelCheck[s]->setChecked((mask >> (channel % 32)) & 1u);
-        m_channelCheck[s]->show();
-    }
+    showChannelChecks(set);
     colourSwatches();
     if (set.keyTestAllowed == 0) {
         m_keyTest->setEnabled(false);
@@ -397,9 +403,30 @@ void CVexloDlg::applyKeyMarks()
 
 // ---- deliveries -----------------------------------------------------------
 
+void CVexloDlg::showChannelChecks(const SampleSet &set)
+{
+    const uint32_t mask = set.displayMask.load();
+    for (int s = 0; s < set.channelCount && s < kRows; ++s) {
+        const int channel = set.channelNumbers[s];
+        m_channelCheck[s]->setText(QStringLiteral("TK%1").arg(channel, 2, 10, QLatin1Char('0')));
+        m_channelCheck[s]->setChecked((mask >> (channel % 32)) & 1u);
+        m_channelCheck[s]->show();
+    }
+}
+
+void CVexloDlg::ShowReplayChannels(const SampleSet &set)
+{
+    showChannelChecks(set);
+    for (int s = set.channelCount; s < kRows; ++s)
+        m_channelCheck[s]->hide(); // rows of an earlier replay with more channels
+}
+
 void CVexloDlg::RecordSampleSet(const SampleSet &set)
 {
-    Q_UNUSED(set);
+    // Reader thread. A set the file refuses is lost; the next one tries again.
+    const QString path = m_dataFile.Get();
+    if (!path.isEmpty() && set.sampleCount > 0)
+        m_writer.Append(path, set);
 }
 
 void CVexloDlg::DeliverToViews(const SampleSet &set)
@@ -422,7 +449,84 @@ void CVexloDlg::AcquisitionEnd()
 
 // ---- file commands ----------------------------------------------------------
 
-void CVexloDlg::OnOpenDataFile() {}
-void CVexloDlg::OnSaveDataFile() {}
-void CVexloDlg::OnOpenSettingsFile() {}
-void CVexloDlg::OnSaveSettingsFile() {}
+void CVexloDlg::OnOpenDataFile()
+{
+    // Live runs and replays share the sample set and the path.
+    if (isLive() || m_run.IsActive() || m_starter.IsBusy()) {
+        ShowMessage(this, kDebugging);
+        return;
+    }
+    if (m_replay.IsActive()) {
+        ShowMessage(this, kReplaying);
+        return;
+    }
+    const QString file = GetOpenFileName(this, QString(), kDataFileFilter);
+    if (file.isEmpty())
+        return;
+    m_wave->OnAcquisitionEnd();
+    m_data->OnAcquisitionEnd();
+    m_dataFile.Set(file);
+    // Every replay shows its own channels, also right after a live run, whose
+    // stop hid the panel.
+    m_flags.panelRefresh = true;
+    m_replay.Start(file, m_dataFile, m_sampleSet, m_flags, m_adapter);
+}
+
+void CVexloDlg::OnSaveDataFile()
+{
+    QString path = GetSaveFileName(this, QString(), kDataFileFilter);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        path += QStringLiteral(".csv");
+    // A fresh recording starts with a fresh header.
+    QFile::remove(path);
+    m_dataFile.Set(path);
+}
+
+void CVexloDlg::OnOpenSettingsFile()
+{
+    const QString path = GetOpenFileName(this, QStringLiteral("*.ini"),
+                                         QStringLiteral("配置文件 (*.ini)|*.ini|All Files (*.*)|*.*||"));
+    DebugSettings settings;
+    if (path.isEmpty() || !LoadDebugSettings(path, settings))
+        return;
+    for (int k = 0; k < settings.KeysToApply(); ++k) {
+        m_keys.keyMap[k] = settings.keys[k];
+        m_keys.duplicate[k] = false;
+        m_keyCombo[k]->SetState(0);
+    }
+    if (!isLive()) {
+        m_baud->setCurrentIndex(BaudListIndex(settings.baudRate));
+        const bool knownPower = settings.vol >= 0 && settings.vol < m_power->count();
+        m_power->setCurrentIndex(knownPower ? settings.vol : -1);
+    } else {
+        // The combos are locked during a run; the key numbering follows at once.
+        RebuildKeyCombos(false);
+    }
+}
+
+void CVexloDlg::OnSaveSettingsFile()
+{
+    const int count = m_sampleSet.channelCount;
+    for (int r = 0; r < count && r < kRows; ++r) {
+        if (m_keyCombo[r]->State() == 1) {
+            ShowMessage(this, kDuplicateKeys);
+            return;
+        }
+    }
+    DebugSettings settings;
+    // A typed rate is saved as typed; text that is no rate is refused.
+    settings.baudRate = BaudRateToSave(m_baud->currentText());
+    if (settings.baudRate <= 0) {
+        ShowMessage(this, kBadBaudRate);
+        return;
+    }
+    const QString path = GetSaveFileName(this, QStringLiteral(".ini"), QStringLiteral("配置文件(*.ini)|*.ini||"));
+    if (path.isEmpty())
+        return;
+    settings.vol = m_power->currentIndex();
+    settings.count = count;
+    std::copy(m_keys.keyMap.begin(), m_keys.keyMap.end(), settings.keys.begin());
+    SaveDebugSettings(path, settings);
+}

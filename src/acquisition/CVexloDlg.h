@@ -1,16 +1,18 @@
 #pragma once
 
 #include "BlockingSinkAdapter.h"
+#include "DataFilePath.h"
+#include "DataFileWriter.h"
 #include "FrameParser.h"
 #include "KeyAssignment.h"
 #include "LiveRun.h"
+#include "ReplayRun.h"
 #include "RunFlags.h"
 #include "RunStarter.h"
 #include "SampleSet.h"
 #include "SampleSink.h"
 #include "platform/CDialogEx.h"
 
-#include <QMutex>
 #include <QString>
 
 #include <atomic>
@@ -57,7 +59,8 @@ public:
     explicit CVexloDlg(QWidget *parent = nullptr);
     ~CVexloDlg() override;
 
-    // The file commands of the main window's menu.
+    // The file commands of the main window's menu. A data file replays only
+    // while no live run is going, and a live run starts only while no replay is.
     void OnOpenDataFile();
     void OnSaveDataFile();
     void OnOpenSettingsFile();
@@ -82,6 +85,7 @@ public:
 
     // SampleSink, on the user-interface thread through the adapter.
     void RebuildChannelPanel(const SampleSet &set) override;
+    void ShowReplayChannels(const SampleSet &set) override;
     void RecordSampleSet(const SampleSet &set) override;
     bool DisplayOn() const override { return m_displayOn.load(); }
     bool KeyTestRunning() const override { return m_keyTestRunning.load(); }
@@ -101,6 +105,8 @@ public:
     // True while a start (adapter and probe) is under way or a run winds down.
     bool isBusy() const { return m_starter.IsBusy(); }
     bool runActive() const { return m_run.IsActive(); }
+    // The replay of a data file, with its counters for the status line.
+    const ReplayRun &replay() const { return m_replay; }
     RunStarter &starter() { return m_starter; }
     QString dataFilePath() const;
     void setDataFilePath(const QString &path);
@@ -112,6 +118,8 @@ signals:
     void runFinished();
     // The views were told that acquisition ended.
     void acquisitionEnded();
+    // A replay has ended (or could not start: no file, no "TIME").
+    void replayFinished();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -123,6 +131,8 @@ private:
     void onRunFinished();
     void setBusy(bool busy);
     void colourSwatches();
+    // Captions "TKnn" and check marks of the set's channels.
+    void showChannelChecks(const SampleSet &set);
     void hidePanel();
     void applyKeyMarks();
     int splitFlag() const;
@@ -152,12 +162,13 @@ private:
     KeyAssignment m_keys;
     std::atomic<bool> m_displayOn{true};
     std::atomic<bool> m_keyTestRunning{false};
-    mutable QMutex m_pathLock;
-    QString m_dataFilePath;
+    DataFilePath m_dataFile;
+    DataFileWriter m_writer; // used on the reader thread only
     QString m_portName;
     int32_t m_baudRate = 0;
     BlockingSinkAdapter m_adapter;
     FrameParser m_parser;
     LiveRun m_run;
+    ReplayRun m_replay;
     RunStarter m_starter;
 };

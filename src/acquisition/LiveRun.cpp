@@ -5,7 +5,6 @@
 #include "FrameParser.h"
 #include "platform/SerialLink.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -87,13 +86,7 @@ void LiveRun::Shutdown()
         return;
     ++m_generation; // no finished() for this run
     m_stop.store(true);
-    auto *adapter = dynamic_cast<BlockingSinkAdapter *>(&m_parser->sink());
-    if (adapter)
-        adapter->Close();
-    while (!m_thread->wait(QDeadlineTimer(20))) {
-        if (adapter)
-            adapter->RunPending();
-    }
+    JoinReaderThread(*m_thread, m_parser->sink());
     delete m_thread;
     m_thread = nullptr;
 }

@@ -22,6 +22,9 @@ public:
     // Captions, check marks, swatches, key test button and key combos. Called
     // before anything else sees the run's first sample set.
     virtual void RebuildChannelPanel(const SampleSet &set) = 0;
+    // A replay's channel panel: the channel check boxes only (captions and
+    // check marks), once the file's header gave the channel list.
+    virtual void ShowReplayChannels(const SampleSet &set) { (void)set; }
     // The recording hook. Runs on the reader thread even behind the adapter,
     // so that writing a file never holds up the user-interface thread; the
     // implementation checks its own recording target (under its lock).

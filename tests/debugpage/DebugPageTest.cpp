@@ -6,6 +6,7 @@
 #include "app/CKelvraDlg.h"
 #include "chipconfig/ChipTable.h"
 #include "platform/CTabCtrl.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "support/TestSupport.h"
@@ -17,7 +18,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -384,4 +387,259 @@ TEST_F(DebugPage, StopRightAfterStartLeavesNoPanelOnTheIdlePage)
         }
         EXPECT_FALSE(button(page, CVexloDlg::IDC_KEY_TEST)->isEnabled()) << delayMs;
     }
+}
+
+namespace {
+
+// The page's data and settings files, with the file dialogs answered by the test.
+class DebugPageFiles : public DebugPage
+{
+protected:
+    void SetUp() override
+    {
+        DebugPage::SetUp();
+        SetFileDialogHandlerForTesting([this](const FileDialogRequest &request) {
+            requests.push_back(request);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        SetFileDialogHandlerForTesting({});
+        DebugPage::TearDown();
+    }
+
+    static bool stopRun(CVexloDlg &page)
+    {
+        QSignalSpy finished(&page, &CVexloDlg::runFinished);
+        QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+        return finished.wait(kWaitMs);
+    }
+
+    // Lets the simulator's last frame reach the table, then ends the run.
+    static bool finishRun(CVexloDlg &page, DeviceSimulator &sim, std::vector<SentFrame> &sent)
+    {
+        sim.Stop();
+        sent = sim.SentFrames();
+        const SentFrame &last = sent.back();
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                const int row = page.dataView()->RowCount() - 1;
+                return row >= 0 && page.dataView()->CellText(row, 1) == QString::number(last.base[0])
+                       && page.dataView()->CellText(row, 2) == QString::number(last.current[0]);
+            },
+            kWaitMs);
+        return stopRun(page) && arrived;
+    }
+
+    static bool replay(CVexloDlg &page, DebugPageFiles &test, const QString &file)
+    {
+        QSignalSpy finished(&page, &CVexloDlg::replayFinished);
+        test.answers << file;
+        page.OnOpenDataFile();
+        return finished.wait(kWaitMs);
+    }
+
+    static QStringList dataLines(const QString &path)
+    {
+        const QByteArray bytes = ReadFile(path);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2)
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
+    std::vector<FileDialogRequest> requests;
+    QStringList answers;
+};
+
+// Table rows [first, first + count) hold the last `count` frames sent, numbered from 0.
+void ExpectRowsAreTailOf(CDataDlg *table, int first, int count, const std::vector<SentFrame> &sent)
+{
+    ASSERT_LE(size_t(count), sent.size());
+    const size_t offset = sent.size() - size_t(count);
+    for (int i = 0; i < count; ++i) {
+        const SentFrame &f = sent[offset + size_t(i)];
+        ASSERT_EQ(table->CellText(first + i, 0), QString::number(i)) << "row " << first + i;
+        for (size_t s = 0; s < f.base.size(); ++s) {
+            ASSERT_EQ(table->CellText(first + i, 1 + 3 * int(s)), QString::number(f.base[s])) << "row " << first + i;
+            ASSERT_EQ(table->CellText(first + i, 2 + 3 * int(s)), QString::number(f.current[s])) << "row " << first + i;
+            ASSERT_EQ(table->CellText(first + i, 3 + 3 * int(s)), QString::number(int16_t(f.current[s] - f.base[s])))
+                << "row " << first + i;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(DebugPageFiles, TwoRecordedRunsReplayIntoTheTableInTheOrderTheyArrived)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.csv");
+    CVexloDlg page;
+    page.show();
+    answers << path; // a name that already ends in ".csv" keeps it
+    page.OnSaveDataFile();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].save);
+    EXPECT_EQ(requests[0].filters, QStringList{"CSV Files (*.csv)"});
+    EXPECT_EQ(page.dataFilePath(), path);
+
+    std::vector<SentFrame> first, second;
+    auto sim = startRun(page, {3, 8, 12}, 500);
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(waitForRows(page, 300));
+    ASSERT_TRUE(finishRun(page, *sim, first));
+    const int firstCount = int(dataLines(path).size()) - 1;
+    sim = startRun(page, {3, 8, 12}, 500);
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(waitForRows(page, 50));
+    ASSERT_TRUE(finishRun(page, *sim, second));
+
+    const QStringList lines = dataLines(path);
+    EXPECT_EQ(lines.filter(QRegularExpression("^TIME")).size(), 1) << "one header, from the first run";
+    EXPECT_EQ(lines[0], "TIME,TK03_R,TK03_B,TK03_D,TK08_R,TK08_B,TK08_D,TK12_R,TK12_B,TK12_D");
+    EXPECT_EQ(lines.filter(QRegularExpression("^0,")).size(), 2) << "numbering restarts with each run";
+    const int secondCount = int(lines.size()) - 1 - firstCount;
+
+    ASSERT_TRUE(replay(page, *this, path));
+    page.dataView()->RefreshNow();
+    ASSERT_EQ(page.dataView()->RowCount(), firstCount + secondCount);
+    ExpectRowsAreTailOf(page.dataView(), 0, firstCount, first);
+    ExpectRowsAreTailOf(page.dataView(), firstCount, secondCount, second);
+    EXPECT_EQ(page.replay().FramesDelivered(), uint64_t(firstCount + secondCount));
+    EXPECT_EQ(page.replay().MisfitLines(), 0u);
+    // The end state: the path is forgotten, the channel list cleared, the check boxes stay.
+    EXPECT_TRUE(page.dataFilePath().isEmpty());
+    EXPECT_EQ(page.sampleSet().channelCount, 0);
+    EXPECT_EQ(check(page, 1)->text(), "TK08");
+    EXPECT_TRUE(check(page, 1)->isVisible());
+    EXPECT_FALSE(keyCombo(page, 0)->isVisible());
+
+    // Cancelling the save dialog changes nothing; a name without ".csv" gets it.
+    page.OnSaveDataFile();
+    EXPECT_TRUE(page.dataFilePath().isEmpty());
+    answers << dir.filePath("next");
+    page.OnSaveDataFile();
+    EXPECT_EQ(page.dataFilePath(), dir.filePath("next.csv"));
+}
+
+TEST_F(DebugPageFiles, LiveRunAndReplayNeverOverlapAndClosingDuringAReplayEndsCleanly)
+{
+    QTemporaryDir dir;
+    QString text = "TIME,TK01_R,TK01_B,TK01_D\r\n";
+    for (int i = 0; i < 50000; ++i)
+        text += QStringLiteral("%1,%2,%3,%4\r\n").arg(i).arg(1000 + i % 7).arg(1000).arg(i % 7);
+    const QByteArray bytes(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    const QString big = WriteFile(dir, "big.csv", bytes);
+    const QString noTime = WriteFile(dir, "plain.csv", QByteArray("T\0I\0M\0\r\0\n\0", 10));
+
+    auto page = std::make_unique<CVexloDlg>();
+    page->show();
+    auto sim = startRun(*page, {3, 8});
+    ASSERT_TRUE(sim);
+    page->OnOpenDataFile();
+    EXPECT_EQ(messages, QStringList{"调试中，不允许操作！"});
+    EXPECT_TRUE(requests.empty()) << "refused before the dialog";
+    ASSERT_TRUE(stopRun(*page));
+
+    QSignalSpy finished(page.get(), &CVexloDlg::replayFinished);
+    answers << big;
+    page->OnOpenDataFile();
+    EXPECT_EQ(page->dataView()->RowCount(), 0) << "the views were cleared first";
+    QTest::mouseClick(button(*page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    if (finished.isEmpty()) { // a fast machine may already have finished
+        EXPECT_EQ(messages.last(), "数据文件回放中，不允许操作！");
+        EXPECT_EQ(button(*page, CVexloDlg::IDC_START_STOP)->text(), "开始调试");
+    }
+    ASSERT_TRUE(finished.size() == 1 || finished.wait(kWaitMs));
+    page->dataView()->RefreshNow();
+    EXPECT_EQ(page->dataView()->RowCount(), 50000);
+
+    // A first line without "TIME": the views are cleared and nothing follows.
+    ASSERT_TRUE(replay(*page, *this, noTime));
+    EXPECT_EQ(page->dataView()->RowCount(), 0);
+    EXPECT_EQ(page->replay().FramesDelivered(), 0u);
+    EXPECT_TRUE(page->dataFilePath().isEmpty());
+
+    answers << big;
+    page->OnOpenDataFile();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->dataView()->RowCount() > 0; }, kWaitMs));
+    page->OnMainWindowClosing();
+    EXPECT_FALSE(page->replay().IsActive());
+    page.reset();
+}
+
+TEST_F(DebugPageFiles, SettingsFileSavesThePagesChoicesAndLoadsThemBack)
+{
+    QTemporaryDir dir;
+    CVexloDlg page;
+    page.show();
+    auto *baud = page.Item<QComboBox>(CVexloDlg::IDC_BAUD);
+    auto *power = page.Item<QComboBox>(CVexloDlg::IDC_POWER);
+    baud->setCurrentIndex(4); // 115200
+    auto sim = startRun(page, {3, 8, 12});
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(stopRun(page));
+    power->setCurrentIndex(1); // "5.0V"
+
+    const QString path = dir.filePath("debug.ini");
+    answers << path;
+    page.OnSaveSettingsFile();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].initialName, ".ini");
+    EXPECT_EQ(requests[0].filters, QStringList{"配置文件 (*.ini)"});
+    EXPECT_EQ(ReadFile(path), QByteArray("[SPConfig]\r\nBaudRate=115200\r\nVol=1\r\n[Key Count]\r\nCount=3\r\n"
+                                         "[Keys]\r\nKey1=3\r\nKey2=8\r\nKey3=12\r\n"));
+
+    // A typed rate that is no number is refused before the dialog.
+    baud->setEditText("fast");
+    page.OnSaveSettingsFile();
+    EXPECT_EQ(messages, QStringList{"波特率设置错误,请修改!"});
+    EXPECT_EQ(requests.size(), 1u);
+
+    // Loading while idle: a rate not in the list selects 9600, a Vol beyond 2
+    // selects no power choice, Count 2 replaces keys 1 and 2 only.
+    answers << WriteFile(dir, "other.ini", "[SPConfig]\nBaudRate=300\nVol=7\n[Key Count]\nCount=2\n[Keys]\nKey1=12\nKey2=3\n");
+    page.OnOpenSettingsFile();
+    EXPECT_EQ(requests.back().initialName, "*.ini");
+    EXPECT_EQ(requests.back().filters, (QStringList{"配置文件 (*.ini)", "All Files (*.*)"}));
+    EXPECT_EQ(baud->currentIndex(), 0);
+    EXPECT_EQ(baud->currentText(), "9600");
+    EXPECT_EQ(power->currentIndex(), -1);
+    EXPECT_EQ(page.keyMap()[0], 12);
+    EXPECT_EQ(page.keyMap()[1], 3);
+    EXPECT_EQ(page.keyMap()[2], 12);
+
+    answers << path;
+    page.OnOpenSettingsFile();
+    EXPECT_EQ(baud->currentText(), "115200");
+    EXPECT_EQ(power->currentIndex(), 1);
+    EXPECT_EQ(page.keyMap()[0], 3);
+}
+
+TEST_F(DebugPageFiles, LoadingDuringALiveRunReselectsTheKeysAndLeavesBaudAndPowerAlone)
+{
+    QTemporaryDir dir;
+    CVexloDlg page;
+    page.show();
+    auto sim = startRun(page, {3, 8, 12});
+    ASSERT_TRUE(sim);
+    auto *baud = page.Item<QComboBox>(CVexloDlg::IDC_BAUD);
+    auto *power = page.Item<QComboBox>(CVexloDlg::IDC_POWER);
+    answers << WriteFile(dir, "swap.ini",
+                         "[SPConfig]\r\nBaudRate=115200\r\nVol=0\r\n[Key Count]\r\nCount=3\r\n[Keys]\r\nKey1=8\r\nKey2=3\r\nKey3=12\r\n");
+    page.OnOpenSettingsFile();
+    EXPECT_EQ(baud->currentText(), "9600");
+    EXPECT_EQ(power->currentIndex(), 2);
+    EXPECT_EQ(keyCombo(page, 0)->currentText(), "Key2"); // row 0 (TK03) is key 2
+    EXPECT_EQ(keyCombo(page, 1)->currentText(), "Key1");
+    EXPECT_EQ(keyCombo(page, 2)->currentText(), "Key3");
+    EXPECT_EQ(page.keyMap()[0], 8);
+
+    // A key given twice is refused before the dialog.
+    keyCombo(page, 1)->setCurrentIndex(1);
+    ASSERT_EQ(keyCombo(page, 0)->State(), 1);
+    page.OnSaveSettingsFile();
+    EXPECT_EQ(messages, QStringList{"键值重复设置,请修改!"});
+    EXPECT_EQ(requests.size(), 1u);
+    page.OnMainWindowClosing();
 }

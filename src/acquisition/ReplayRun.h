@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+class DataFilePath;
+class QThread;
+class SampleSink;
+struct RunFlags;
+struct SampleSet;
+
+// A replay run: the reader thread reads a data file back (DataFileReader) and
+// delivers it to the views block by block, as fast as they take each block,
+// through the same sink as a live run. It ignores the pause, never feeds the
+// key test and sends no acquisition end. One replay at a time; it cannot be
+// stopped and ends at the end of its file (or when the page closes).
+//
+// On the reader thread, in order: open the file and read its first line (a
+// file that cannot be opened or has no "TIME" ends the replay here with the
+// path emptied); the channel list from the header into the sample set; when
+// the panel-refresh flag is set, ShowReplayChannels and the flag cleared; then
+// every block, a last one of 0 frames included, to DeliverToViews. At the end:
+// sample count, channel count and sample counter 0, the panel-refresh flag set,
+// the path emptied; then finished() on the user-interface thread.
+class ReplayRun : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReplayRun(QObject *parent = nullptr);
+    // Calls Shutdown().
+    ~ReplayRun() override;
+
+    // Replays `file`; `path` is the page's data file path, emptied at the end.
+    // Resets the sample count, channel count and sample counter first. Returns
+    // false, changing nothing, while a replay is active.
+    bool Start(const QString &file, DataFilePath &path, SampleSet &set, RunFlags &flags, SampleSink &sink);
+
+    // True from a successful Start() until finished() is emitted.
+    bool IsActive() const { return m_thread != nullptr; }
+
+    // What the latest replay learned so far (kept after it ended, reset by
+    // the next Start): frames delivered to the views, and lines that did not
+    // hold exactly the fields of the file's header. Read from any thread.
+    uint64_t FramesDelivered() const { return m_frames.load(); }
+    uint64_t MisfitLines() const { return m_misfits.load(); }
+
+    // For a closing page: ends the replay after the block under way and joins
+    // the reader without deadlock, without finished() (see LiveRun::Shutdown).
+    void Shutdown();
+
+signals:
+    void finished();
+
+private:
+    void Replay(const QString &file, DataFilePath &path, SampleSet &set, RunFlags &flags, SampleSink &sink);
+    void OnThreadFinished(quint64 generation);
+
+    std::atomic<bool> m_cancel{false};
+    std::atomic<uint64_t> m_frames{0};
+    std::atomic<uint64_t> m_misfits{0};
+    QThread *m_thread = nullptr;
+    SampleSink *m_sink = nullptr;
+    quint64 m_generation = 0;
+};
