@@ -12,6 +12,8 @@
 #include "views/CMyComboBox.h"
 #include "views/CWaveDlg.h"
 #include "views/ChannelColour.h"
+#include "views/FrameHistory.h"
+#include "views/HistoryBudget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,6 +63,10 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_wave = new CWaveDlg(m_innerTab);
     m_data = new CDataDlg(m_innerTab);
     m_data->ShareFrames(m_wave->Frames()); // one history for both views
+    m_historyNotice = new QLabel(this);
+    m_historyNotice->hide();
+    m_wave->Frames()->SetBudget(DefaultHistoryBudget());
+    m_wave->Frames()->SetDropNotice([this](uint64_t dropped) { showHistoryNotice(dropped); });
     m_wave->setGeometry(m_innerTab->PageRect());
     m_data->setGeometry(m_innerTab->PageRect());
     m_innerTab->SetCurSel(0);
@@ -145,10 +151,25 @@ void CVexloDlg::resizeEvent(QResizeEvent *event)
     const QSize size = event->size();
     m_innerTab->setGeometry(330, 20, size.width() - 350, size.height() - 39);
     const QRect pages = m_innerTab->PageRect();
+    m_historyNotice->setGeometry(330, size.height() - 19, size.width() - 350, 17);
     if (m_wave)
         m_wave->setGeometry(pages);
     if (m_data)
         m_data->setGeometry(pages);
+}
+
+void CVexloDlg::ApplyHistoryBudget(const QString &memoryMB)
+{
+    m_wave->Frames()->SetBudget(HistoryBudgetFromText(memoryMB));
+}
+
+void CVexloDlg::showHistoryNotice(uint64_t dropped)
+{
+    // The recording file is written before the views see a frame: it still has them.
+    m_historyNotice->setText(QStringLiteral("历史数据已达内存上限 %1 MB：最早的 %2 帧已从表格和曲线中移除")
+                                 .arg(m_wave->Frames()->budget() >> 20)
+                                 .arg(dropped));
+    m_historyNotice->show();
 }
 
 bool CVexloDlg::isLive() const
@@ -491,6 +512,8 @@ void CVexloDlg::OnOpenSettingsFile()
     DebugSettings settings;
     if (path.isEmpty() || !LoadDebugSettings(path, settings))
         return;
+    m_historyMemoryMB = settings.historyMemoryMB; // kept for the next save
+    ApplyHistoryBudget(settings.historyMemoryMB);
     for (int k = 0; k < settings.KeysToApply(); ++k) {
         m_keys.keyMap[k] = settings.keys[k];
         m_keys.duplicate[k] = false;
@@ -528,5 +551,6 @@ void CVexloDlg::OnSaveSettingsFile()
     settings.vol = m_power->currentIndex();
     settings.count = count;
     std::copy(m_keys.keyMap.begin(), m_keys.keyMap.end(), settings.keys.begin());
+    settings.historyMemoryMB = m_historyMemoryMB;
     SaveDebugSettings(path, settings);
 }

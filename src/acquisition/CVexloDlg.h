@@ -23,6 +23,7 @@ class CMyComboBox;
 class CTabCtrl;
 class CWaveDlg;
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QPushButton;
 
@@ -96,6 +97,12 @@ public:
     // Runs the key combo rebuild; a settings file load only selects (no refill).
     void RebuildKeyCombos(bool refill);
 
+    // The memory the views' history may hold, from the debug settings'
+    // "History"/"MemoryMB" (empty or not a number: a quarter of the memory).
+    void ApplyHistoryBudget(const QString &memoryMB);
+    // Shown below the views once the budget has dropped the oldest frames.
+    QLabel *historyNotice() const { return m_historyNotice; }
+
     CWaveDlg *waveView() const { return m_wave; }
     CDataDlg *dataView() const { return m_data; }
     const SampleSet &sampleSet() const { return m_sampleSet; }
@@ -136,6 +143,7 @@ private:
     void hidePanel();
     void applyKeyMarks();
     int splitFlag() const;
+    void showHistoryNotice(uint64_t dropped);
 
     // Controls
     QComboBox *m_port = nullptr;
@@ -151,6 +159,8 @@ private:
     CTabCtrl *m_innerTab = nullptr;
     CDataDlg *m_data = nullptr;
     CWaveDlg *m_wave = nullptr;
+    QLabel *m_historyNotice = nullptr;
+    QString m_historyMemoryMB; // "History"/"MemoryMB" of the last settings file loaded
     QCheckBox *m_channelCheck[kRows] = {};
     CColorStatic *m_swatchA[kRows] = {};
     CColorStatic *m_swatchB[kRows] = {};

@@ -12,6 +12,8 @@ namespace {
 const QString kSpConfig = QStringLiteral("SPConfig");
 const QString kKeyCount = QStringLiteral("Key Count");
 const QString kKeys = QStringLiteral("Keys");
+const QString kHistory = QStringLiteral("History");
+const QString kMemoryMB = QStringLiteral("MemoryMB");
 
 QString keyName(int k)
 {
@@ -35,6 +37,8 @@ bool SaveDebugSettings(const QString &path, const DebugSettings &settings)
               && WritePrivateProfileString(kKeyCount, QStringLiteral("Count"), QString::number(count), draft);
     for (int k = 1; ok && k <= count; ++k)
         ok = WritePrivateProfileString(kKeys, keyName(k), QString::number(settings.keys[k - 1]), draft);
+    if (ok && !settings.historyMemoryMB.isEmpty())
+        ok = WritePrivateProfileString(kHistory, kMemoryMB, settings.historyMemoryMB, draft);
     QFile written(draft);
     if (!ok || !written.open(QIODevice::ReadOnly))
         return false;
@@ -54,6 +58,7 @@ bool LoadDebugSettings(const QString &path, DebugSettings &settings)
     read.count = ini.readInt(kKeyCount, QStringLiteral("Count"), 0);
     for (int k = 1; k <= read.KeysToApply(); ++k)
         read.keys[k - 1] = ini.readInt(kKeys, keyName(k), -1);
+    read.historyMemoryMB = ini.readString(kHistory, kMemoryMB, QString());
     settings = read;
     return true;
 }

@@ -10,6 +10,8 @@
 //   [SPConfig]   BaudRate=<rate>  Vol=<power choice 0 "3.3V", 1 "5.0V", 2 external>
 //   [Key Count]  Count=<channel count>
 //   [Keys]       Key1=<channel of key 1> ... Key<Count>=...
+//   [History]    MemoryMB=<memory the views' history may hold, MiB>  (optional;
+//                older readers ignore it)
 struct DebugSettings
 {
     static constexpr int kMaxKeys = 32;
@@ -20,6 +22,8 @@ struct DebugSettings
     int32_t count = 0;
     // keys[k] is the channel of key k + 1 (or -1); the first KeysToApply() count.
     std::array<int32_t, kMaxKeys> keys;
+    // "History"/"MemoryMB" as written; empty: not in the file (the default budget).
+    QString historyMemoryMB;
 
     DebugSettings() { keys.fill(-1); }
 

@@ -310,6 +310,8 @@ void FrameHistory::trimToBudget()
                 m_readers[i].onDrop(m_begin);
         }
     }
+    if (m_dropNotice)
+        m_dropNotice(m_droppedFrames);
 }
 
 FrameHistory::Reader *FrameHistory::reader(int id)

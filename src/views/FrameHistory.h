@@ -79,8 +79,10 @@ public:
     // At most this many bytes held (never below kMinimumBudget).
     void SetBudget(uint64_t bytes);
     uint64_t budget() const { return m_budget; }
-    // Frames dropped for the budget since the start.
+    // Frames dropped for the budget since the start, and who is told of a drop
+    // (after the readers, with the new total).
     uint64_t droppedFrames() const { return m_droppedFrames; }
+    void SetDropNotice(std::function<void(uint64_t droppedFrames)> notice) { m_dropNotice = std::move(notice); }
 
     uint64_t bytes() const;
 
@@ -163,4 +165,5 @@ private:
     uint32_t m_lastSetNumber = 0;
     uint64_t m_budget = UINT64_MAX;
     uint64_t m_droppedFrames = 0;
+    std::function<void(uint64_t)> m_dropNotice;
 };

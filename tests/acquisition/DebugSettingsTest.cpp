@@ -37,6 +37,13 @@ TEST(DebugSettings, SavesTheWholeFileByteForByteAndLoadsItBack)
     EXPECT_EQ(loaded.keys[2], 12);
     EXPECT_EQ(loaded.keys[3], -1);
 
+    // The views' memory budget: written only when set, read back as written.
+    saved.historyMemoryMB = QStringLiteral("512");
+    ASSERT_TRUE(SaveDebugSettings(path, saved));
+    EXPECT_TRUE(ReadFile(path).endsWith("Key3=12\r\n[History]\r\nMemoryMB=512\r\n"));
+    ASSERT_TRUE(LoadDebugSettings(path, loaded));
+    EXPECT_EQ(loaded.historyMemoryMB, QStringLiteral("512"));
+
     DebugSettings none; // before any run
     ASSERT_TRUE(SaveDebugSettings(path, none));
     EXPECT_EQ(ReadFile(path), QByteArray("[SPConfig]\r\nBaudRate=0\r\nVol=1\r\n[Key Count]\r\nCount=0\r\n"));

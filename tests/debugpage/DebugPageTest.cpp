@@ -14,6 +14,7 @@
 #include "views/CDataDlg.h"
 #include "views/CMyComboBox.h"
 #include "views/CWaveDlg.h"
+#include "views/SampleTableModel.h"
 #include "views/ChannelColour.h"
 
 #include <QCheckBox>
@@ -642,4 +643,44 @@ TEST_F(DebugPageFiles, LoadingDuringALiveRunReselectsTheKeysAndLeavesBaudAndPowe
     EXPECT_EQ(messages, QStringList{"键值重复设置,请修改!"});
     EXPECT_EQ(requests.size(), 1u);
     page.OnMainWindowClosing();
+}
+
+TEST_F(DebugPage, TheMemoryBudgetDropsTheOldestFramesFromBothViewsAndSaysSo)
+{
+    CVexloDlg page;
+    page.resize(1000, 600);
+    page.show();
+    page.ApplyHistoryBudget(QStringLiteral("1")); // below the least: the least
+    EXPECT_FALSE(page.historyNotice()->isVisible());
+    // Values that jump over the whole range every frame: the most memory a frame can take.
+    auto set = std::make_unique<SampleSet>();
+    set->channelCount = 32;
+    for (int s = 0; s < 32; ++s)
+        set->channelNumbers[s] = uint8_t(s);
+    set->sampleCount = 128;
+    uint32_t rng = 1, number = 0;
+    for (int i = 0; i < 800; ++i) {
+        for (int j = 0; j < 128; ++j) {
+            set->sampleNumbers[j] = number++;
+            for (int s = 0; s < 32; ++s) {
+                rng = rng * 1664525u + 1013904223u;
+                set->baseValues[s][j] = uint16_t(rng >> 16);
+                set->currentValues[s][j] = uint16_t(rng);
+                set->differenceValues[s][j] = int16_t(rng >> 8);
+            }
+        }
+        page.DeliverToViews(*set);
+    }
+    page.dataView()->RefreshNow();
+    ASSERT_TRUE(page.historyNotice()->isVisible());
+    EXPECT_TRUE(page.historyNotice()->text().contains(QStringLiteral("帧")));
+    // Both views begin at the same frame and end at the newest.
+    const int rows = page.dataView()->Model()->rowCount();
+    EXPECT_LT(rows, 800 * 128);
+    EXPECT_EQ(rows % 4096, 0);
+    EXPECT_EQ(page.waveView()->PointCount(0), rows);
+    const QString first = page.dataView()->Model()->data(page.dataView()->Model()->index(0, 0)).toString();
+    EXPECT_EQ(first, QString::number(800 * 128 - rows));
+    EXPECT_EQ(page.dataView()->CellText(rows - 1, 0), QString::number(800 * 128 - 1));
+    EXPECT_EQ(page.dataView()->CellText(rows - 1, 96), QString::number(set->differenceValues[31][127]));
 }

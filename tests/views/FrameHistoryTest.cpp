@@ -1,6 +1,7 @@
 #include "GeneratedRun.h"
 #include "SampleSetMaker.h"
 #include "views/FrameHistory.h"
+#include "views/HistoryBudget.h"
 #include "views/TableRowStore.h"
 #include "views/WaveStore.h"
 
@@ -238,4 +239,21 @@ TEST(FrameHistory, TheBudgetDropsWholeOldestBlocksFromBothViews)
     EXPECT_EQ(table.cellText(0, 0), QString::number(frames->begin()));
     EXPECT_EQ(frames->x(h.firstTimelineIndex(frames->end())), frames->begin());
     EXPECT_EQ(table.cellText(0, 1), QString::number(h.value(h.begin())));
+}
+
+TEST(HistoryBudget, ASettingInMebibytesOrTheDefault)
+{
+    const uint64_t fallback = DefaultHistoryBudget();
+    EXPECT_GE(fallback, FrameHistory::kMinimumBudget);
+    const struct
+    {
+        const char *text;
+        uint64_t budget;
+    } cases[] = {
+        {"", fallback},        {"abc", fallback},     {"0", fallback},
+        {"-5", fallback},      {"12x", fallback},     {"99999999999999", fallback},
+        {" 512 ", 512u << 20}, {"1", FrameHistory::kMinimumBudget},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HistoryBudgetFromText(QString::fromLatin1(c.text)), c.budget) << c.text;
 }
