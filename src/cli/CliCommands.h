@@ -6,6 +6,9 @@
 // returns the exit status (CliArguments.h).
 int RunChipsCommand(const QStringList &args);
 int RunLintCommand(const QStringList &args);
+int RunDecodeCommand(const QStringList &args);
+int RunStatsCommand(const QStringList &args);
+int RunRecordCommand(const QStringList &args);
 
 // The Data folder of --data, or the one beside the program.
 QString DataFolderArgument(const QString &given);

@@ -28,26 +28,48 @@ void ReportProblem(const QString &file, int line, const QString &what)
         PrintError(QStringLiteral("%1: %2").arg(file, what));
 }
 
-bool WriteOutputFile(const QString &path, const QByteArray &bytes)
+OutputFile::OutputFile(const QString &path) : m_path(path) {}
+
+OutputFile::~OutputFile() = default;
+
+bool OutputFile::Open()
 {
-    const QFileInfo info(path);
+    const QFileInfo info(m_path);
     if (info.exists() && !info.isFile()) {
         // Renaming over a device or a pipe would replace it; write it in place.
-        QFile direct(path);
-        if (!direct.open(QIODevice::WriteOnly) || direct.write(bytes) != bytes.size() || !direct.flush()) {
-            ReportProblem(path, 0, QStringLiteral("cannot be written: %1").arg(direct.errorString()));
-            return false;
-        }
-        return true;
+        m_direct = std::make_unique<QFile>(m_path);
+        return m_direct->open(QIODevice::WriteOnly) || Fail();
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ReportProblem(path, 0, QStringLiteral("cannot be written: %1").arg(file.errorString()));
+    m_save = std::make_unique<QSaveFile>(m_path);
+    return m_save->open(QIODevice::WriteOnly) || Fail();
+}
+
+QIODevice &OutputFile::Device()
+{
+    if (m_direct)
+        return *m_direct;
+    return *m_save;
+}
+
+bool OutputFile::Commit()
+{
+    if (m_direct)
+        return (m_direct->flush() && m_direct->error() == QFileDevice::NoError) || Fail();
+    return m_save->commit() || Fail();
+}
+
+bool OutputFile::Fail()
+{
+    const QString reason = m_direct ? m_direct->errorString() : m_save->errorString();
+    ReportProblem(m_path, 0, QStringLiteral("cannot be written: %1").arg(reason));
+    return false;
+}
+
+bool WriteOutputFile(const QString &path, const QByteArray &bytes)
+{
+    OutputFile file(path);
+    if (!file.Open())
         return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        ReportProblem(path, 0, QStringLiteral("cannot be written: %1").arg(file.errorString()));
-        return false;
-    }
-    return true;
+    file.Device().write(bytes);
+    return file.Commit();
 }

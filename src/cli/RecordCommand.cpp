@@ -1,0 +1,196 @@
+// kelvra-cli record --port PATH --baud RATE [--power 3.3|5.0|ext]
+//                   [--seconds S | --frames N] -o FILE.csv
+
+#include "CliArguments.h"
+#include "CliCommands.h"
+#include "CliOutput.h"
+
+#include "acquisition/DataFileSink.h"
+#include "acquisition/FrameParser.h"
+#include "acquisition/LiveRun.h"
+#include "acquisition/ProgramAdapterPower.h"
+#include "acquisition/RunStarter.h"
+#include "chipconfig/LoadChipDefinitions.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const char kHelp[] =
+    "usage: kelvra-cli record --port PATH --baud RATE [--power 3.3|5.0|ext]\n"
+    "                         [--seconds S | --frames N] -o FILE.csv\n"
+    "\n"
+    "A live run without the window: powers the target through the debug adapter\n"
+    "when asked, probes the port for the frame length (up to 10 attempts), then\n"
+    "reads and decodes frames as the debugging page does and records them into a\n"
+    "data file, one write per sample set, so the file holds everything received at\n"
+    "any moment. Once a second the link's health goes to stderr. Ctrl+C ends the\n"
+    "run cleanly.\n"
+    "\n"
+    "  --port PATH      the serial port (/dev/ttyUSB0, COM3, a pseudo-terminal)\n"
+    "  --baud RATE      baud rate\n"
+    "  --power CHOICE   3.3 or 5.0: program the adapter's supply; ext (default): leave it\n"
+    "  --seconds S      stop after S seconds\n"
+    "  --frames N       stop after N frames (the file holds exactly N)\n"
+    "  -o, --output FILE  the data file (replaced)\n"
+    "\n"
+    "Exit status: 0 recorded, 1 the port failed or the file could not be written,\n"
+    "2 bad usage.";
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int)
+{
+    g_interrupted.store(true);
+}
+
+// Positive number or nothing.
+bool PositiveNumber(const QString &text, double *value)
+{
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok && *value > 0 && *value < 1e12;
+}
+
+} // namespace
+
+int RunRecordCommand(const QStringList &args)
+{
+    CliArguments cli(QStringLiteral("record"), QString::fromUtf8(kHelp));
+    cli.Option(QStringLiteral("--port"))
+        .Option(QStringLiteral("--baud"))
+        .Option(QStringLiteral("--power"))
+        .Option(QStringLiteral("--seconds"))
+        .Option(QStringLiteral("--frames"))
+        .Option(QStringLiteral("--output"), QStringLiteral("-o"));
+    if (const auto result = cli.Parse(args); result != CliArguments::Parsed)
+        return CliArguments::ExitFor(result);
+    for (const char *required : {"--port", "--baud", "--output"}) {
+        if (!cli.IsSet(QString::fromLatin1(required)))
+            return cli.UsageError(QStringLiteral("%1 is required").arg(QString::fromLatin1(required)));
+    }
+    bool ok = false;
+    const int baud = cli.Value(QStringLiteral("--baud")).toInt(&ok);
+    if (!ok || baud <= 0)
+        return cli.UsageError(QStringLiteral("--baud wants a positive whole number"));
+    const QString power = cli.Value(QStringLiteral("--power"), QStringLiteral("ext"));
+    int powerChoice = PowerExternal;
+    if (power == u"3.3")
+        powerChoice = Power3V3;
+    else if (power == u"5.0" || power == u"5")
+        powerChoice = Power5V0;
+    else if (power != u"ext")
+        return cli.UsageError(QStringLiteral("--power wants 3.3, 5.0 or ext"));
+    if (cli.IsSet(QStringLiteral("--seconds")) && cli.IsSet(QStringLiteral("--frames")))
+        return cli.UsageError(QStringLiteral("--seconds and --frames exclude each other"));
+    double seconds = 0, frames = 0;
+    if (cli.IsSet(QStringLiteral("--seconds")) && !PositiveNumber(cli.Value(QStringLiteral("--seconds")), &seconds))
+        return cli.UsageError(QStringLiteral("--seconds wants a positive number"));
+    if (cli.IsSet(QStringLiteral("--frames"))
+        && (!PositiveNumber(cli.Value(QStringLiteral("--frames")), &frames) || frames != qint64(frames)))
+        return cli.UsageError(QStringLiteral("--frames wants a positive whole number"));
+
+    const QString port = cli.Value(QStringLiteral("--port"));
+    if (port.startsWith(u'/') && !QFileInfo::exists(port)) {
+        ReportProblem(port, 0, QStringLiteral("no such port"));
+        return CliProblems;
+    }
+
+    // Adapter and probe exactly as the page starts a run.
+    RunStarter starter;
+    int frameLength = 0;
+    {
+        QEventLoop wait;
+        QObject::connect(&starter, &RunStarter::done, &wait, [&](bool started, int length) {
+            frameLength = started ? length : 0;
+            wait.quit();
+        });
+        starter.Start(port, baud, powerChoice);
+        wait.exec();
+    }
+    if (frameLength == 0) {
+        ReportProblem(port, 0, QStringLiteral("cannot be opened, or sent no frame in %1 attempts")
+                                   .arg(RunStarter::kAttempts));
+        return CliProblems;
+    }
+
+    const QString outPath = cli.Value(QStringLiteral("--output"));
+    QFile out(outPath);
+    // Unbuffered: each sample set reaches the file as it is written.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        ReportProblem(outPath, 0, QStringLiteral("cannot be written: %1").arg(out.errorString()));
+        return CliProblems;
+    }
+
+    LoadChipDefinitions(); // names the chips of frame types above 3
+    auto set = std::make_unique<SampleSet>();
+    RunFlags flags;
+    DataFileSink sink(out, uint64_t(frames));
+    FrameParser parser(*set, flags, sink);
+    LiveRun run;
+
+    g_interrupted.store(false);
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+
+    QString failure;
+    QEventLoop loop;
+    QObject::connect(&run, &LiveRun::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    bool portSeen = false;
+    uint64_t framesAtLastReport = 0;
+    qint64 lastReportMs = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!run.IsActive())
+            return;
+        portSeen = portSeen || run.IsPortOpen();
+        bool stop = g_interrupted.load() || sink.LimitReached()
+                    || (seconds > 0 && clock.elapsed() >= qint64(seconds * 1000));
+        if (sink.WriteFailed() && failure.isEmpty()) {
+            failure = outPath + QStringLiteral(": cannot be written: ") + out.errorString();
+            stop = true;
+        }
+        if (portSeen && !run.IsPortOpen() && failure.isEmpty()) {
+            failure = port + QStringLiteral(": the port went away");
+            stop = true;
+        }
+        const qint64 now = clock.elapsed();
+        if (now - lastReportMs >= 1000) {
+            const uint64_t total = sink.Frames();
+            const double rate = double(total - framesAtLastReport) * 1000.0 / double(now - lastReportMs);
+            PrintError(QStringLiteral("record: %1 s, %2 frames, %3 frames/s")
+                           .arg(QString::number(now / 1000.0, 'f', 1)).arg(total)
+                           .arg(QString::number(rate, 'f', 1)));
+            framesAtLastReport = total;
+            lastReportMs = now;
+        }
+        if (stop)
+            run.RequestStop();
+    });
+    run.Start(port, baud, frameLength, parser);
+    poll.start(50);
+    loop.exec();
+    poll.stop();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    out.close();
+
+    PrintError(QStringLiteral("record: %1 frames in %2 s into %3")
+                   .arg(sink.Frames()).arg(QString::number(clock.elapsed() / 1000.0, 'f', 1), outPath));
+    if (!failure.isEmpty()) {
+        PrintError(failure);
+        return CliProblems;
+    }
+    return CliOk;
+}
