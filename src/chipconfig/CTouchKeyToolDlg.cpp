@@ -9,6 +9,7 @@
 #include "LeadingInt32.h"
 #include "OptionHelpText.h"
 #include "OptionToolTip.h"
+#include "PaintPackageDiagram.h"
 #include "ReadConfigHeader.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -24,6 +25,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -195,6 +198,7 @@ void CTouchKeyToolDlg::CreateControls()
     }
 
     m_packageArea = Place(new QGroupBox(this), IDC_PACKAGE_AREA, 406, 143, 256, 256);
+    m_packageArea->installEventFilter(this); // the diagram's paint and clicks
     m_import = Place(new QPushButton(QStringLiteral("导入参数配置"), this), IDC_IMPORT, 536, 413, 50, 15);
     m_export = Place(new QPushButton(QStringLiteral("导出参数配置"), this), IDC_EXPORT, 602, 413, 50, 15);
     // Enter in a threshold edit must not press a button of the page.
@@ -446,6 +450,7 @@ void CTouchKeyToolDlg::RefreshConfigPage()
         m_channelBox[size_t(n)]->setEnabled(chip.ChannelAvailable[size_t(n)] != 0);
         ShowChannel(chip, n);
     }
+    m_packageArea->update();
 
     for (int i = 0; i < kSlotCount; ++i) {
         m_slotLabel[size_t(i)]->hide();
@@ -515,6 +520,7 @@ void CTouchKeyToolDlg::OnPackageSelChange()
 {
     // The package diagram follows the selected package.
     update();
+    m_packageArea->update();
 }
 
 void CTouchKeyToolDlg::OnUseCClicked()
@@ -590,6 +596,7 @@ void CTouchKeyToolDlg::OnChannelClicked(int channel)
     chip.ChannelEnabled[size_t(channel)] = m_channelBox[size_t(channel)]->isChecked() ? 1 : 0;
     ChipTable::instance().store(chipName, chip);
     ShowChannel(chip, channel);
+    m_packageArea->update();
 }
 
 void CTouchKeyToolDlg::OnInvertClicked()
@@ -605,6 +612,7 @@ void CTouchKeyToolDlg::OnInvertClicked()
         ShowChannel(chip, n);
     }
     ChipTable::instance().store(chipName, chip);
+    m_packageArea->update();
 }
 
 void CTouchKeyToolDlg::OnSelectAllClicked()
@@ -621,6 +629,7 @@ void CTouchKeyToolDlg::OnSelectAllClicked()
         ShowChannel(chip, n);
     }
     ChipTable::instance().store(chipName, chip);
+    m_packageArea->update();
 }
 
 void CTouchKeyToolDlg::OnThresholdKillFocus(int channel)
@@ -638,6 +647,17 @@ void CTouchKeyToolDlg::OnThresholdKillFocus(int channel)
 
 bool CTouchKeyToolDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_packageArea && event->type() == QEvent::Paint) {
+        // The group box draws its frame first; the diagram lies on top of it.
+        static_cast<QObject *>(m_packageArea)->event(event);
+        PaintDiagram();
+        return true;
+    }
+    if (watched == m_packageArea && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            OnPackageClick(m_packageArea->mapTo(this, mouse->position().toPoint()));
+    }
     if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         const QVariant slot = watched->property(kSlotProperty);
@@ -738,4 +758,48 @@ void CTouchKeyToolDlg::ImportParameters()
     m_chipList->setCurrentIndex(entry);
     LoadTouchLibConfig();
     update();
+}
+
+PackageGeometry CTouchKeyToolDlg::DiagramGeometry(bool pageCoordinates) const
+{
+    const QString chipName = SelectedChipName();
+    const int index = m_packageList->currentIndex();
+    if (chipName.isEmpty() || index < 0)
+        return {};
+    const ChipDefinition chip = ChipTable::instance().lookup(chipName);
+    // After an import the package list may still hold another chip's packages:
+    // an index beyond this chip's packages draws nothing.
+    if (index >= chip.PackageTypes.size())
+        return {};
+    const QRect area = pageCoordinates ? m_packageArea->geometry() : m_packageArea->rect();
+    return ComputePackageGeometry(chip.PackageTypes[index], area);
+}
+
+void CTouchKeyToolDlg::PaintDiagram()
+{
+    const PackageGeometry geometry = DiagramGeometry(false);
+    if (!geometry.drawn)
+        return;
+    QPainter painter(m_packageArea);
+    PaintPackageDiagram(painter, geometry, ChipTable::instance().lookup(SelectedChipName()), PageFont);
+}
+
+void CTouchKeyToolDlg::OnPackageClick(QPoint pagePos)
+{
+    const PackageGeometry geometry = DiagramGeometry(true);
+    const QVector<const PinGeometry *> hits = geometry.pinsAt(pagePos);
+    if (hits.isEmpty())
+        return;
+    const QString chipName = SelectedChipName();
+    ChipDefinition chip = ChipTable::instance().lookup(chipName);
+    // Every pin under the point counts, as boxes may overlap.
+    for (const PinGeometry *pin : hits) {
+        const int n = pin->channel;
+        if (n < 0 || chip.ChannelAvailable[size_t(n)] == 0)
+            continue;
+        chip.ChannelEnabled[size_t(n)] = chip.ChannelEnabled[size_t(n)] == 0 ? 1 : 0;
+        ShowChannel(chip, n);
+        ChipTable::instance().store(chipName, chip);
+    }
+    m_packageArea->update();
 }

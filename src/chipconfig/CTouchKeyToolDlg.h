@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChipDefinition.h"
+#include "PackageGeometry.h"
 #include "platform/CDialogEx.h"
 
 #include <QFont>
@@ -99,6 +100,12 @@ public:
     // Buttons 1126 and 1127.
     void ExportParameters();
     void ImportParameters();
+    // A left click at a point of the page: toggles the channel of the channel pin
+    // under it, as that channel's check box would.
+    void OnPackageClick(QPoint pagePos);
+    // The drawing of the selected package in group box 1225, in the group box's
+    // own coordinates or in the page's.
+    PackageGeometry DiagramGeometry(bool pageCoordinates) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -116,6 +123,7 @@ private:
     void SetSlotLabelColour(int slot);
     void SaveLastSelChip() const;
     void TakeExportValues(ChipDefinition &chip) const;
+    void PaintDiagram();
 
     QFont PageFont;
     std::array<QComboBox *, kSlotCount> m_slotList{};

@@ -19,10 +19,14 @@
 
 namespace {
 
-bool shoot(CTouchKeyToolDlg &page, const QString &chip, const QString &file)
+bool shoot(CTouchKeyToolDlg &page, const QString &chip, const QString &file, const QString &package = {})
 {
     page.ChipList()->setCurrentIndex(page.ChipList()->findText(chip));
     page.OnChipSelChange();
+    if (!package.isEmpty()) {
+        page.PackageList()->setCurrentIndex(page.PackageList()->findText(package));
+        page.OnPackageSelChange();
+    }
     QApplication::processEvents();
     return page.grab().save(file);
 }
@@ -50,6 +54,8 @@ int main(int argc, char *argv[])
     page.show();
     bool ok = shoot(page, "QZK1208", out.filePath("config-page-asm-m0m1.png"));
     ok = shoot(page, "QZK2316", out.filePath("config-page-c.png")) && ok;
+    ok = shoot(page, "QZK2316", out.filePath("config-page-dual-in-line.png"), "SOP20") && ok;
+    ok = shoot(page, "QZK2316", out.filePath("config-page-four-sided.png"), "QFN32") && ok;
 
     // The tooltip of the second option (its help holds markup), drawn the way Qt
     // draws rich-text tooltips.
