@@ -1,19 +1,23 @@
 // Renders the main window offscreen into a PNG, for the pictures in docs/.
-//   kelvra-snapshot <output.png> [tab] [inner-tab] [live-channels] [split]
+//   kelvra-snapshot <output.png> [tab] [inner-tab] [live-channels] [split] [replay]
 // With live-channels > 0 the debugging page runs against the device simulator
-// for a few seconds before the picture is taken. The program folder (with its
+// for a few seconds before the picture is taken. With replay 1 that run is
+// recorded into a data file, stopped, and the file replayed for the picture. The program folder (with its
 // Data) is the one beside this executable.
 #include "DeviceSimulator.h"
 #include "acquisition/CVexloDlg.h"
 #include "app/CKelvraApp.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"
+#include "platform/FileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -51,7 +55,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kelvra-snapshot <output.png> [tab] [inner-tab] [live-channels] [split]\n");
+        std::fprintf(stderr,
+                     "usage: kelvra-snapshot <output.png> [tab] [inner-tab] [live-channels] [split] [replay]\n");
         return 2;
     }
     auto arg = [&](int i) { return argc > i ? QString::fromLocal8Bit(argv[i]).toInt() : 0; };
@@ -61,15 +66,28 @@ int main(int argc, char *argv[])
     dlg.show();
     CVexloDlg &page = *dlg.debugPage();
     std::unique_ptr<DeviceSimulator> sim;
+    QTemporaryDir recordings;
+    const QString recording = recordings.filePath(QStringLiteral("run.csv"));
+    SetFileDialogHandlerForTesting([&](const FileDialogRequest &) { return recording; });
     if (arg(4) > 0) {
         if (arg(5))
             page.Item<QCheckBox>(CVexloDlg::IDC_SPLIT)->click();
+        if (arg(6))
+            page.OnSaveDataFile();
         sim = startLiveRun(page, arg(4));
         if (!sim) {
             std::fprintf(stderr, "kelvra-snapshot: no pseudo-terminal\n");
             return 1;
         }
         QTest::qWait(4500);
+    }
+    if (arg(6)) {
+        QSignalSpy stopped(&page, &CVexloDlg::runFinished);
+        page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
+        stopped.wait(20000);
+        QSignalSpy replayed(&page, &CVexloDlg::replayFinished);
+        page.OnOpenDataFile();
+        replayed.wait(20000);
     }
     page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->tabBar()->setCurrentIndex(arg(3));
     QTest::qWait(100);
