@@ -7,6 +7,7 @@
 // the same file read without parsing. Allocations are counted (must be 0 per
 // line once warmed up).
 
+#include "CountAllocations.h"
 #include "acquisition/DataFilePath.h"
 #include "acquisition/DataFileReader.h"
 #include "acquisition/DataFileWriter.h"
@@ -17,15 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 constexpr double kLinkFramesPerSecond = 830.0;
 constexpr int kChannels = 32;
@@ -70,7 +66,7 @@ void BM_RecordSampleSet(benchmark::State &state)
     const auto set = RealisticSet(frames);
     DataFileWriter writer;
     writer.Append(path.Get(), *set); // warm up: the header and the line buffer
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     int appends = 0;
     for (auto _ : state) {
         const QString target = path.Get();
@@ -81,7 +77,7 @@ void BM_RecordSampleSet(benchmark::State &state)
             state.ResumeTiming();
         }
     }
-    state.counters["allocs_per_set"] = double(g_allocations.load() - before) / double(state.iterations());
+    state.counters["allocs_per_set"] = double(AllocationCount() - before) / double(state.iterations());
     ReportFrames(state, frames);
 }
 BENCHMARK(BM_RecordSampleSet)->Arg(128)->Arg(16);
@@ -134,10 +130,10 @@ void BM_ReplayParse(benchmark::State &state)
     uint64_t lines = 0;
     for (auto _ : state) {
         reader.Open(path);
-        const long before = g_allocations.load();
+        const long before = AllocationCount();
         while (!reader.AtEnd())
             benchmark::DoNotOptimize(reader.ReadBlock(*set));
-        allocations += g_allocations.load() - before;
+        allocations += AllocationCount() - before;
         lines += reader.FramesRead();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
@@ -163,23 +159,5 @@ void BM_ReadFileOnly(benchmark::State &state)
 BENCHMARK(BM_ReadFileOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-void *operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

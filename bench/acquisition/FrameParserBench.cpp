@@ -3,20 +3,16 @@
 // Reports bytes per second and the ratio to the 2,000,000-baud link rate
 // (8N1: 200,000 bytes/s), and the allocations per frame (must be 0).
 
+#include "CountAllocations.h"
 #include "FrameEncoder.h"
 #include "acquisition/FrameParser.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 constexpr double kLinkBytesPerSecond = 2000000.0 / 10.0;
 
@@ -74,13 +70,13 @@ void BM_ParseChunk32Channels(benchmark::State &state)
     FrameParser parser(*set, flags, sink);
     parser.BeginLiveRun();
     parser.ParseChunk(chunk.data(), int(chunk.size())); // the run's first frame looks up its type once
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(parser.ParseChunk(chunk.data(), int(chunk.size())));
         benchmark::ClobberMemory();
     }
     state.counters["allocs_per_frame"] =
-        double(g_allocations.load() - before) / double(std::max<long>(sink.frames, 1));
+        double(AllocationCount() - before) / double(std::max<long>(sink.frames, 1));
     state.counters["frames_per_chunk"] = double(set->sampleCount);
     ReportRates(state, chunk.size());
 }
@@ -101,23 +97,5 @@ void BM_SumChunkBytes(benchmark::State &state)
 BENCHMARK(BM_SumChunkBytes);
 
 } // namespace
-
-void *operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 BENCHMARK_MAIN();
