@@ -2,6 +2,7 @@
 #include "chipconfig/ConfigHeaderName.h"
 #include "chipconfig/ConfigHeaderPatterns.h"
 #include "chipconfig/LoadChipDefinitions.h"
+#include "chipconfig/PackageGeometry.h"
 #include "chipconfig/PatchDefine.h"
 #include "chipconfig/ReadConfigHeader.h"
 #include "support/TestSupport.h"
@@ -55,6 +56,7 @@ TEST(BundledChips, CatalogueCoversWhatThePagesAndTheParserUse)
 
     QSet<int> haveC, itemTypes, packageTypes, pinCounts;
     bool bothVariants = false, oneVariant = false, multiLineHelp = false, careful = false, channelPin = false;
+    bool lowerCaseChannelPin = false, firstTkNamesNone = false;
     for (const QString &name : table.names()) {
         const ChipDefinition chip = table.lookup(name);
         haveC << chip.HaveC;
@@ -70,8 +72,13 @@ TEST(BundledChips, CatalogueCoversWhatThePagesAndTheParserUse)
         for (const PackageType &package : chip.PackageTypes) {
             packageTypes << package.ItemType;
             pinCounts << int(package.Pins.size());
-            for (const QString &pin : package.Pins)
+            for (const QString &pin : package.Pins) {
                 channelPin |= pin.contains(QStringLiteral("/TK"));
+                // Labels that show how the diagram reads them: lower case counts,
+                // and only the first "TK" does.
+                lowerCaseChannelPin |= LabelChannel(pin) >= 0 && !pin.contains(QStringLiteral("TK"));
+                firstTkNamesNone |= LabelChannel(pin) < 0 && pin.count(QStringLiteral("TK")) > 1;
+            }
         }
     }
     EXPECT_EQ(haveC, (QSet<int>{0, 1}));
@@ -83,6 +90,8 @@ TEST(BundledChips, CatalogueCoversWhatThePagesAndTheParserUse)
     EXPECT_EQ(packageTypes, (QSet<int>{0, 1}));
     EXPECT_TRUE(pinCounts.contains(8) && pinCounts.contains(16) && pinCounts.contains(20) && pinCounts.contains(32));
     EXPECT_TRUE(channelPin);
+    EXPECT_TRUE(lowerCaseChannelPin);
+    EXPECT_TRUE(firstTkNamesNone);
 }
 
 TEST(BundledChips, EveryHeaderDefinesEveryOptionAndAMixOfChannels)

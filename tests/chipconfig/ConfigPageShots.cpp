@@ -54,8 +54,8 @@ int main(int argc, char *argv[])
     page.show();
     bool ok = shoot(page, "QZK1208", out.filePath("config-page-asm-m0m1.png"));
     ok = shoot(page, "QZK2316", out.filePath("config-page-c.png")) && ok;
-    ok = shoot(page, "QZK2316", out.filePath("config-page-dual-in-line.png"), "SOP20") && ok;
-    ok = shoot(page, "QZK2316", out.filePath("config-page-four-sided.png"), "QFN32") && ok;
+    ok = shoot(page, "QZK6424", out.filePath("config-page-dual-in-line.png"), "DIP28") && ok;
+    ok = shoot(page, "QZK6424", out.filePath("config-page-four-sided.png"), "QFN40") && ok;
 
     // The tooltip of the second option (its help holds markup), drawn the way Qt
     // draws rich-text tooltips.

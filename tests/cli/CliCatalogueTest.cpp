@@ -80,7 +80,7 @@ TEST(CliChips, JsonDescribesEveryChipAsThePagesReadIt)
         if (names.last() == u"QZK1208")
             qzk1208 = c.toObject();
     }
-    EXPECT_EQ(names, (QStringList{"QZK1208", "QZK2316", "QZK3432", "QZK5020"})) << "key order";
+    EXPECT_EQ(names, (QStringList{"QZK1208", "QZK2316", "QZK3432", "QZK5020", "QZK6424"})) << "key order";
 
     // Two languages, only the M1 library; each header offers TK0 to TK23.
     EXPECT_EQ(qzk3432["chipId"].toInt(), 0x3432);
