@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QThread>
 
 #include <algorithm>
 
@@ -82,6 +83,10 @@ int SerialLink::Read(uint8_t *buffer, int maximum)
             }
             break;
         }
+        // A link delivers a few bytes at a time: let a batch gather before
+        // the next wake-up instead of waking for every few bytes.
+        if (m_port->bytesAvailable() < maximum - got)
+            QThread::msleep(unsigned(std::clamp(left, 0, kCoalesceMs)));
     }
     return got;
 }

@@ -11,12 +11,15 @@ class QSerialPort;
 // parity, 1 stop bit at the given baud rate, opened exclusively with both
 // queues purged. A read returns when the request is filled, 100 ms pass
 // without a new byte, or 250 ms after it started, with whatever arrived.
-// A failing read closes the port. Create, use and destroy it on one thread.
+// Bytes are gathered for up to kCoalesceMs after they start to arrive, so
+// that a read wakes per batch rather than per few bytes. A failing read
+// closes the port. Create, use and destroy it on one thread.
 class SerialLink
 {
 public:
     static constexpr int kInterByteTimeoutMs = 100;
     static constexpr int kReadTimeoutMs = 250;
+    static constexpr int kCoalesceMs = 10;
 
     SerialLink();
     ~SerialLink();

@@ -1,5 +1,6 @@
 #include "CDataDlg.h"
 
+#include "IsOnScreen.h"
 #include "SampleTableModel.h"
 #include "acquisition/SampleSet.h"
 
@@ -40,8 +41,10 @@ CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
     // A page behind the waveforms only stores: showing it lists what came
     // meanwhile and scrolls to the bottom, which a hidden list cannot do.
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
-        if (isVisible())
+        if (IsOnScreen(this))
             Refresh();
+        else if (isVisible())
+            m_refreshTimer.start(); // minimised or covered: look again later
     });
 }
 

@@ -16,8 +16,8 @@ struct SampleSet;
 // difference values. The rows live in a compact store behind a model; rows are
 // 19 pixels high and columns 50 pixels wide, never sized to their contents.
 // Handlers only store: the list shows new rows and scrolls to the bottom at the
-// next refresh (at most 20 a second, fewer when the table is huge), and while
-// the page is hidden only once it is shown again.
+// next refresh (at most 10 a second, fewer when the table is huge), and while
+// the page is hidden, minimised or covered only once it is shown again.
 class CDataDlg : public CDialogEx
 {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     static constexpr int IDC_LIST = 1117;
     static constexpr int kRowHeight = 19;
     static constexpr int kColumnWidth = 50;
-    static constexpr int kRefreshIntervalMs = 50;
+    static constexpr int kRefreshIntervalMs = 100;
 
     explicit CDataDlg(QWidget *parent = nullptr);
 

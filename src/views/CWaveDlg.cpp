@@ -4,6 +4,7 @@
 #include "CSetMinMaxSplitDlg.h"
 #include "ChannelColour.h"
 #include "ColorRefToQColor.h"
+#include "IsOnScreen.h"
 #include "WaveLayout.h"
 #include "acquisition/SampleSet.h"
 
@@ -26,8 +27,9 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         auto *chart = new QCustomPlot(this);
         SetControlId(chart, IDC_CHART);
         chart->setBackground(Qt::white);
-        // Lines drawn without smoothing: many series, redrawn often.
+        // Lines drawn without smoothing and as one polyline each: many series, redrawn often.
         chart->setNotAntialiasedElements(QCP::aePlottables);
+        chart->setPlottingHint(QCP::phFastPolylines, true);
         for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
             axis->setLabelColor(Qt::black);
             axis->setTickLabelColor(Qt::black);
@@ -88,10 +90,13 @@ CWaveDlg::CWaveDlg(QWidget *parent)
 
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setInterval(kRepaintIntervalMs);
-    // A page behind the table draws nothing: showing it draws what came meanwhile.
+    // A page behind the table, or in a minimised or covered window, draws
+    // nothing: showing it draws what came meanwhile.
     connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
-        if (isVisible())
+        if (IsOnScreen(this))
             Repaint();
+        else if (isVisible())
+            m_repaintTimer.start(); // minimised or covered: look again later
     });
     Layout();
 }
@@ -310,8 +315,8 @@ void CWaveDlg::Repaint()
         chart->replot(QCustomPlot::rpQueuedRefresh);
     }
     // Many wide charts draw slowly: then wait longer, so that drawing never
-    // takes more than about a third of the user-interface thread.
-    m_repaintTimer.setInterval(std::max(kRepaintIntervalMs, int(2 * spent.elapsed())));
+    // takes more than about a twentieth of the user-interface thread.
+    m_repaintTimer.setInterval(std::max(kRepaintIntervalMs, int(20 * spent.elapsed())));
 }
 
 void CWaveDlg::SetAxes()

@@ -21,8 +21,9 @@ struct SampleSet;
 // The waveform page (dialog 130) of the debugging page's inner tab: three charts
 // (base, current, difference) with one line series per channel and value kind.
 // The history lives in a WaveStore; the charts get only what their width can
-// show. Handlers store and schedule one repaint (at most about 30 a second); they
-// never paint. While the page is hidden it draws nothing.
+// show. Handlers store and schedule one repaint (at most 10 a second, fewer when
+// drawing is slow); they never paint. While the page is hidden, minimised or
+// covered it draws nothing.
 //
 // The X axis spans all points of its chart until the user drags it or turns the
 // mouse wheel over it; a double click, clearing or the end of a run make it
@@ -38,7 +39,7 @@ public:
     static constexpr int ID_SCROLLING = 32772;  // "滚动显示"
     static constexpr int ID_SET_AXES = 32773;   // "设置坐标轴"
     static constexpr int ID_CLEAR = 32774;      // "清屏"
-    static constexpr int kRepaintIntervalMs = 33;
+    static constexpr int kRepaintIntervalMs = 100;
 
     explicit CWaveDlg(QWidget *parent = nullptr);
     ~CWaveDlg() override;

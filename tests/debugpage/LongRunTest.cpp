@@ -8,6 +8,8 @@
 #include "acquisition/CVexloDlg.h"
 #include "platform/MessageBox.h"
 #include "views/CDataDlg.h"
+#include "views/CWaveDlg.h"
+#include "views/FrameHistory.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -119,10 +121,13 @@ TEST(LongRun, EveryGoodFrameReachesTheTableOnce)
     EXPECT_LT(offset, size_t(2000));
 
     const double rowsAdded = rows - rowsStart;
+    const FrameHistory &history = *page.waveView()->Frames();
     std::printf("soak: %d s, %d rows (%zu frames sent, first %zu before the reader), "
-                "worst timer gap %lld ms, RSS %ld -> %ld KiB (%.0f bytes per row added)\n",
+                "worst timer gap %lld ms, RSS %ld -> %ld KiB (%.0f bytes per row added; "
+                "the history holds %.1f bytes per frame)\n",
                 seconds, rows, sent.size(), offset, static_cast<long long>(worstGap), rssStart,
-                rssEnd, rowsAdded > 0 ? (rssEnd - rssStart) * 1024.0 / rowsAdded : 0.0);
+                rssEnd, rowsAdded > 0 ? (rssEnd - rssStart) * 1024.0 / rowsAdded : 0.0,
+                double(history.bytes()) / double(history.end() - history.begin()));
     EXPECT_LT(worstGap, 2000) << "the window stopped responding";
 
     page.OnMainWindowClosing();

@@ -189,3 +189,16 @@ TEST(CDataDlg, DroppingAtTheRowLimitInsideOneRunOfSettingsKeepsEveryValue)
         }
     }
 }
+
+TEST(CDataDlg, AMinimisedWindowListsItsRowsOnceRestored)
+{
+    CDataDlg dlg;
+    dlg.resize(600, 300);
+    dlg.show();
+    dlg.showMinimized();
+    dlg.OnSampleSet(*MakeSampleSet({0}, 128, 0));
+    QTest::qWait(3 * CDataDlg::kRefreshIntervalMs);
+    EXPECT_EQ(dlg.Model()->rowCount(), 0);
+    dlg.showNormal();
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.Model()->rowCount(), 128, 5000);
+}

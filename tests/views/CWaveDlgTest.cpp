@@ -330,3 +330,16 @@ TEST_F(CWaveDlgTest, TheScrollingDisplayDrawsTheRetainedSamplesWhereTheyAre)
         }
     }
 }
+
+TEST_F(CWaveDlgTest, AMinimisedWindowDrawsNothingUntilRestored)
+{
+    CWaveDlg dlg;
+    dlg.resize(600, 300);
+    dlg.show();
+    dlg.showMinimized();
+    dlg.OnSampleSet(*MakeSampleSet({0, 1}, 128, 0));
+    QTest::qWait(3 * CWaveDlg::kRepaintIntervalMs);
+    EXPECT_EQ(dlg.DrawnGraphCount(0), 0);
+    dlg.showNormal();
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.DrawnGraphCount(0), 4, 5000);
+}
