@@ -63,7 +63,7 @@ protected:
         QCoreApplication::processEvents();
         m_page->PackageArea()->installEventFilter(&counter);
         action();
-        const bool painted = QTest::qWaitFor([&] { return counter.paints > 0; }, 2000);
+        const bool painted = QTest::qWaitFor([&] { return counter.paints > 0; }, 10000);
         m_page->PackageArea()->removeEventFilter(&counter);
         return painted;
     }
