@@ -1,3 +1,4 @@
+#include "ProcessMemory.h"
 #include "acquisition/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"
@@ -64,6 +65,75 @@ void WaitFor(const std::function<bool()> &done, int timeoutMs)
         loop.exec();
 }
 
+// The simulator program and the main window in a live run on the debugging page.
+class LiveRunOnSimulator
+{
+public:
+    bool Start(int channels, Shown shown)
+    {
+        QStringList args{QStringLiteral("--channels"), QString(), QStringLiteral("--base"),
+                         QStringLiteral("1200,1400,1600,1800"), QStringLiteral("--noise"), QStringLiteral("25"),
+                         QStringLiteral("--baud"), QStringLiteral("2000000")};
+        QStringList list;
+        for (int c = 0; c < channels; ++c) {
+            list << QString::number(c);
+            args << QStringLiteral("--press") << QStringLiteral("%1:%2:0.2:300").arg(c).arg(1.0 + 0.25 * c);
+        }
+        args[1] = list.join(u',');
+        m_sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kelvra-sim"), args);
+        if (!m_sim.waitForReadyRead(10000))
+            return false;
+        const QString port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
+
+        m_window.show();
+        m_window.tabControl()->SetCurSel(1);
+        m_window.OnTabSelChange(1);
+        CVexloDlg &page = *m_window.debugPage();
+        page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(port);
+        page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+        page.Item<QComboBox>(CVexloDlg::IDC_BAUD)->setCurrentIndex(9);
+        QSignalSpy started(&page, &CVexloDlg::startFinished);
+        page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
+        if (!started.wait(30000) || !started.first().at(0).toBool())
+            return false;
+        if (shown == Shown::Waveforms) {
+            page.findChild<CTabCtrl *>()->SetCurSel(1);
+            page.OnInnerTabChanged(1);
+        }
+        if (shown == Shown::Paused)
+            page.Item<QPushButton>(CVexloDlg::IDC_PAUSE)->click();
+        if (shown == Shown::Minimised)
+            m_window.showMinimized();
+        return true;
+    }
+
+    // Frames decoded so far; waits until at least `frames` (false on time-out).
+    uint32_t Frames() const { return m_window.debugPage()->sampleSet().sampleCounter; }
+    bool WaitForFrames(uint32_t frames)
+    {
+        WaitFor([&] { return Frames() >= frames; }, 300000);
+        return Frames() >= frames;
+    }
+    double SimulatorCpu() const { return ChildCpu(m_sim.processId()); }
+
+    ~LiveRunOnSimulator()
+    {
+        CVexloDlg &page = *m_window.debugPage();
+        if (page.runActive()) {
+            QSignalSpy ended(&page, &CVexloDlg::runFinished);
+            page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
+            ended.wait(10000);
+        }
+        page.OnMainWindowClosing();
+        m_sim.terminate();
+        m_sim.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_sim;
+    CKelvraDlg m_window;
+};
+
 struct RunCost
 {
     double programPerFrame = 0, simulatorPerFrame = 0;
@@ -73,58 +143,15 @@ struct RunCost
 RunCost MeasureOnce(Shown shown)
 {
     RunCost cost;
-    QProcess sim;
-    QStringList args{QStringLiteral("--channels"), QString(), QStringLiteral("--base"),
-                     QStringLiteral("1200,1400,1600,1800"), QStringLiteral("--noise"), QStringLiteral("25"),
-                     QStringLiteral("--baud"), QStringLiteral("2000000")};
-    QStringList channels;
-    for (int c = 0; c < 32; ++c) {
-        channels << QString::number(c);
-        args << QStringLiteral("--press") << QStringLiteral("%1:%2:0.2:300").arg(c).arg(1.0 + 0.25 * c);
-    }
-    args[1] = channels.join(u',');
-    sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kelvra-sim"), args);
-    if (!sim.waitForReadyRead(10000))
+    LiveRunOnSimulator run;
+    if (!run.Start(32, shown) || !run.WaitForFrames(kWarmUpFrames))
         return cost;
-    const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
-
-    CKelvraDlg window;
-    window.show();
-    window.tabControl()->SetCurSel(1);
-    window.OnTabSelChange(1);
-    CVexloDlg &page = *window.debugPage();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(port);
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
-    page.Item<QComboBox>(CVexloDlg::IDC_BAUD)->setCurrentIndex(9);
-    QSignalSpy started(&page, &CVexloDlg::startFinished);
-    page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
-    if (!started.wait(30000) || !started.first().at(0).toBool())
+    const uint32_t first = run.Frames();
+    const double program0 = ProcessCpu(), sim0 = run.SimulatorCpu();
+    if (!run.WaitForFrames(first + kFrames))
         return cost;
-    if (shown == Shown::Waveforms) {
-        page.findChild<CTabCtrl *>()->SetCurSel(1);
-        page.OnInnerTabChanged(1);
-    }
-    if (shown == Shown::Paused)
-        page.Item<QPushButton>(CVexloDlg::IDC_PAUSE)->click();
-    if (shown == Shown::Minimised)
-        window.showMinimized();
-
-    auto frames = [&] { return page.sampleSet().sampleCounter; };
-    WaitFor([&] { return frames() >= kWarmUpFrames; }, 60000);
-    const uint32_t first = frames();
-    const double program0 = ProcessCpu(), sim0 = ChildCpu(sim.processId());
-    WaitFor([&] { return frames() >= first + kFrames; }, 120000);
-    const double program1 = ProcessCpu(), sim1 = ChildCpu(sim.processId());
-    const uint32_t done = frames() - first;
-
-    page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
-    QSignalSpy ended(&page, &CVexloDlg::runFinished);
-    ended.wait(10000);
-    page.OnMainWindowClosing();
-    sim.terminate();
-    sim.waitForFinished(5000);
-    if (done < kFrames)
-        return cost;
+    const double program1 = ProcessCpu(), sim1 = run.SimulatorCpu();
+    const uint32_t done = run.Frames() - first;
     cost.programPerFrame = (program1 - program0) / done;
     cost.simulatorPerFrame = (sim1 - sim0) / done;
     cost.ok = true;
@@ -160,3 +187,29 @@ void BM_LiveRunCpu(benchmark::State &state)
 
 // 0 waveforms shown, 1 table shown, 2 display paused, 3 window minimised.
 BENCHMARK(BM_LiveRunCpu)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Resident memory growth per frame in a live run with the table shown, after
+// the first blocks of the history are in place.
+void BM_LiveRunMemory(benchmark::State &state)
+{
+    const int channels = int(state.range(0));
+    const uint32_t warmUp = 5 * 4096, frames = channels > 8 ? 60000 : 150000;
+    for (auto _ : state) {
+        LiveRunOnSimulator run;
+        if (!run.Start(channels, Shown::Table) || !run.WaitForFrames(warmUp)) {
+            state.SkipWithError("the live run did not deliver its frames");
+            return;
+        }
+        const uint32_t first = run.Frames();
+        const uint64_t before = ResidentBytes();
+        if (!run.WaitForFrames(first + frames)) {
+            state.SkipWithError("the live run did not deliver its frames");
+            return;
+        }
+        const double grown = double(ResidentBytes()) - double(before);
+        state.counters["bytes_per_frame"] = grown / double(run.Frames() - first);
+        state.SetIterationTime(1);
+    }
+}
+
+BENCHMARK(BM_LiveRunMemory)->Arg(1)->Arg(8)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -96,8 +96,27 @@ void BM_TableScrollPage(benchmark::State &state)
     }
 }
 
+// Reading every cell of one row anywhere in the history, as the list does for
+// a row that comes into view.
+void BM_TableRowRandomAccess(benchmark::State &state)
+{
+    FilledTableView &t = TableView(state.range(0));
+    const SampleTableModel &model = *t.view->Model();
+    uint32_t seed = 7;
+    qsizetype characters = 0;
+    for (auto _ : state) {
+        seed = seed * 1664525u + 1013904223u;
+        const int row = int(seed % uint32_t(model.rowCount()));
+        for (int column = 0; column < model.columnCount(); ++column)
+            characters += model.data(model.index(row, column)).toString().size();
+    }
+    benchmark::DoNotOptimize(characters);
+}
+
 } // namespace
 
+BENCHMARK(BM_TableRowRandomAccess)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableRowRandomAccess)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableScrollPage)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableRefresh)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableSampleSetHandler)->Arg(10'000)->Iterations(1000)->Repetitions(3)->Unit(benchmark::kMicrosecond);

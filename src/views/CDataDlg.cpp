@@ -11,13 +11,35 @@
 #include <algorithm>
 #include <climits>
 
+namespace {
+
+// A list that tells how long its last paint took, so that refreshing can
+// leave room for it.
+class TimedTableView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    qint64 lastPaintNs = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QElapsedTimer spent;
+        spent.start();
+        QTableView::paintEvent(event);
+        lastPaintNs = spent.nsecsElapsed();
+    }
+};
+
+} // namespace
+
 CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
 {
     resize(MapDialogRect(0, 0, 316, 182).size());
     m_model = new SampleTableModel(this);
     m_model->SetBaseFont(font());
 
-    m_list = new QTableView(this);
+    m_list = new TimedTableView(this);
     SetControlId(m_list, IDC_LIST);
     m_list->setModel(m_model);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -74,8 +96,10 @@ void CDataDlg::Refresh()
     if (m_model->Publish())
         m_list->scrollToBottom();
     // Announcing rows makes the list recount all of them, which grows with the
-    // table: refresh less often then, so that it stays a small share of the time.
-    m_refreshTimer.setInterval(std::max(kRefreshIntervalMs, int(4 * spent.elapsed())));
+    // table, and a wide list paints slowly: refresh less often then, so that
+    // refreshing and painting take about a twentieth of the time at most.
+    const qint64 paintMs = static_cast<TimedTableView *>(m_list)->lastPaintNs / 1000000;
+    m_refreshTimer.setInterval(std::max(kRefreshIntervalMs, int(20 * (spent.elapsed() + paintMs))));
 }
 
 void CDataDlg::OnShowCurrent(int show)
