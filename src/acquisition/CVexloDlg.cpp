@@ -495,7 +495,9 @@ void CVexloDlg::OnOpenDataFile()
 
 void CVexloDlg::OnSaveDataFile()
 {
-    QString path = GetSaveFileName(this, QString(), kDataFileFilter);
+    // The dialog adds ".csv" to a bare name itself, so that its question
+    // before replacing a file is about the file that is then replaced.
+    QString path = GetSaveFileName(this, QString(), kDataFileFilter, QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))

@@ -10,12 +10,22 @@ std::function<QString(const FileDialogRequest &)> &testHandler()
     return handler;
 }
 
-QString run(QWidget *owner, bool save, const QString &initialName, const QString &filter)
+QString run(QWidget *owner, bool save, const QString &initialName, const QString &filter,
+            const QString &defaultSuffix = QString())
 {
-    FileDialogRequest request{save, initialName, FileDialogFilters(filter)};
+    FileDialogRequest request{save, initialName, FileDialogFilters(filter), defaultSuffix};
     if (testHandler())
         return testHandler()(request);
     const QString filters = request.filters.join(QStringLiteral(";;"));
+    if (!defaultSuffix.isEmpty()) {
+        // The static functions take no default suffix.
+        QFileDialog dialog(owner, QString(), initialName, filters);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setDefaultSuffix(defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    }
     return save ? QFileDialog::getSaveFileName(owner, QString(), initialName, filters)
                 : QFileDialog::getOpenFileName(owner, QString(), initialName, filters);
 }
@@ -43,9 +53,10 @@ QStringList FileDialogFilters(const QString &filter)
     return out;
 }
 
-QString GetSaveFileName(QWidget *owner, const QString &initialName, const QString &filter)
+QString GetSaveFileName(QWidget *owner, const QString &initialName, const QString &filter,
+                        const QString &defaultSuffix)
 {
-    return run(owner, true, initialName, filter);
+    return run(owner, true, initialName, filter, defaultSuffix);
 }
 
 QString GetOpenFileName(QWidget *owner, const QString &initialName, const QString &filter)

@@ -11,8 +11,11 @@ class QWidget;
 // caption and patterns separated by "|" and ended by "||", for example
 // "配置文件(*.inc;*.h)|*.inc;*.h||"; each pair becomes one filter of the same name
 // and patterns. Both return the chosen path, or an empty text when cancelled.
-// The save dialog asks before an existing file is replaced.
-QString GetSaveFileName(QWidget *owner, const QString &initialName, const QString &filter);
+// The save dialog asks before an existing file is replaced. With a default
+// suffix, a name typed without any suffix gets it before that question, so the
+// question is about the file that will really be written.
+QString GetSaveFileName(QWidget *owner, const QString &initialName, const QString &filter,
+                        const QString &defaultSuffix = QString());
 QString GetOpenFileName(QWidget *owner, const QString &initialName, const QString &filter);
 
 // The platform filter string as Qt's filters: "配置文件 (*.inc *.h)".
@@ -25,5 +28,6 @@ struct FileDialogRequest
     bool save = false;
     QString initialName;
     QStringList filters;
+    QString defaultSuffix;
 };
 void SetFileDialogHandlerForTesting(std::function<QString(const FileDialogRequest &)> handler);

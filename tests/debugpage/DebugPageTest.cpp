@@ -482,6 +482,7 @@ TEST_F(DebugPageFiles, TwoRecordedRunsReplayIntoTheTableInTheOrderTheyArrived)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(requests[0].filters, QStringList{"CSV Files (*.csv)"});
+    EXPECT_EQ(requests[0].defaultSuffix, "csv") << "so that replacing run.csv is asked about when typing run";
     EXPECT_EQ(page.dataFilePath(), path);
 
     std::vector<SentFrame> first, second;
