@@ -384,7 +384,7 @@ TEST(DataFileReader, HostileFilesEndCleanlyAndCountTheLinesThatDidNotFit)
     }
 }
 
-TEST(DataFileReader, AFileCutShortWhileReplayingEndsTheReplay)
+TEST(DataFileReader, AFileCutShortOrDeletedWhileReplayingEndsCleanly)
 {
     QTemporaryDir dir;
     const QByteArray bytes = DataFile(QStringLiteral("TIME,TK01_R,TK01_B,TK01_D"), 200000);
@@ -401,6 +401,16 @@ TEST(DataFileReader, AFileCutShortWhileReplayingEndsTheReplay)
     }
     EXPECT_TRUE(reader.AtEnd());
     EXPECT_LT(reader.FramesRead(), 200000u);
+
+    // A file deleted under the replay: the open file is read to its end.
+    const QString gone = WriteFile(dir, QStringLiteral("gone.csv"), bytes);
+    DataFileReader second;
+    ASSERT_EQ(second.Open(gone), DataFileReader::OpenResult::Opened);
+    ASSERT_EQ(second.ReadBlock(*set), 128);
+    ASSERT_TRUE(QFile::remove(gone));
+    while (!second.AtEnd())
+        second.ReadBlock(*set);
+    EXPECT_EQ(second.FramesRead(), 200000u);
 }
 
 TEST(DataFileReader, ReadsFromAnyOpenDevice)

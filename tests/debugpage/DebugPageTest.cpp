@@ -522,6 +522,9 @@ TEST_F(DebugPageFiles, TwoRecordedRunsReplayIntoTheTableInTheOrderTheyArrived)
     answers << dir.filePath("next");
     page.OnSaveDataFile();
     EXPECT_EQ(page.dataFilePath(), dir.filePath("next.csv"));
+    answers << dir.filePath("LOUD.CSV");
+    page.OnSaveDataFile();
+    EXPECT_EQ(page.dataFilePath(), dir.filePath("LOUD.CSV")) << "the suffix in any case";
 }
 
 TEST_F(DebugPageFiles, LiveRunAndReplayNeverOverlapAndClosingDuringAReplayEndsCleanly)
