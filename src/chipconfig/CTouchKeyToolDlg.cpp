@@ -4,6 +4,7 @@
 #include "ConfigHeaderName.h"
 #include "ExportConfigHeader.h"
 #include "FindFileIgnoringCase.h"
+#include "ThresholdInRange.h"
 #include "ImportedConfigPath.h"
 #include "ImportedHeaderChip.h"
 #include "LeadingInt32.h"
@@ -639,7 +640,7 @@ void CTouchKeyToolDlg::OnThresholdKillFocus(int channel)
         return;
     ChipDefinition chip = ChipTable::instance().lookup(chipName);
     const uint32_t v = uint32_t(LeadingInt32(m_thresholdEdit[size_t(channel)]->text()));
-    if (v < uint32_t(chip.Threshold_Min) || v > uint32_t(chip.Threshold_Max))
+    if (!ThresholdInRange(chip, v))
         return;
     chip.ChannelThreshold[size_t(channel)] = int32_t(v);
     ChipTable::instance().store(chipName, chip);

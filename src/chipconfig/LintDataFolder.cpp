@@ -2,13 +2,14 @@
 
 #include "ChipTemplates.h"
 #include "ConfigHeaderPatterns.h"
+#include "FindFileIgnoringCase.h"
 #include "LoadChipDefinitions.h"
 #include "PatchDefine.h"
 #include "ReadConfigHeader.h"
 #include "platform/IniProfile.h"
 #include "platform/TextFile.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -262,22 +263,17 @@ QSet<int> Linter::LintTemplates(const QString &file, const QString &chipName, co
 {
     QSet<int> offered;
     const QString general = QStringLiteral("General");
-    const QStringList present = QDir(m_folder).entryList(QDir::Files);
     for (const ChipTemplate &t : ChipTemplates(chipName, chip)) {
-        const QString path = m_folder + u'/' + t.fileName;
+        // Found as the program finds it: a name differing only in case will do.
+        const QString path = FindFileIgnoringCase(m_folder, t.fileName);
         QByteArray bytes;
-        if (!present.contains(t.fileName)) {
+        if (!QFileInfo(path).isFile()) {
             // The line of the key that makes the program expect this file.
             int line = t.variant == 0 ? ini.lineOf(general, "HaveM0")
                        : t.variant == 1 ? ini.lineOf(general, "HaveM1")
                        : t.useC ? ini.lineOf(general, "HaveC")
                                 : ini.lineOf(general);
-            QString message = QStringLiteral("template %1 is missing").arg(t.fileName);
-            for (const QString &name : present) {
-                if (name.compare(t.fileName, Qt::CaseInsensitive) == 0)
-                    message += QStringLiteral(" (%1 differs in case; the name must match exactly)").arg(name);
-            }
-            Add(file, line ? line : 1, message);
+            Add(file, line ? line : 1, QStringLiteral("template %1 is missing").arg(t.fileName));
             continue;
         }
         if (!ReadTextFile(path, &bytes)) {

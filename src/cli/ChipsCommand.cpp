@@ -6,6 +6,7 @@
 
 #include "chipconfig/ChipTable.h"
 #include "chipconfig/ChipTemplates.h"
+#include "chipconfig/FindFileIgnoringCase.h"
 #include "chipconfig/LoadChipDefinitions.h"
 #include "chipconfig/ReadConfigHeader.h"
 
@@ -41,7 +42,7 @@ QVector<TemplateFacts> ReadTemplates(const QString &folder, const QString &name,
     for (const ChipTemplate &t : ChipTemplates(name, chip)) {
         TemplateFacts facts{t, false, {}};
         QString text;
-        if (ReadConfigHeaderFile(folder + u'/' + t.fileName, &text)) {
+        if (ReadConfigHeaderFile(FindFileIgnoringCase(folder, t.fileName), &text)) {
             facts.readable = true;
             ChipDefinition shown = chip;
             ReadConfigHeader(text, shown);

@@ -9,6 +9,7 @@ int RunLintCommand(const QStringList &args);
 int RunDecodeCommand(const QStringList &args);
 int RunStatsCommand(const QStringList &args);
 int RunRecordCommand(const QStringList &args);
+int RunExportCommand(const QStringList &args);
 
 // The Data folder of --data, or the one beside the program.
 QString DataFolderArgument(const QString &given);

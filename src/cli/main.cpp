@@ -19,6 +19,7 @@ struct Command
 const Command kCommands[] = {
     {"chips", RunChipsCommand, "the chip catalogue: chips, packages, channels, options"},
     {"lint", RunLintCommand, "check a Data folder (chip definitions and header templates)"},
+    {"export", RunExportCommand, "write a chip's config header with channels, thresholds and options"},
     {"record", RunRecordCommand, "record a live run from a serial port into a data file"},
     {"decode", RunDecodeCommand, "decode a raw capture of the serial stream into a data file"},
     {"stats", RunStatsCommand, "per-channel figures and noise of a data file"},

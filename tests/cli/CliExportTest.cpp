@@ -1,0 +1,104 @@
+// kelvra-cli export: the header the configuration page's export writes for
+// the same choices, and refusals of values the page would not take.
+
+#include "RunCli.h"
+#include "support/TestSupport.h"
+
+#include "chipconfig/ChipTable.h"
+#include "chipconfig/ExportConfigHeader.h"
+#include "chipconfig/LoadChipDefinitions.h"
+#include "chipconfig/ReadConfigHeader.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Shown(const CliRun &run)
+{
+    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
+}
+
+QString BundledData()
+{
+    return BundledProgramFolder() + QStringLiteral("/Data");
+}
+
+} // namespace
+
+TEST(CliExport, WritesWhatThePagesExportWritesForTheSameChoices)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("mine.h");
+    const CliRun run = RunCli({"export", "qzk3432", "--data", BundledData(), "--channel", "4=35", "--disable", "8",
+                               "--set", "TKLib_SAMPLE_PERIOD=20", "--set", "TKLib_SCAN_FREQ=2MHz", "-o", out});
+    ASSERT_EQ(run.exitCode, 0) << Shown(run).toStdString();
+
+    // The page after loading the chip's C/M1 header and making the same changes.
+    ChipTable table;
+    ASSERT_TRUE(LoadChipDefinitions(BundledProgramFolder(), table));
+    ChipDefinition chip = table.lookup("QZK3432");
+    QString header;
+    ASSERT_TRUE(ReadConfigHeaderFile(BundledData() + "/QZK3432_TOUCH_M1_LIB_CFG.H", &header));
+    ReadConfigHeader(header, chip);
+    for (ConfigWord &word : chip.ConfigWords)
+        for (ConfigItem &item : word.Items)
+            item.ExportValue = item.SaveCfg == u"TKLib_SAMPLE_PERIOD" ? 20
+                               : item.SaveCfg == u"TKLib_SCAN_FREQ"    ? 1
+                                                                       : item.CurrentValue;
+    chip.ChannelEnabled[4] = 1;
+    chip.ChannelThreshold[4] = 35;
+    chip.ChannelEnabled[8] = 0;
+    const QString expected = dir.filePath("page.h");
+    ASSERT_EQ(ExportConfigHeaderFile(BundledProgramFolder(), "QZK3432", chip, true, false, true, expected).outcome,
+              ConfigHeaderFileExport::Written);
+
+    const QByteArray written = ReadFile(out);
+    EXPECT_EQ(written, ReadFile(expected));
+    EXPECT_TRUE(written.contains("#define EnTk4   1\r\n"));
+    EXPECT_TRUE(written.contains("#define TKLib_TK4_F_THRESHOLD  35\r\n"));
+    EXPECT_TRUE(written.contains("#define EnTk8   0\r\n"));
+    EXPECT_TRUE(written.contains("#define TKLib_TK8_F_THRESHOLD  420\r\n")) << "a disabled channel keeps its threshold";
+    EXPECT_TRUE(written.contains("#define TKLib_SCAN_FREQ       1 "));
+}
+
+// Refused values: a message naming what is wrong, exit 1, and the target
+// left as it was. Bad usage: exit 2.
+TEST(CliExport, RefusesWhatThePageWouldNotTake)
+{
+    QTemporaryDir dir;
+    const QString target = WriteFile(dir, "target.h", "old");
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+        QString errFragment;
+    };
+    const Case cases[] = {
+        {{"QZK3432", "--channel", "4=5000"}, 1, "threshold 5000 for TK4 is outside the chip's 0 to 4095"},
+        {{"QZK3432", "--channel", "30=50"}, 1, "TK30 is not offered by this header"},
+        {{"QZK3432", "--set", "TKLib_SAMPLE_PERIOD=121"}, 1, "TKLib_SAMPLE_PERIOD: 121 is outside its range; allowed: 2 to 120"},
+        {{"QZK3432", "--set", "TKLib_SCAN_FREQ=5"}, 1, "TKLib_SCAN_FREQ: 5 is outside its range; allowed: one of 0 (1MHz)"},
+        {{"QZK3432", "--set", "TKLib_SCAN_FREQ=3GHz"}, 1, "TKLib_SCAN_FREQ: 3GHz is no number and no choice"},
+        {{"QZK3432", "--set", "TKLib_CLK_TRIM=1"}, 1, "TKLib_CLK_TRIM has no input on the page"},
+        {{"QZK3432", "--set", "TKLib_NOPE=1"}, 1, "chip QZK3432 has no option TKLib_NOPE"},
+        {{"QZK3432", "--variant", "m0"}, 1, "chip QZK3432 has no m0 header; it offers: c m1, asm m1"},
+        {{"QZK1208", "--lang", "c"}, 1, "chip QZK1208 has no c header; it offers: asm m0, asm m1"},
+        {{"NOSUCH"}, 1, "no chip NOSUCH"},
+        {{"QZK3432", "--channel", "4"}, 2, "--channel wants N=THRESHOLD"},
+        {{"QZK3432", "--disable", "32"}, 2, "--disable wants a channel from 0 to 31"},
+        {{"QZK3432", "--lang", "rust"}, 2, "--lang wants c or asm"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun run = RunCli(QStringList{"export", "--data", BundledData(), "-o", target} + c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << Shown(run).toStdString();
+        EXPECT_TRUE(run.err.contains(c.errFragment)) << run.err.toStdString();
+    }
+    const CliRun noOutput = RunCli({"export", "QZK3432", "--data", BundledData()});
+    EXPECT_EQ(noOutput.exitCode, 2);
+    EXPECT_TRUE(noOutput.err.contains("-o FILE is required"));
+    EXPECT_EQ(ReadFile(target), QByteArray("old"));
+}
