@@ -29,10 +29,10 @@ QJsonObject SeriesJson(const DataFileStats::Series &s)
     return QJsonObject{{"min", s.minimum}, {"max", s.maximum}, {"mean", s.mean}};
 }
 
+// Minimum, maximum and mean, each right-aligned in 8 columns.
 QString SeriesText(const DataFileStats::Series &s)
 {
-    return QStringLiteral("%1 %2 %3")
-        .arg(s.minimum, 6).arg(s.maximum, 6).arg(QString::number(s.mean, 'f', 1), 8);
+    return QStringLiteral("%1%2%3").arg(s.minimum, 8).arg(s.maximum, 8).arg(QString::number(s.mean, 'f', 1), 8);
 }
 
 } // namespace
@@ -73,12 +73,12 @@ int RunStatsCommand(const QStringList &args)
     } else {
         QString text = QStringLiteral("%1: %2 frames, %3 channel(s)\n")
                            .arg(path).arg(stats.frames).arg(stats.channels.size());
-        text += QStringLiteral("channel   frames |   base min    max     mean |current min    max     mean "
-                               "|  diff min    max     mean | noise p-p\n");
+        text += QStringLiteral("channel   frames |       base: min/max/mean |    current: min/max/mean "
+                               "| difference: min/max/mean | noise p-p\n");
         for (const DataFileStats::Channel &c : stats.channels)
-            text += QStringLiteral("TK%1 %2 | %3 | %4 | %5 | %6\n")
+            text += QStringLiteral("TK%1 %2 |%3 |%4 |%5 | %6\n")
                         .arg(c.channel, 2, 10, QChar(u'0'))
-                        .arg(c.frames, 12)
+                        .arg(c.frames, 11)
                         .arg(SeriesText(c.base), SeriesText(c.current), SeriesText(c.difference))
                         .arg(c.noisePeakToPeak, 9);
         PrintOut(text);
