@@ -4,6 +4,7 @@
 #include "DebugSettings.h"
 #include "EnumeratePortItems.h"
 #include "SerialPortNameFromText.h"
+#include "keytest/CKeyTestDlg.h"
 #include "platform/CTabCtrl.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -73,6 +74,9 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_data->show();
     m_wave->hide();
     connect(m_innerTab, &CTabCtrl::selectionChanged, this, &CVexloDlg::OnInnerTabChanged);
+    m_keyTestDlg = new CKeyTestDlg(this);
+    connect(m_keyTestDlg, &CKeyTestDlg::acquisitionEnd, this, &CVexloDlg::OnKeyTestClosed);
+    connect(m_keyTestDlg, &CKeyTestDlg::keyTestDone, this, &CVexloDlg::OnKeyTestDone);
 
     hidePanel();
     m_keys.keyMap.fill(-1);
@@ -130,6 +134,7 @@ void CVexloDlg::buildControls()
     connect(m_startStop, &QPushButton::clicked, this, &CVexloDlg::OnStartStop);
     connect(m_refresh, &QPushButton::clicked, this, &CVexloDlg::OnRefreshPorts);
     connect(m_pause, &QPushButton::clicked, this, &CVexloDlg::OnPause);
+    connect(m_keyTest, &QPushButton::clicked, this, &CVexloDlg::OnKeyTest);
     connect(m_showCurrent, &QCheckBox::clicked, this, &CVexloDlg::OnShowCurrent);
     connect(m_showBase, &QCheckBox::clicked, this, &CVexloDlg::OnShowBase);
     connect(m_split, &QCheckBox::clicked, this, &CVexloDlg::OnSplitWaves);
@@ -344,8 +349,22 @@ void CVexloDlg::OnInnerTabChanged(int index)
     m_wave->setVisible(index == 1);
 }
 
+void CVexloDlg::OnKeyTest()
+{
+    if (!m_run.IsActive() || !m_run.IsPortOpen()) {
+        ShowMessage(this, QStringLiteral("还未开启调试,请先操作开启调试功能!"));
+        return;
+    }
+    m_startStop->setEnabled(false);
+    m_keyTest->setEnabled(false);
+    m_keyTestDlg->show();
+    m_keyTestDlg->PrepareNewTest();
+    m_keyTestRunning = true;
+}
+
 void CVexloDlg::OnKeyTestClosed()
 {
+    m_keyTestDlg->hide();
     m_startStop->setEnabled(true);
     m_keyTest->setEnabled(true);
     m_keyTestRunning = false;
@@ -458,7 +477,7 @@ void CVexloDlg::DeliverToViews(const SampleSet &set)
 
 void CVexloDlg::DeliverToKeyTest(const SampleSet &set)
 {
-    Q_UNUSED(set);
+    m_keyTestDlg->OnSampleSet(set, m_keys.keyMap);
 }
 
 void CVexloDlg::AcquisitionEnd()

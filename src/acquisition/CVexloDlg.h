@@ -19,6 +19,7 @@
 
 class CColorStatic;
 class CDataDlg;
+class CKeyTestDlg;
 class CMyComboBox;
 class CTabCtrl;
 class CWaveDlg;
@@ -80,6 +81,8 @@ public:
     void OnChannelCheck(int slot);
     void OnKeyComboChanged(int row, int item);
     void OnInnerTabChanged(int index);
+    // 1035: opens the key test.
+    void OnKeyTest();
     // 0x468 and 0x469 from the key test dialog.
     void OnKeyTestClosed();
     void OnKeyTestDone();
@@ -105,6 +108,7 @@ public:
 
     CWaveDlg *waveView() const { return m_wave; }
     CDataDlg *dataView() const { return m_data; }
+    CKeyTestDlg *keyTestDialog() const { return m_keyTestDlg; }
     const SampleSet &sampleSet() const { return m_sampleSet; }
     const std::array<int32_t, kRows> &keyMap() const { return m_keys.keyMap; }
     std::array<int32_t, kRows> &keyMap() { return m_keys.keyMap; }
@@ -161,6 +165,7 @@ private:
     CWaveDlg *m_wave = nullptr;
     QLabel *m_historyNotice = nullptr;
     QString m_historyMemoryMB; // "History"/"MemoryMB" of the last settings file loaded
+    CKeyTestDlg *m_keyTestDlg = nullptr;
     QCheckBox *m_channelCheck[kRows] = {};
     CColorStatic *m_swatchA[kRows] = {};
     CColorStatic *m_swatchB[kRows] = {};

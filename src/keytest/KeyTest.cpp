@@ -71,6 +71,7 @@ int KeyTest::rowOf(int key, int channel)
 void KeyTest::setCell(int row, int column, const QString &text, uint32_t background)
 {
     m_rows[row][column] = KeyTestCell{text, background, true};
+    ++m_tableRevision;
 }
 
 bool KeyTest::OnSampleSet(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
@@ -96,6 +97,7 @@ void KeyTest::noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vector<
     if (m_noiseCount == 0) {
         messages.push_back({QStringLiteral("数据计算中，请稍后！"), kWindowText});
         m_rows.clear();
+        ++m_tableRevision;
         m_rowOfKey.fill(-1);
         for (int i = 0; i < channels; ++i)
             if (testable(set, keyMap, i))

@@ -92,6 +92,8 @@ public:
     int PercentEntry() const { return m_percentEntry; }
 
     const std::vector<Row> &Rows() const { return m_rows; }
+    // Changes whenever the table does, so a view redraws only then.
+    uint64_t TableRevision() const { return m_tableRevision; }
     const KeyTestResults &Results() const { return m_results; }
     // True between Start() and the end of the test.
     bool Running() const { return m_running; }
@@ -128,4 +130,5 @@ private:
     std::array<int16_t, kMaxKeys> m_noiseMin{};
     int16_t m_buffer[kMaxKeys][kNoiseSamples] = {};
     std::vector<Row> m_rows;
+    uint64_t m_tableRevision = 0;
 };

@@ -1,0 +1,182 @@
+#include "CKeyTestDlg.h"
+
+#include "KeyTestTableModel.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "views/ColorRefToQColor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QThread>
+
+namespace {
+
+constexpr int kColumnWidths[KeyTest::kColumns] = {50, 50, 100, 100, 100, 100, 100, 60};
+constexpr int kRowHeight = 19;
+
+} // namespace
+
+CKeyTestDlg::CKeyTestDlg(QWidget *owner) : CDialogEx(IDD, 9, owner)
+{
+    // A pop-up with a caption but no system menu.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("按键测试"));
+    setFixedSize(MapDialogRect(0, 0, 427, 305).size());
+
+    m_table = Place(new QTableView(this), IDC_RESULTS, 7, 7, 413, 168);
+    m_model = new KeyTestTableModel(m_test, font(), this);
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setShowGrid(true);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    for (int c = 0; c < KeyTest::kColumns; ++c)
+        m_table->setColumnWidth(c, kColumnWidths[c]);
+
+    m_messages = Place(new QListWidget(this), IDC_MESSAGES, 7, 180, 413, 96);
+    m_messages->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    Place(new QLabel(QStringLiteral("阈值建议百分比"), this), 0, 7, 285, 62, 8);
+    m_percent = Place(new QComboBox(this), IDC_PERCENT, 70, 283, 48, 12);
+    m_percent->setEditable(true);
+    m_percent->setInsertPolicy(QComboBox::NoInsert);
+    m_percent->addItems({QStringLiteral("40%"), QStringLiteral("50%"), QStringLiteral("60%")});
+    m_percent->setCurrentIndex(0);
+    m_save = Place(new QPushButton(QStringLiteral("打开文件并保存阈值"), this), IDC_SAVE, 250, 282, 100, 14);
+    m_close = Place(new QPushButton(QStringLiteral("关闭"), this), IDC_CLOSE, 360, 282, 60, 14);
+    for (QPushButton *b : {m_save, m_close})
+        b->setAutoDefault(false);
+
+    connect(m_percent, &QComboBox::currentIndexChanged, this, &CKeyTestDlg::OnPercentChanged);
+    connect(m_save, &QPushButton::clicked, this, &CKeyTestDlg::OnSaveThresholds);
+    connect(m_close, &QPushButton::clicked, this, &CKeyTestDlg::OnClose);
+}
+
+CKeyTestDlg::~CKeyTestDlg()
+{
+    if (m_writer) {
+        m_writer->wait();
+        delete m_writer;
+    }
+}
+
+void CKeyTestDlg::showEvent(QShowEvent *event)
+{
+    CDialogEx::showEvent(event);
+    if (m_centred || !parentWidget())
+        return;
+    m_centred = true;
+    const QRect owner(parentWidget()->mapToGlobal(QPoint(0, 0)), parentWidget()->size());
+    QRect frame = frameGeometry();
+    frame.moveCenter(owner.center());
+    move(frame.topLeft());
+}
+
+void CKeyTestDlg::PrepareNewTest()
+{
+    m_messages->clear();
+    m_test.Start();
+    m_percent->setEnabled(false);
+    m_save->setEnabled(false);
+}
+
+void CKeyTestDlg::OnSampleSet(const SampleSet &set, const KeyTest::KeyMap &keyMap)
+{
+    const bool finished = m_test.OnSampleSet(set, keyMap, m_newMessages);
+    m_model->Refresh();
+    addMessages();
+    if (finished) {
+        emit keyTestDone();
+        m_percent->setEnabled(true);
+        m_save->setEnabled(true);
+    }
+}
+
+void CKeyTestDlg::addMessages()
+{
+    if (m_newMessages.empty())
+        return;
+    for (const KeyTestMessage &m : m_newMessages) {
+        auto *item = new QListWidgetItem(m.text, m_messages);
+        if (m.colour != KeyTestColour::kWindowText)
+            item->setForeground(ColorRefToQColor(m.colour));
+    }
+    m_newMessages.clear();
+    m_messages->scrollToBottom();
+}
+
+int CKeyTestDlg::PercentEntry() const
+{
+    const int index = m_percent->currentIndex();
+    return index >= 0 && m_percent->currentText() == m_percent->itemText(index) ? index : -1;
+}
+
+void CKeyTestDlg::OnPercentChanged()
+{
+    m_test.SetPercentEntry(PercentEntry());
+    m_model->Refresh();
+}
+
+void CKeyTestDlg::OnClose()
+{
+    emit acquisitionEnd();
+}
+
+void CKeyTestDlg::reject()
+{
+    OnClose();
+}
+
+void CKeyTestDlg::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    OnClose();
+}
+
+void CKeyTestDlg::OnSaveThresholds()
+{
+    if (m_writer)
+        return;
+    const KeyTestResults &results = m_test.Results();
+    const int entry = PercentEntry();
+    if (const int low = FirstKeyBelowMinimum(results, entry); low >= 0) {
+        ShowMessage(this, QStringLiteral("TK%1阈值过低!").arg(results.testedChannels[low]));
+        return;
+    }
+    const QString path = GetOpenFileName(this, QString(), QStringLiteral("配置文件(*.inc;*.h)|*.inc;*.h||"));
+    if (!path.isEmpty())
+        writeBack(path);
+}
+
+void CKeyTestDlg::writeBack(const QString &path)
+{
+    // A large file takes a while; the window keeps painting meanwhile.
+    const KeyTestResults results = m_test.Results();
+    const int entry = PercentEntry();
+    auto outcome = std::make_shared<WriteBackOutcome>(WriteBackOutcome::NotRead);
+    m_writer = QThread::create([=] { *outcome = WriteBackThresholds(path, results, entry); });
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    connect(m_writer, &QThread::finished, this, [this, outcome] {
+        m_writer->deleteLater();
+        m_writer = nullptr;
+        QApplication::restoreOverrideCursor();
+        setEnabled(true);
+        if (*outcome == WriteBackOutcome::Saved)
+            ShowMessage(this, QStringLiteral("保存阈值成功!"));
+        else if (*outcome == WriteBackOutcome::NothingFound)
+            ShowMessage(this, QStringLiteral("打开的配置文件不正确!"));
+        emit writeBackFinished(*outcome);
+    });
+    m_writer->start();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "KeyTest.h"
+#include "WriteBackThresholds.h"
+#include "platform/CDialogEx.h"
+
+#include <vector>
+
+class KeyTestTableModel;
+class QComboBox;
+class QListWidget;
+class QPushButton;
+class QTableView;
+class QThread;
+
+// "按键测试" (dialog 132): the skin of the guided key test. Owned by the
+// debugging page, created once and hidden until the page starts a test; the
+// page then hands it every sample set. It tells the page when it needs no
+// more (keyTestDone, 0x469) and when the user closed it (acquisitionEnd,
+// 0x468). "打开文件并保存阈值" writes the suggestions into a config header.
+class CKeyTestDlg : public CDialogEx
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 132;
+    static constexpr int IDC_RESULTS = 1120;
+    static constexpr int IDC_MESSAGES = 1118;
+    static constexpr int IDC_PERCENT = 1121;
+    static constexpr int IDC_SAVE = 1122;
+    static constexpr int IDC_CLOSE = 1119;
+
+    explicit CKeyTestDlg(QWidget *owner);
+    ~CKeyTestDlg() override;
+
+    // A new test: the message list emptied, phase 0, the percentage and the
+    // save button disabled until the test ends.
+    void PrepareNewTest();
+    // One step of the test on a sample set (valid during the call only).
+    void OnSampleSet(const SampleSet &set, const KeyTest::KeyMap &keyMap);
+
+    void OnPercentChanged();
+    void OnSaveThresholds();
+    void OnClose();
+
+    // The selected percentage entry: 0 to 2, or -1 when the edit field holds
+    // text of its own.
+    int PercentEntry() const;
+    const KeyTest &Test() const { return m_test; }
+    QTableView *ResultTable() const { return m_table; }
+    QListWidget *MessageList() const { return m_messages; }
+    bool IsWritingBack() const { return m_writer != nullptr; }
+
+signals:
+    void keyTestDone();
+    void acquisitionEnd();
+    // The write-back ended with this outcome (after its message box).
+    void writeBackFinished(WriteBackOutcome outcome);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // Escape closes the dialog as "关闭" does, so the page hears of it.
+    void reject() override;
+    // Enter does nothing: the dialog has no OK.
+    void accept() override {}
+
+private:
+    void addMessages();
+    void writeBack(const QString &path);
+
+    KeyTest m_test;
+    std::vector<KeyTestMessage> m_newMessages;
+    KeyTestTableModel *m_model = nullptr;
+    QTableView *m_table = nullptr;
+    QListWidget *m_messages = nullptr;
+    QComboBox *m_percent = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_close = nullptr;
+    QThread *m_writer = nullptr;
+    bool m_centred = false;
+};

@@ -1,0 +1,235 @@
+// The key test dialog, fed sample sets made here, and its write-back.
+
+#include "KeyTestRig.h"
+#include "keytest/CKeyTestDlg.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "support/TestSupport.h"
+#include "views/ColorRefToQColor.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace KeyTestColour;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+class KeyTestDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetMessageHandlerForTesting([this](const QString &text) { messages << text; });
+        SetFileDialogHandlerForTesting([this](const FileDialogRequest &request) {
+            fileRequests << request.filters.join(";;");
+            return chosenFile;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageHandlerForTesting({});
+        SetFileDialogHandlerForTesting({});
+    }
+
+    // Runs a whole test of two keys on the dialog: key 1 pressed with 40, 52
+    // and 47, key 2 with `secondKey` three times (0: never pressed).
+    void runTest(CKeyTestDlg &dlg, int16_t secondKey = 90, int32_t minimumThreshold = 30)
+    {
+        KeyTestRig rig({3, 8}, 50, 30, minimumThreshold);
+        auto feed = [&](int slot, int16_t v, int n) {
+            for (int done = 0; done < n;) {
+                const int count = std::min(n - done, SampleSet::kMaxSamples);
+                rig.set->sampleCount = count;
+                for (int j = 0; j < count; ++j)
+                    for (int s = 0; s < rig.set->channelCount; ++s)
+                        rig.set->differenceValues[s][j] = s == slot ? v : 0;
+                dlg.OnSampleSet(*rig.set, rig.keyMap);
+                done += count;
+            }
+        };
+        dlg.PrepareNewTest();
+        feed(0, 0, 128);
+        for (int16_t v : {40, 52, 47}) {
+            feed(0, v, 128);
+            feed(0, 0, 150);
+        }
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            feed(1, secondKey, secondKey ? 128 : 2500);
+            feed(1, 0, 150);
+        }
+    }
+
+    static QPushButton *button(CKeyTestDlg &dlg, int id) { return dlg.Item<QPushButton>(id); }
+    static QVariant cell(CKeyTestDlg &dlg, int row, int column, int role = Qt::DisplayRole)
+    {
+        QAbstractItemModel *model = dlg.ResultTable()->model();
+        return model->data(model->index(row, column), role);
+    }
+    // Clicks "打开文件并保存阈值" and picks `path` in the file dialog.
+    void saveInto(CKeyTestDlg &dlg, const QString &path)
+    {
+        chosenFile = path;
+        button(dlg, CKeyTestDlg::IDC_SAVE)->click();
+    }
+
+    QStringList messages;
+    QStringList fileRequests;
+    QString chosenFile;
+};
+
+} // namespace
+
+TEST_F(KeyTestDialog, ControlsOfTheDialog)
+{
+    QWidget owner;
+    CKeyTestDlg dlg(&owner);
+    EXPECT_EQ(dlg.windowTitle(), "按键测试");
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 427, 305).size());
+    EXPECT_FALSE(dlg.isVisible());
+
+    QTableView *table = dlg.Item<QTableView>(CKeyTestDlg::IDC_RESULTS);
+    ASSERT_TRUE(table);
+    const char *headers[] = {"键值", "通道号", "当前预设阈值", "触摸变化值", "触摸建议值", "噪声最大值", "噪声最小值", "信噪比"};
+    const int widths[] = {50, 50, 100, 100, 100, 100, 100};
+    ASSERT_EQ(table->model()->columnCount(), 8);
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(table->model()->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(headers[c]));
+        if (c < 7)
+            EXPECT_EQ(table->columnWidth(c), widths[c]);
+    }
+    EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), 19);
+    EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_TRUE(table->showGrid());
+    EXPECT_TRUE(dlg.Item<QListWidget>(CKeyTestDlg::IDC_MESSAGES));
+
+    auto *percent = dlg.Item<QComboBox>(CKeyTestDlg::IDC_PERCENT);
+    ASSERT_EQ(percent->count(), 3);
+    EXPECT_EQ(percent->itemText(0), "40%");
+    EXPECT_EQ(percent->itemText(2), "60%");
+    EXPECT_EQ(percent->currentIndex(), 0);
+    EXPECT_TRUE(percent->isEditable());
+    EXPECT_EQ(button(dlg, CKeyTestDlg::IDC_SAVE)->text(), "打开文件并保存阈值");
+    EXPECT_EQ(button(dlg, CKeyTestDlg::IDC_CLOSE)->text(), "关闭");
+
+    dlg.PrepareNewTest();
+    EXPECT_FALSE(percent->isEnabled());
+    EXPECT_FALSE(button(dlg, CKeyTestDlg::IDC_SAVE)->isEnabled());
+}
+
+TEST_F(KeyTestDialog, AFinishedTestShowsColouredCellsAndMessages)
+{
+    QWidget owner;
+    CKeyTestDlg dlg(&owner);
+    dlg.show();
+    QSignalSpy done(&dlg, &CKeyTestDlg::keyTestDone);
+    runTest(dlg, 0);
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(dlg.Item<QComboBox>(CKeyTestDlg::IDC_PERCENT)->isEnabled());
+    EXPECT_TRUE(button(dlg, CKeyTestDlg::IDC_SAVE)->isEnabled());
+
+    ASSERT_EQ(dlg.ResultTable()->model()->rowCount(), 2);
+    EXPECT_EQ(cell(dlg, 0, 0).toString(), "Key1");
+    EXPECT_EQ(cell(dlg, 0, 3).toString(), "52");
+    EXPECT_EQ(cell(dlg, 0, 4).toString(), "20");
+    EXPECT_EQ(cell(dlg, 1, 3).toString(), "未检测到");
+    // COLORREF 0x00BBGGRR: 0x00ACCEE6 is red E6, green CE, blue AC.
+    EXPECT_EQ(cell(dlg, 0, 0, Qt::BackgroundRole).value<QColor>(), QColor(0xE6, 0xCE, 0xAC));
+    EXPECT_EQ(cell(dlg, 1, 3, Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(cell(dlg, 0, 5, Qt::BackgroundRole).value<QColor>(), QColor(Qt::green));
+    EXPECT_EQ(cell(dlg, 0, 2, Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+    EXPECT_TRUE(cell(dlg, 0, 2, Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(cell(dlg, 1, 4, Qt::BackgroundRole).isValid()); // nothing written there
+    EXPECT_EQ(cell(dlg, 0, 6, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+
+    QListWidget *list = dlg.MessageList();
+    ASSERT_GT(list->count(), 10);
+    EXPECT_EQ(list->item(0)->text(), "数据计算中，请稍后！");
+    EXPECT_EQ(list->item(1)->foreground().color(), QColor(Qt::green));
+    EXPECT_EQ(list->item(list->count() - 1)->text(), "所有按键测试结束！");
+    EXPECT_EQ(list->item(list->count() - 1)->foreground().color(), QColor(Qt::blue));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+
+    // A percentage change rewrites the suggestions only.
+    const int lines = list->count();
+    dlg.Item<QComboBox>(CKeyTestDlg::IDC_PERCENT)->setCurrentIndex(2);
+    EXPECT_EQ(cell(dlg, 0, 4).toString(), "31");
+    EXPECT_EQ(cell(dlg, 0, 3).toString(), "52");
+    EXPECT_EQ(list->count(), lines);
+
+    // A new start clears the list at once and the table with the first set.
+    dlg.PrepareNewTest();
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(KeyTestDialog, WriteBackChecksTheMinimumThenPatchesTheChosenFile)
+{
+    QTemporaryDir dir;
+    const QByteArray header = "#define TKLib_TK3_F_THRESHOLD   120\n#define TKLib_TK8_F_THRESHOLD 0x40\n"
+                              "#define TKLib_TK31_F_THRESHOLD 120\n";
+    const QString path = WriteFile(dir, "TOUCH_LIB_CFG.H", header);
+    QWidget owner;
+    CKeyTestDlg dlg(&owner);
+    dlg.show();
+    runTest(dlg, 90, 25);
+    QSignalSpy finished(&dlg, &CKeyTestDlg::writeBackFinished);
+
+    // 40 %: key 1 suggests 20, below 25: refused before any file dialog.
+    button(dlg, CKeyTestDlg::IDC_SAVE)->click();
+    EXPECT_EQ(messages, QStringList{"TK3阈值过低!"});
+    EXPECT_TRUE(fileRequests.isEmpty());
+    EXPECT_EQ(finished.count(), 0);
+
+    // 50 %: 26 and 45.
+    messages.clear();
+    dlg.Item<QComboBox>(CKeyTestDlg::IDC_PERCENT)->setCurrentIndex(1);
+    saveInto(dlg, path);
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(kWaitMs));
+    EXPECT_EQ(fileRequests, QStringList{"配置文件 (*.inc *.h)"});
+    EXPECT_EQ(messages, QStringList{"保存阈值成功!"});
+    EXPECT_EQ(ReadFile(path), QByteArray("#define TKLib_TK3_F_THRESHOLD   26\r\n#define TKLib_TK8_F_THRESHOLD 45\r\n"
+                                         "#define TKLib_TK31_F_THRESHOLD 120\r\n"));
+    EXPECT_TRUE(dlg.isEnabled());
+
+    // A header without the tested channels stays as it was.
+    messages.clear();
+    const QByteArray other = "#define TKLib_TK4_F_THRESHOLD 120\n";
+    const QString wrong = WriteFile(dir, "OTHER.INC", other);
+    saveInto(dlg, wrong);
+    ASSERT_TRUE(finished.count() == 2 || finished.wait(kWaitMs));
+    EXPECT_EQ(messages, QStringList{"打开的配置文件不正确!"});
+    EXPECT_EQ(ReadFile(wrong), other);
+
+    // Cancelling the file dialog does nothing.
+    messages.clear();
+    saveInto(dlg, QString());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(finished.count(), 2);
+}
+
+TEST_F(KeyTestDialog, CloseAndEscapeTellTheOwner)
+{
+    QWidget owner;
+    CKeyTestDlg dlg(&owner);
+    dlg.show();
+    QSignalSpy closed(&dlg, &CKeyTestDlg::acquisitionEnd);
+    button(dlg, CKeyTestDlg::IDC_CLOSE)->click();
+    EXPECT_EQ(closed.count(), 1);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 2);
+    QTest::keyClick(&dlg, Qt::Key_Return); // no OK: nothing happens
+    EXPECT_EQ(closed.count(), 2);
+    EXPECT_TRUE(dlg.isVisible()); // hiding is the owner's part
+}

@@ -1,0 +1,142 @@
+// The whole key test through the debugging page against the device simulator:
+// scripted presses on a real pseudo-terminal, the page's "按键测试", the
+// dialog's table, and the write-back into a copy of a bundled template.
+
+#include "DeviceSimulator.h"
+#include "acquisition/CVexloDlg.h"
+#include "keytest/CKeyTestDlg.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+constexpr double kFirstPress = 8;    // seconds after the stream starts
+constexpr double kPressPeriod = 2.4; // a press of 1.2 s and as long released
+constexpr int kDeltas[] = {90, 120, 150};
+
+class KeyTestEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetMessageHandlerForTesting([this](const QString &text) { messages << text; });
+        SetFileDialogHandlerForTesting([this](const FileDialogRequest &) { return chosenFile; });
+    }
+    void TearDown() override
+    {
+        SetMessageHandlerForTesting({});
+        SetFileDialogHandlerForTesting({});
+    }
+
+    QStringList messages;
+    QString chosenFile;
+};
+
+} // namespace
+
+TEST_F(KeyTestEndToEnd, TheKeyTestNeedsALiveRun)
+{
+    CVexloDlg page;
+    page.OnKeyTest();
+    EXPECT_EQ(messages, QStringList{"还未开启调试,请先操作开启调试功能!"});
+    EXPECT_FALSE(page.keyTestDialog()->isVisible());
+    EXPECT_FALSE(page.KeyTestRunning());
+}
+
+TEST_F(KeyTestEndToEnd, ThreeKeysPressedThreeTimesAndTheirThresholdsWrittenBack)
+{
+    SimulatorConfig config;
+    config.slotTable = {3, 8, 12};
+    config.frameType = 2; // difference = current - base, compare value 30
+    config.framesPerSecond = 200;
+    config.noise = 3;
+    for (int key = 0; key < 3; ++key)
+        for (int attempt = 0; attempt < 3; ++attempt)
+            config.presses.push_back(
+                KeyPress{key, kFirstPress + (3 * key + attempt) * kPressPeriod, kPressPeriod / 2, kDeltas[key]});
+    DeviceSimulator sim(config);
+    ASSERT_TRUE(sim.Open());
+    QElapsedTimer clock;
+    sim.Start();
+    clock.start();
+
+    CVexloDlg page;
+    page.show();
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim.PortPath()));
+    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    auto *startStop = page.Item<QPushButton>(CVexloDlg::IDC_START_STOP);
+    auto *keyTest = page.Item<QPushButton>(CVexloDlg::IDC_KEY_TEST);
+    startStop->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyTest->isEnabled(); }, kWaitMs));
+
+    // The noise must be measured before the first press.
+    ASSERT_LT(clock.elapsed(), qint64(kFirstPress * 1000) - 1500) << "the run took too long to start";
+    CKeyTestDlg *dlg = page.keyTestDialog();
+    QSignalSpy done(dlg, &CKeyTestDlg::keyTestDone);
+    keyTest->click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(startStop->isEnabled());
+    EXPECT_FALSE(keyTest->isEnabled());
+    EXPECT_TRUE(page.KeyTestRunning());
+    ASSERT_TRUE(done.wait(int(kFirstPress + 9 * kPressPeriod) * 1000 + 30000))
+        << dlg->MessageList()->count() << " messages";
+    EXPECT_FALSE(page.KeyTestRunning());
+
+    QAbstractItemModel *table = dlg->ResultTable()->model();
+    ASSERT_EQ(table->rowCount(), 3);
+    const char *channels[] = {"TK3", "TK8", "TK12"};
+    int results[3] = {};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(table->index(row, KeyTest::ChannelColumn).data().toString(), channels[row]);
+        EXPECT_EQ(table->index(row, KeyTest::PresetColumn).data().toString(), "50");
+        results[row] = table->index(row, KeyTest::TouchChangeColumn).data().toString().toInt();
+        EXPECT_NEAR(results[row], kDeltas[row], 3);
+        EXPECT_EQ(table->index(row, KeyTest::SuggestionColumn).data().toString().toInt(), 2 * results[row] / 5);
+    }
+    QListWidget *list = dlg->MessageList();
+    EXPECT_EQ(list->item(list->count() - 1)->text(), "所有按键测试结束！");
+    for (int key = 1; key <= 3; ++key)
+        EXPECT_EQ(list->findItems(QStringLiteral("Key%1噪声正常！").arg(key), Qt::MatchExactly).size(), 1);
+    EXPECT_TRUE(list->findItems("未检测到阈值", Qt::MatchContains).isEmpty());
+
+    // The suggestions go into a copy of the bundled template.
+    QTemporaryDir dir;
+    const QString header = dir.filePath("QZK2316_TOUCH_LIB_CFG.H");
+    ASSERT_TRUE(QFile::copy(BundledProgramFolder() + "/Data/QZK2316_TOUCH_LIB_CFG.H", header));
+    const QByteArray before = ReadFile(header);
+    QSignalSpy written(dlg, &CKeyTestDlg::writeBackFinished);
+    chosenFile = header;
+    qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_SAVE))->click();
+    ASSERT_TRUE(written.count() == 1 || written.wait(kWaitMs));
+    EXPECT_EQ(messages, QStringList{"保存阈值成功!"});
+    const QByteArray after = ReadFile(header);
+    for (int key = 0; key < 3; ++key) {
+        // The template aligns the values in one column.
+        const QString name = QStringLiteral("#define TKLib_%1_F_THRESHOLD").arg(channels[key]);
+        const QByteArray define = QStringLiteral("%1%2\r\n").arg(name, -34).arg(2 * results[key] / 5).toLatin1();
+        EXPECT_TRUE(after.contains(define)) << define.constData();
+    }
+    EXPECT_TRUE(after.contains("#define TKLib_TK0_F_THRESHOLD     120\r\n"));
+    EXPECT_EQ(after.count('\n'), before.count('\n'));
+
+    // "关闭": the page hides the dialog and takes commands again.
+    qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_CLOSE))->click();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(startStop->isEnabled());
+    EXPECT_TRUE(keyTest->isEnabled());
+    page.OnMainWindowClosing();
+}
