@@ -2,6 +2,8 @@
 #include "acquisition/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"
+#include "views/CWaveDlg.h"
+#include "views/FrameHistory.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -115,6 +117,7 @@ public:
         return Frames() >= frames;
     }
     double SimulatorCpu() const { return ChildCpu(m_sim.processId()); }
+    const FrameHistory &History() const { return *m_window.debugPage()->waveView()->Frames(); }
 
     ~LiveRunOnSimulator()
     {
@@ -189,7 +192,9 @@ void BM_LiveRunCpu(benchmark::State &state)
 BENCHMARK(BM_LiveRunCpu)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Resident memory growth per frame in a live run with the table shown, after
-// the first blocks of the history are in place.
+// the first blocks of the history are in place, and what the history holds per
+// frame. Run each channel count in a process of its own: memory that an earlier
+// run freed is reused without growing the resident size.
 void BM_LiveRunMemory(benchmark::State &state)
 {
     const int channels = int(state.range(0));
@@ -208,6 +213,8 @@ void BM_LiveRunMemory(benchmark::State &state)
         }
         const double grown = double(ResidentBytes()) - double(before);
         state.counters["bytes_per_frame"] = grown / double(run.Frames() - first);
+        const FrameHistory &history = run.History();
+        state.counters["history_bytes_per_frame"] = double(history.bytes()) / double(history.end() - history.begin());
         state.SetIterationTime(1);
     }
 }
