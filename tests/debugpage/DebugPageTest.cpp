@@ -14,6 +14,8 @@
 #include "views/CDataDlg.h"
 #include "views/CMyComboBox.h"
 #include "views/CWaveDlg.h"
+#include "views/FrameHistory.h"
+#include "views/HistoryBudget.h"
 #include "views/SampleTableModel.h"
 #include "views/ChannelColour.h"
 
@@ -619,6 +621,25 @@ TEST_F(DebugPageFiles, SettingsFileSavesThePagesChoicesAndLoadsThemBack)
     EXPECT_EQ(baud->currentText(), "115200");
     EXPECT_EQ(power->currentIndex(), 1);
     EXPECT_EQ(page.keyMap()[0], 3);
+}
+
+TEST_F(DebugPageFiles, TheHistoryLimitComesFromTheSettingsFileAndIsSavedAgain)
+{
+    QTemporaryDir dir;
+    CVexloDlg page;
+    const FrameHistory &history = *page.waveView()->Frames();
+    EXPECT_EQ(history.budget(), DefaultHistoryBudget());
+    answers << WriteFile(dir, "limit.ini", "[SPConfig]\nBaudRate=9600\n[History]\nMemoryMB=64\n");
+    page.OnOpenSettingsFile();
+    EXPECT_EQ(history.budget(), uint64_t(64) << 20);
+    const QString saved = dir.filePath("saved.ini");
+    answers << saved;
+    page.OnSaveSettingsFile();
+    EXPECT_TRUE(ReadFile(saved).endsWith("[History]\r\nMemoryMB=64\r\n"));
+    // A file without the key, or with one that is no number, means the default.
+    answers << WriteFile(dir, "plain.ini", "[History]\nMemoryMB=lots\n");
+    page.OnOpenSettingsFile();
+    EXPECT_EQ(history.budget(), DefaultHistoryBudget());
 }
 
 TEST_F(DebugPageFiles, LoadingDuringALiveRunReselectsTheKeysAndLeavesBaudAndPowerAlone)
