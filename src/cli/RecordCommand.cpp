@@ -105,6 +105,12 @@ int RunRecordCommand(const QStringList &args)
         return CliProblems;
     }
 
+    // Ctrl+C from here on ends the command cleanly: before the run starts
+    // with nothing written, during the run with everything received kept.
+    g_interrupted.store(false);
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+
     // Adapter and probe exactly as the page starts a run.
     RunStarter starter;
     int frameLength = 0;
@@ -116,6 +122,10 @@ int RunRecordCommand(const QStringList &args)
         });
         starter.Start(port, baud, powerChoice);
         wait.exec();
+    }
+    if (g_interrupted.load()) {
+        PrintError(QStringLiteral("record: interrupted before the run started; nothing recorded"));
+        return CliProblems;
     }
     if (frameLength == 0) {
         ReportProblem(port, 0, QStringLiteral("cannot be opened, or sent no frame in %1 attempts")
@@ -137,10 +147,6 @@ int RunRecordCommand(const QStringList &args)
     DataFileSink sink(out, uint64_t(frames));
     FrameParser parser(*set, flags, sink);
     LiveRun run;
-
-    g_interrupted.store(false);
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
 
     QString failure;
     QEventLoop loop;

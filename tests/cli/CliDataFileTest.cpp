@@ -20,6 +20,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 QString Shown(const CliRun &run)
@@ -292,7 +295,7 @@ TEST(CliRecord, FramesLimitInterruptAndVanishingPort)
             record.waitForReadyRead(1000);
             err += record.readAllStandardError();
         }
-        record.terminate();
+        ::kill(pid_t(record.processId()), SIGINT); // what Ctrl+C sends
         ASSERT_TRUE(record.waitForFinished(30000));
         EXPECT_EQ(record.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(record.exitCode(), 0);
