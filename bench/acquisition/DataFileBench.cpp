@@ -8,6 +8,7 @@
 // line once warmed up).
 
 #include "CountAllocations.h"
+#include "RealisticSet.h"
 #include "acquisition/DataFilePath.h"
 #include "acquisition/DataFileReader.h"
 #include "acquisition/DataFileWriter.h"
@@ -19,36 +20,12 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 
 namespace {
 
 constexpr double kLinkFramesPerSecond = 830.0;
-constexpr int kChannels = 32;
 // The recording file starts afresh now and then so that the disk is not filled.
 constexpr int kAppendsPerFile = 2000;
-
-std::unique_ptr<SampleSet> RealisticSet(int frames, uint32_t firstNumber = 0)
-{
-    std::mt19937 random(5);
-    std::normal_distribution<double> noise(0, 6);
-    auto set = std::make_unique<SampleSet>();
-    set->channelCount = kChannels;
-    for (int c = 0; c < kChannels; ++c)
-        set->channelNumbers[c] = uint8_t(c);
-    set->sampleCount = frames;
-    for (int f = 0; f < frames; ++f) {
-        set->sampleNumbers[f] = firstNumber + uint32_t(f);
-        for (int c = 0; c < kChannels; ++c) {
-            const uint16_t base = uint16_t(1800 + 37 * c);
-            const uint16_t current = uint16_t(base + int(noise(random)));
-            set->baseValues[c][f] = base;
-            set->currentValues[c][f] = current;
-            set->differenceValues[c][f] = int16_t(current - base);
-        }
-    }
-    return set;
-}
 
 void ReportFrames(benchmark::State &state, int framesPerSet)
 {

@@ -6,6 +6,7 @@
 // without any work.
 
 #include "FrameEncoder.h"
+#include "RealisticSet.h"
 #include "acquisition/DataFileSink.h"
 #include "acquisition/DataFileStats.h"
 #include "acquisition/DataFileWriter.h"
@@ -65,27 +66,9 @@ const QString &DataFile()
 {
     static const QString path = [] {
         const QString p = Folder().filePath(QStringLiteral("run.csv"));
-        std::mt19937 random(5);
-        std::normal_distribution<double> noise(0, 6);
-        auto set = std::make_unique<SampleSet>();
-        set->channelCount = kChannels;
-        for (int c = 0; c < kChannels; ++c)
-            set->channelNumbers[c] = uint8_t(c);
         DataFileWriter writer;
-        for (uint32_t k = 0; k < 600; ++k) {
-            set->sampleCount = SampleSet::kMaxSamples;
-            for (int f = 0; f < SampleSet::kMaxSamples; ++f) {
-                set->sampleNumbers[f] = k * 128 + uint32_t(f);
-                for (int c = 0; c < kChannels; ++c) {
-                    const uint16_t base = uint16_t(1800 + 37 * c);
-                    const uint16_t current = uint16_t(base + int(noise(random)));
-                    set->baseValues[c][f] = base;
-                    set->currentValues[c][f] = current;
-                    set->differenceValues[c][f] = int16_t(current - base);
-                }
-            }
-            writer.Append(p, *set);
-        }
+        for (uint32_t k = 0; k < 600; ++k)
+            writer.Append(p, *RealisticSet(128, k * 128));
         return p;
     }();
     return path;
