@@ -2,7 +2,7 @@
 
 #include "TextFile.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -12,20 +12,51 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
 }
 
-QString trimBlanks(QStringView s)
+QStringView trimBlanks(QStringView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && isBlank(s[b]))
         ++b;
     while (e > b && isBlank(s[e - 1]))
         --e;
-    return s.mid(b, e - b).toString();
+    return s.mid(b, e - b);
+}
+
+// What one line of an INI file is to the reader, and so to the writer too.
+struct IniLine
+{
+    enum Kind { Blank, Section, Entry } kind = Blank;
+    QString written;     // section or key as written, trimmed
+    QString name;        // the same, case-folded
+    QString value;       // an entry's raw value (after the first "="), null without "="
+};
+
+IniLine classifyLine(QStringView rawLine)
+{
+    IniLine line;
+    const QStringView t = trimBlanks(rawLine);
+    if (t.isEmpty())
+        return line;
+    if (t.startsWith(u'[')) {
+        const qsizetype close = t.indexOf(u']');
+        line.kind = IniLine::Section;
+        line.written = trimBlanks(t.mid(1, close < 0 ? -1 : close - 1)).toString();
+        line.name = line.written.toCaseFolded();
+        return line;
+    }
+    const qsizetype eq = t.indexOf(u'=');
+    line.kind = IniLine::Entry;
+    line.written = (eq < 0 ? t : trimBlanks(t.left(eq))).toString();
+    line.name = line.written.toCaseFolded();
+    if (eq >= 0)
+        line.value = t.mid(eq + 1).toString();
+    return line;
 }
 
 // Splits decoded text into lines, accepting LF, CR LF and lone CR.
-QStringList splitLines(const QString &text)
+QList<QStringView> splitLines(QStringView text)
 {
-    QStringList lines;
+    QList<QStringView> lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -42,29 +73,111 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
+// How a profile file's bytes are encoded, as DecodeProfileText decides it.
+struct ProfileCodec
+{
+    enum Kind { Utf16Le, Utf16Be, Utf8, Local8Bit } kind = Utf8;
+    qsizetype bomBytes = 0;
+
+    static ProfileCodec of(const QByteArray &bytes)
+    {
+        if (bytes.startsWith("\xFF\xFE"))
+            return {Utf16Le, 2};
+        if (bytes.startsWith("\xFE\xFF"))
+            return {Utf16Be, 2};
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            return {Utf8, 3};
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        (void)utf8(bytes);
+        return {utf8.hasError() ? Local8Bit : Utf8, 0};
+    }
+
+    int unitBytes() const { return kind == Utf16Le || kind == Utf16Be ? 2 : 1; }
+
+    // The code unit at byte offset i (a whole unit must be there).
+    char16_t unitAt(const QByteArray &bytes, qsizetype i) const
+    {
+        const auto b = [&](qsizetype k) { return char16_t(uchar(bytes[k])); };
+        switch (kind) {
+        case Utf16Le: return char16_t(b(i) | (b(i + 1) << 8));
+        case Utf16Be: return char16_t((b(i) << 8) | b(i + 1));
+        default: return b(i);
+        }
+    }
+
+    QString decode(QByteArrayView bytes) const
+    {
+        switch (kind) {
+        case Utf16Le: return QStringDecoder(QStringDecoder::Utf16LE)(bytes);
+        case Utf16Be: return QStringDecoder(QStringDecoder::Utf16BE)(bytes);
+        case Utf8: return QString::fromUtf8(bytes);
+        default: return QString::fromLocal8Bit(bytes);
+        }
+    }
+
+    QByteArray encode(const QString &text) const
+    {
+        switch (kind) {
+        case Utf16Le: return EncodeUtf16LeWithBom(text).mid(2);
+        case Utf16Be: {
+            QByteArray out;
+            for (QChar c : text) {
+                out.append(char(c.unicode() >> 8));
+                out.append(char(c.unicode() & 0xFF));
+            }
+            return out;
+        }
+        case Utf8: return text.toUtf8();
+        default: return text.toLocal8Bit();
+        }
+    }
+};
+
+// A line of a profile file in bytes: its text runs from begin to textEnd, its
+// line break (if any) from textEnd to end.
+struct ByteLine
+{
+    qsizetype begin, textEnd, end;
+};
+
+QList<ByteLine> splitByteLines(const QByteArray &bytes, const ProfileCodec &codec)
+{
+    QList<ByteLine> lines;
+    const int unit = codec.unitBytes();
+    const qsizetype n = bytes.size();
+    qsizetype start = codec.bomBytes;
+    qsizetype i = start;
+    while (i + unit <= n) {
+        const char16_t c = codec.unitAt(bytes, i);
+        if (c != u'\n' && c != u'\r') {
+            i += unit;
+            continue;
+        }
+        qsizetype next = i + unit;
+        if (c == u'\r' && next + unit <= n && codec.unitAt(bytes, next) == u'\n')
+            next += unit;
+        lines.append({start, i, next});
+        start = i = next;
+    }
+    if (start < n)
+        lines.append({start, n, n});
+    return lines;
+}
+
 } // namespace
 
 QString DecodeProfileText(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
-    if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLocal8Bit(bytes);
+    const ProfileCodec codec = ProfileCodec::of(bytes);
+    return codec.decode(QByteArrayView(bytes).sliced(codec.bomBytes));
 }
 
 IniProfile IniProfile::load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadSmallFile(path, &bytes))
         return {};
-    return fromText(DecodeProfileText(file.readAll()));
+    return fromText(DecodeProfileText(bytes));
 }
 
 IniProfile IniProfile::fromText(const QString &text)
@@ -73,40 +186,32 @@ IniProfile IniProfile::fromText(const QString &text)
     Section *current = nullptr;
     QString currentName;
     int lineNumber = 0;
-    for (const QString &rawLine : splitLines(text)) {
+    for (QStringView rawLine : splitLines(text)) {
         ++lineNumber;
-        const QString line = trimBlanks(rawLine);
-        if (line.isEmpty())
-            continue;
-        if (line.startsWith(u'[')) {
-            const qsizetype close = line.indexOf(u']');
-            const QString written = trimBlanks(QStringView(line).mid(1, close < 0 ? -1 : close - 1));
-            const QString name = written.toCaseFolded();
+        const IniLine line = classifyLine(rawLine);
+        if (line.kind == IniLine::Section) {
             // A repeated section is ignored: the first one wins.
-            if (profile.m_sections.contains(name)) {
+            if (profile.m_sections.contains(line.name)) {
                 profile.m_duplicates.append(
-                    {written, QString(), lineNumber, profile.m_sections.value(name).line});
+                    {line.written, QString(), lineNumber, profile.m_sections.value(line.name).line});
                 current = nullptr;
             } else {
-                current = &profile.m_sections[name];
+                current = &profile.m_sections[line.name];
                 current->line = lineNumber;
-                currentName = written;
+                currentName = line.written;
             }
             continue;
         }
-        if (!current)
+        if (line.kind != IniLine::Entry || !current)
             continue;
-        const qsizetype eq = line.indexOf(u'=');
-        const QString writtenKey = eq < 0 ? line : trimBlanks(QStringView(line).left(eq));
-        const QString key = writtenKey.toCaseFolded();
-        if (current->values.contains(key)) {
+        if (current->values.contains(line.name)) {
             // A repeated comment line is no repeated key.
-            if (!line.startsWith(u';'))
-                profile.m_duplicates.append({currentName, writtenKey, lineNumber, current->lines.value(key)});
+            if (!line.written.startsWith(u';'))
+                profile.m_duplicates.append({currentName, line.written, lineNumber, current->lines.value(line.name)});
             continue;
         }
-        current->values.insert(key, eq < 0 ? QString() : line.mid(eq + 1));
-        current->lines.insert(key, lineNumber);
+        current->values.insert(line.name, line.value);
+        current->lines.insert(line.name, lineNumber);
     }
     return profile;
 }
@@ -162,7 +267,7 @@ int IniProfile::parseInt(const QString &value)
 
 QString IniProfile::cleanText(const QString &rawValue)
 {
-    QString v = trimBlanks(rawValue);
+    QString v = trimBlanks(rawValue).toString();
     if (v.size() >= 2) {
         const QChar first = v.front(), last = v.back();
         if ((first == u'"' || first == u'\'') && first == last)
@@ -202,72 +307,82 @@ QString GetPrivateProfileString(const QString &section, const QString &key,
     return IniProfile::load(path).readString(section, key, defaultValue);
 }
 
+bool IsWritableProfileEntry(const QString &section, const QString &key, const QString &value)
+{
+    const auto hasLineBreak = [](const QString &s) {
+        return s.contains(u'\r') || s.contains(u'\n');
+    };
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
+        return false;
+    // "]" would end the section name early; "=" would end the key early, and a
+    // key starting with "[" would read as a section.
+    return !section.contains(u']') && !key.contains(u'=') && !trimBlanks(key).startsWith(u'[');
+}
+
 bool WritePrivateProfileString(const QString &section, const QString &key,
                                const QString &value, const QString &path)
 {
+    if (!IsWritableProfileEntry(section, key, value))
+        return false;
     QByteArray bytes;
-    {
-        QFile in(path);
-        if (in.exists()) {
-            if (!in.open(QIODevice::ReadOnly))
-                return false;
-            bytes = in.readAll();
-        }
-    }
-    const bool utf16 = bytes.startsWith("\xFF\xFE");
-    QStringList lines = splitLines(DecodeProfileText(bytes));
+    if (QFileInfo::exists(path) && !ReadSmallFile(path, &bytes))
+        return false;
 
-    auto sectionName = [](const QString &line) -> QString {
-        const QString t = trimBlanks(line);
-        if (!t.startsWith(u'['))
-            return QString();
-        const qsizetype close = t.indexOf(u']');
-        return trimBlanks(QStringView(t).mid(1, close < 0 ? -1 : close - 1));
+    // Only the changed line is re-encoded; every other byte stays as it was,
+    // whatever the file's encoding.
+    const ProfileCodec codec = ProfileCodec::of(bytes);
+    const QList<ByteLine> lines = splitByteLines(bytes, codec);
+    const auto lineAt = [&](qsizetype i) {
+        const ByteLine &l = lines[i];
+        return classifyLine(codec.decode(QByteArrayView(bytes).sliced(l.begin, l.textEnd - l.begin)));
     };
-    auto isSection = [](const QString &line) { return trimBlanks(line).startsWith(u'['); };
+    QByteArray eol = codec.encode(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines[0].end > lines[0].textEnd)
+        eol = bytes.mid(lines[0].textEnd, lines[0].end - lines[0].textEnd);
+
+    const QString wantedSection = trimBlanks(section).toString().toCaseFolded();
+    const QString wantedKey = trimBlanks(key).toString().toCaseFolded();
+    const QByteArray newLine = codec.encode(key + u'=' + value);
 
     qsizetype sectionLine = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (isSection(lines[i]) && sectionName(lines[i]).compare(section, Qt::CaseInsensitive) == 0) {
+    for (qsizetype i = 0; i < lines.size() && sectionLine < 0; ++i) {
+        const IniLine line = lineAt(i);
+        if (line.kind == IniLine::Section && line.name == wantedSection)
             sectionLine = i;
-            break;
-        }
     }
-    const QString newLine = key + u'=' + value;
     if (sectionLine < 0) {
-        if (!value.isNull()) {
-            lines.append(u'[' + section + u']');
-            lines.append(newLine);
-        }
-    } else {
-        qsizetype end = sectionLine + 1;
-        while (end < lines.size() && !isSection(lines[end]))
-            ++end;
-        qsizetype found = -1;
-        for (qsizetype i = sectionLine + 1; i < end; ++i) {
-            const qsizetype eq = lines[i].indexOf(u'=');
-            const QString k = trimBlanks(eq < 0 ? QStringView(lines[i]) : QStringView(lines[i]).left(eq));
-            if (k.compare(key, Qt::CaseInsensitive) == 0) {
-                found = i;
-                break;
-            }
-        }
-        if (found >= 0) {
-            if (value.isNull())
-                lines.removeAt(found);
-            else
-                lines[found] = newLine;
-        } else if (!value.isNull()) {
-            // after the section's last non-empty line
-            qsizetype at = end;
-            while (at > sectionLine + 1 && trimBlanks(lines[at - 1]).isEmpty())
-                --at;
-            lines.insert(at, newLine);
-        }
+        if (value.isNull())
+            return true;
+        if (!lines.isEmpty() && lines.last().end == lines.last().textEnd)
+            bytes += eol;
+        bytes += codec.encode(u'[' + section + u']') + eol + newLine + eol;
+        return WriteTextFileBytes(path, bytes);
     }
 
-    QString text = lines.join(u"\r\n");
-    text.append(u"\r\n");
-    const QByteArray out = utf16 ? EncodeUtf16LeWithBom(text) : text.toUtf8();
-    return WriteTextFileBytes(path, out);
+    qsizetype lastFilled = sectionLine;
+    for (qsizetype i = sectionLine + 1; i < lines.size(); ++i) {
+        const IniLine line = lineAt(i);
+        if (line.kind == IniLine::Section)
+            break;
+        if (line.kind == IniLine::Blank)
+            continue;
+        lastFilled = i;
+        if (line.name != wantedKey)
+            continue;
+        const ByteLine &l = lines[i];
+        if (value.isNull())
+            bytes.remove(l.begin, l.end - l.begin);
+        else
+            bytes.replace(l.begin, l.textEnd - l.begin, newLine);
+        return WriteTextFileBytes(path, bytes);
+    }
+    if (value.isNull())
+        return true;
+    // After the section's last non-blank line.
+    const ByteLine &after = lines[lastFilled];
+    if (after.end == after.textEnd)
+        bytes.insert(after.end, eol + newLine);
+    else
+        bytes.insert(after.end, newLine + eol);
+    return WriteTextFileBytes(path, bytes);
 }

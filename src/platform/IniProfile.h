@@ -40,7 +40,7 @@ public:
 
     IniProfile() = default;
 
-    // Reads the whole file once; a missing or unreadable file gives an empty profile.
+    // Reads the whole file once; a file that ReadSmallFile refuses gives an empty profile.
     static IniProfile load(const QString &path);
     // Parses text that has already been decoded.
     static IniProfile fromText(const QString &text);
@@ -93,10 +93,16 @@ int GetPrivateProfileInt(const QString &section, const QString &key, int default
 QString GetPrivateProfileString(const QString &section, const QString &key,
                                 const QString &defaultValue, const QString &path);
 
-// Writes key = value into the section, replacing the first matching key, appending
-// the key to the first matching section, or appending a new section. A null value
-// removes the key. The file keeps its encoding (UTF-16LE when it has that mark,
-// otherwise UTF-8) and is written with CR LF line ends. Returns false when the file
-// cannot be written.
+// False for names and values that would not read back as written: a line break
+// anywhere, "]" in the section name, "=" in the key or a key starting with "[".
+bool IsWritableProfileEntry(const QString &section, const QString &key, const QString &value);
+
+// Writes key = value into the section, replacing the first matching key, adding
+// the key after the last line of the first matching section, or appending a new
+// section. A null value removes the key. Only that line changes: every other byte
+// of the file stays as it was, and the new line takes the file's encoding and
+// line ends (UTF-8 and CR LF for a new file). Returns false, writing nothing, for
+// an entry that IsWritableProfileEntry refuses, and when the file cannot be read
+// (ReadSmallFile) or written.
 bool WritePrivateProfileString(const QString &section, const QString &key,
                                const QString &value, const QString &path);

@@ -1,6 +1,7 @@
 #include "TextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 QByteArray ToLfLineEnds(const QByteArray &bytes)
@@ -28,12 +29,30 @@ QByteArray ToCrLfLineEnds(const QByteArray &bytes)
     return out;
 }
 
-bool ReadTextFile(const QString &path, QByteArray *content)
+bool ReadSmallFile(const QString &path, QByteArray *content)
 {
+    // Follows links: a link to a device is refused like the device.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    *content = ToLfLineEnds(file.readAll());
+    if (file.size() > kMaxReadFileBytes)
+        return false;
+    // One byte more than the size tells a file that grew past the cap meanwhile.
+    QByteArray bytes = file.read(file.size() + 1);
+    if (bytes.size() > kMaxReadFileBytes)
+        return false;
+    *content = std::move(bytes);
+    return true;
+}
+
+bool ReadTextFile(const QString &path, QByteArray *content)
+{
+    QByteArray bytes;
+    if (!ReadSmallFile(path, &bytes))
+        return false;
+    *content = ToLfLineEnds(bytes);
     return true;
 }
 

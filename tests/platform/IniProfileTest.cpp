@@ -120,3 +120,62 @@ TEST(IniProfile, WriterKeepsUtf16Files)
     ASSERT_TRUE(WritePrivateProfileString("A", "键", "值", path));
     EXPECT_EQ(ReadFile(path), EncodeUtf16LeWithBom(QStringLiteral("[A]\r\nB=C\r\n键=值\r\n")));
 }
+
+TEST(IniProfile, WriterChangesOnlyItsLine)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray before;
+        const char *section, *key;
+        QString value;
+        QByteArray after;
+    };
+    // "中文" in GBK: not UTF-8, so a writer that re-encodes the file destroys it.
+    const QByteArray gbk("\xD6\xD0\xCE\xC4");
+    const Case cases[] = {
+        {"GBK line kept", "[SPConfig]\r\nName=" + gbk + "\r\nBaud=9600\r\n", "SPConfig", "Baud", "115200",
+         "[SPConfig]\r\nName=" + gbk + "\r\nBaud=115200\r\n"},
+        {"GBK, key added", "[A]\r\nX=" + gbk + "\r\n\r\n[B]\r\n", "a", "Y", "1",
+         "[A]\r\nX=" + gbk + "\r\nY=1\r\n\r\n[B]\r\n"},
+        {"LF line ends kept", "[A]\nX=1\n", "A", "Y", "2", "[A]\nX=1\nY=2\n"},
+        {"no line end at the end", "[A]\r\nX=1", "A", "Y", "2", "[A]\r\nX=1\r\nY=2"},
+        {"new section after an unended line", "[A]\nX=1", "B", "Y", "2", "[A]\nX=1\n[B]\nY=2\n"},
+        {"odd spacing of other lines kept", "  [A]  \r\n  X =  1 \r\n ; note\r\n", "A", "x", "5",
+         "  [A]  \r\nx=5\r\n ; note\r\n"},
+        {"key removed, rest kept", "[A]\r\nX=1\r\nY=" + gbk + "\r\n", "A", "X", QString(),
+         "[A]\r\nY=" + gbk + "\r\n"},
+        {"first of two equal sections", "[A]\nX=1\n[A]\nX=2\n", "A", "X", "3", "[A]\nX=3\n[A]\nX=2\n"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, "s.ini", c.before);
+        ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, path)) << c.name;
+        EXPECT_EQ(ReadFile(path), c.after) << c.name;
+    }
+}
+
+TEST(IniProfile, WriterRefusesEntriesThatWouldNotReadBack)
+{
+    QTemporaryDir dir;
+    const QByteArray before("[General]\r\nChipID=1\r\n[SPConfig]\r\nBaud=9600\r\n");
+    const QString path = WriteFile(dir, "s.ini", before);
+    struct Case { const char *section, *key, *value; };
+    const Case cases[] = {
+        {"SPConfig", "Baud", "1\r\n[General]\r\nChipID=9"}, // a value that injects a section
+        {"SPConfig", "Baud", "1\nX=2"},
+        {"SPConfig", "Baud", "1\r2"},
+        {"SP\nConfig", "Baud", "1"},
+        {"SPConfig]\r\n[General", "Baud", "1"},
+        {"SP]Config", "Baud", "1"},
+        {"SPConfig", "Ba\nud", "1"},
+        {"SPConfig", "Baud=2", "1"},
+        {"SPConfig", " [General]", "1"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, path))
+            << c.section << "/" << c.key << "/" << c.value;
+        EXPECT_EQ(ReadFile(path), before) << c.section << "/" << c.key << "/" << c.value;
+    }
+    EXPECT_EQ(GetPrivateProfileInt("General", "ChipID", 0, path), 1);
+}
