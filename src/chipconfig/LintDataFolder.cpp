@@ -134,6 +134,11 @@ void Linter::LintChip(const ChipDefinitionFile &file)
         return;
     }
     const IniProfile ini = IniProfile::fromText(text);
+    // The loader skips such a chip rather than build it; so does the check.
+    if (const QString problem = ChipDefinitionSizeProblem(ini); !problem.isEmpty()) {
+        Add(file.path, 0, QStringLiteral("skipped at start-up: ") + problem);
+        return;
+    }
     QVector<ProfileRead> reads;
     ini.setReadLog(&reads);
     const ChipDefinition chip = ReadChipDefinition(ini);

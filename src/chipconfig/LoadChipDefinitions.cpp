@@ -3,17 +3,16 @@
 #include "ChipTable.h"
 #include "platform/IniProfile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TextFile.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
 
-// A file this large is no chip definition; read only its head rather than
-// exhausting memory.
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 // Counts that the file format leaves unbounded; beyond these a file is garbage.
 constexpr int kMaxPackages = 256;
 constexpr int kMaxPins = 1024;
@@ -64,7 +63,39 @@ ConfigItem readItem(const IniProfile &ini, const QString &section)
     return item;
 }
 
+// The options and list choices that the file's counts ask for, without
+// building any of them.
+void countOptions(const IniProfile &ini, qint64 *items, qint64 *choices)
+{
+    const QString cfg = QStringLiteral("General_Cfg");
+    const int words = low8(ini.readInt(cfg, "General_CfgWord", 0));
+    *items = *choices = 0;
+    for (int i = 0; i < words; ++i)
+        *items += low8(ini.readInt(cfg, QStringLiteral("General_CfgItem%1").arg(i), 0));
+    if (*items > kMaxChipItems)
+        return; // too many already; counting their choices would cost what the cap saves
+    for (int i = 0; i < words; ++i) {
+        const int count = low8(ini.readInt(cfg, QStringLiteral("General_CfgItem%1").arg(i), 0));
+        for (int j = 0; j < count; ++j) {
+            const QString section = QStringLiteral("General_Cfg%1_Item%2").arg(i).arg(j);
+            if (low8(ini.readInt(section, "ItemType", 0)) == 0)
+                *choices += low8(ini.readInt(section, "ItemCount", 0));
+        }
+    }
+}
+
 } // namespace
+
+QString ChipDefinitionSizeProblem(const IniProfile &ini)
+{
+    qint64 items = 0, choices = 0;
+    countOptions(ini, &items, &choices);
+    if (items > kMaxChipItems)
+        return QStringLiteral("%1 options (at most %2 per chip)").arg(items).arg(kMaxChipItems);
+    if (choices > kMaxChipChoices)
+        return QStringLiteral("%1 list choices (at most %2 per chip)").arg(choices).arg(kMaxChipChoices);
+    return QString();
+}
 
 ChipDefinition ReadChipDefinition(const IniProfile &ini)
 {
@@ -126,29 +157,40 @@ QVector<ChipDefinitionFile> FindChipDefinitionFiles(const QString &dataFolder)
 
 bool ReadChipDefinitionText(const QString &path, QString *text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Regular files only: a named pipe would block start-up in open().
+    QByteArray bytes;
+    if (!ReadSmallFile(path, &bytes))
         return false;
-    *text = DecodeProfileText(file.read(kMaxFileBytes));
+    *text = DecodeProfileText(bytes);
     return true;
 }
 
-bool LoadChipDefinitionsFrom(const QString &dataFolder, ChipTable &table)
+bool LoadChipDefinitionsFrom(const QString &dataFolder, ChipTable &table, QStringList *skipped)
 {
     const QVector<ChipDefinitionFile> found = FindChipDefinitionFiles(dataFolder);
     if (found.isEmpty())
         return false;
     for (const ChipDefinitionFile &f : found) {
         QString text;
-        if (ReadChipDefinitionText(f.path, &text))
-            table.store(f.name, ReadChipDefinition(IniProfile::fromText(text)));
+        if (!ReadChipDefinitionText(f.path, &text))
+            continue;
+        const IniProfile ini = IniProfile::fromText(text);
+        const QString problem = ChipDefinitionSizeProblem(ini);
+        if (!problem.isEmpty()) {
+            const QString message = QStringLiteral("%1: skipped: %2").arg(f.path, problem);
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            if (skipped)
+                skipped->append(message);
+            continue;
+        }
+        table.store(f.name, ReadChipDefinition(ini));
     }
     return true;
 }
 
-bool LoadChipDefinitions(const QString &programFolder, ChipTable &table)
+bool LoadChipDefinitions(const QString &programFolder, ChipTable &table, QStringList *skipped)
 {
-    return LoadChipDefinitionsFrom(programFolder + QStringLiteral("/Data"), table);
+    return LoadChipDefinitionsFrom(programFolder + QStringLiteral("/Data"), table, skipped);
 }
 
 bool LoadChipDefinitions()

@@ -2,11 +2,14 @@
 #include "chipconfig/LoadChipDefinitions.h"
 #include "platform/IniProfile.h"
 #include "support/TestSupport.h"
+#include "acquisition/MustReturn.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -197,8 +200,62 @@ TEST(ChipCatalogue, BadFilesLoadWhatTheyCanAndNeverStopTheScan)
     EXPECT_TRUE(LoadChipDefinitions(dir.path(), table));
     EXPECT_EQ(table.lookup("GOOD").ChipID, 5);
     EXPECT_EQ(table.lookup("EMPTY").Threshold_Max, 255);
-    const ChipDefinition hugeChip = table.lookup("HUGE");
-    EXPECT_EQ(hugeChip.ChipID, 9);
-    EXPECT_EQ(hugeChip.ConfigWords.size(), 255);
-    EXPECT_LE(hugeChip.PackageTypes.size(), 256);
+    // Beyond 16 MiB a file is no chip definition: not read at all.
+    EXPECT_FALSE(table.names().contains("HUGE"));
+}
+
+TEST(ChipCatalogue, SpecialFilesNamedLikeChipsAreSkippedWithoutBlocking)
+{
+    QTemporaryDir dir;
+    WriteFile(dir, "Data/GOOD.cfg", "[General]\nChipID=5\n");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Data")));
+    // Opening a named pipe without a writer blocks forever.
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("Data/PIPE.cfg")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("Data/ZERO.cfg")));
+
+    ChipTable table;
+    MustReturn("LoadChipDefinitions", [&] { EXPECT_TRUE(LoadChipDefinitions(dir.path(), table)); });
+    EXPECT_EQ(table.names(), QStringList{"GOOD"});
+}
+
+TEST(ChipCatalogue, ChipsBeyondTheSizeCapsAreSkippedWithAMessage)
+{
+    // Option counts per word; the option sections need not exist to be built.
+    const auto words = [](const QList<int> &counts) {
+        QByteArray text = "[General_Cfg]\nGeneral_CfgWord=" + QByteArray::number(counts.size()) + "\n";
+        for (int i = 0; i < counts.size(); ++i)
+            text += "General_CfgItem" + QByteArray::number(i) + "=" + QByteArray::number(counts[i]) + "\n";
+        return text;
+    };
+    // 258 list options: 257 of 255 choices (65,535) and a last one of `lastCount`.
+    const auto choices = [&](int lastCount) {
+        QByteArray text = words({255, 3});
+        for (int j = 0; j < 255; ++j)
+            text += "[General_Cfg0_Item" + QByteArray::number(j) + "]\nItemCount=255\n";
+        text += "[General_Cfg1_Item0]\nItemCount=255\n[General_Cfg1_Item1]\nItemCount=255\n"
+                "[General_Cfg1_Item2]\nItemCount=" + QByteArray::number(lastCount) + "\n";
+        return text;
+    };
+    QList<int> atCap(16, 255);
+    atCap.append(16); // 4,096 options
+    QTemporaryDir dir;
+    WriteFile(dir, "Data/ITEMS_AT_CAP.cfg", words(atCap));
+    atCap.last() = 17;
+    WriteFile(dir, "Data/ITEMS_OVER.cfg", words(atCap));
+    WriteFile(dir, "Data/CHOICES_AT_CAP.cfg", choices(1));
+    WriteFile(dir, "Data/CHOICES_OVER.cfg", choices(2));
+    WriteFile(dir, "Data/WORDS_255.cfg", words(QList<int>(255, 255))); // 16.6 million choices if built
+
+    ChipTable table;
+    QStringList skipped;
+    ASSERT_TRUE(LoadChipDefinitions(dir.path(), table, &skipped));
+    EXPECT_EQ(table.names(), (QStringList{"CHOICES_AT_CAP", "ITEMS_AT_CAP"}));
+    skipped.sort();
+    ASSERT_EQ(skipped.size(), 3);
+    EXPECT_TRUE(skipped[0].endsWith("CHOICES_OVER.cfg: skipped: 65537 list choices (at most 65536 per chip)"))
+        << skipped[0].toStdString();
+    EXPECT_TRUE(skipped[1].endsWith("ITEMS_OVER.cfg: skipped: 4097 options (at most 4096 per chip)"))
+        << skipped[1].toStdString();
+    EXPECT_TRUE(skipped[2].endsWith("WORDS_255.cfg: skipped: 65025 options (at most 4096 per chip)"))
+        << skipped[2].toStdString();
 }

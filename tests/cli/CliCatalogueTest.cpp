@@ -236,3 +236,17 @@ TEST(CliLint, ReportsEachPlantedFaultOnceWithFileAndLine)
         EXPECT_EQ(reported.count(line), 1) << line.toStdString() << "\n" << run.err.toStdString();
     EXPECT_EQ(reported.size(), expected.size()) << run.err.toStdString();
 }
+
+TEST(CliLint, ChipBeyondTheSizeCapIsReportedAsSkipped)
+{
+    QTemporaryDir dir;
+    QByteArray words = "[General_Cfg]\nGeneral_CfgWord=17\n";
+    for (int i = 0; i < 17; ++i)
+        words += "General_CfgItem" + QByteArray::number(i) + "=" + (i < 16 ? "255" : "17") + "\n";
+    WriteFile(dir, "Data/BIG.cfg", words);
+    const QString data = dir.filePath("Data");
+    const CliRun run = RunCli({"lint", "--data", data});
+    EXPECT_EQ(run.exitCode, 1) << Shown(run).toStdString();
+    EXPECT_TRUE(run.ErrLines().contains(data + "/BIG.cfg: skipped at start-up: 4097 options (at most 4096 per chip)"))
+        << run.err.toStdString();
+}
