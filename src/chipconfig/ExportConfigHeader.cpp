@@ -71,7 +71,8 @@ ConfigHeaderExport ExportConfigHeader(const QByteArray &templateText, const Chip
                     report(OptionValueIssue::OutOfRange);
                 if (item.ItemType == 0 && !item.Choices.isEmpty() && !IsChoice(item, item.ExportValue))
                     report(OptionValueIssue::NoSuchChoice);
-                text = PatchDefine(text, OptionPattern(item.SaveCfg), *value);
+                if (IsUsableSaveCfg(item.SaveCfg)) // as on reading: never search a longer one
+                    text = PatchDefine(text, OptionPattern(item.SaveCfg), *value);
             }
             ++slot;
         }

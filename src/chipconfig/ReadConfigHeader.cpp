@@ -1,6 +1,7 @@
 #include "ReadConfigHeader.h"
 
 #include "ConfigHeaderPatterns.h"
+#include "FindDefineDigits.h"
 #include "platform/TextFile.h"
 
 #include <boost/regex.hpp>
@@ -23,6 +24,21 @@ public:
         bool found = false;
         std::wstring value;  // the match with group 1 taken out: the digits
     };
+
+    // The define `name` of a family whose pattern is `pattern`: scanned for
+    // without the regex library when the name is plain, as a regex would take
+    // seconds on a large header for every define.
+    Match findDefine(const QString &name, const QString &pattern) const
+    {
+        if (!IsPlainDefineName(name))
+            return find(pattern);
+        Match result;
+        if (const auto digits = FindDefineDigits(m_text, name.toStdWString())) {
+            result.found = true;
+            result.value = std::wstring(*digits);
+        }
+        return result;
+    }
 
     Match find(const QString &pattern) const
     {
@@ -89,7 +105,7 @@ void ReadConfigHeader(const QString &text, ChipDefinition &record)
 {
     const HeaderSearch header(text);
     for (int n = 0; n < kChannelCount; ++n) {
-        const HeaderSearch::Match enable = header.find(ChannelEnablePattern(n));
+        const HeaderSearch::Match enable = header.findDefine(ChannelEnableName(n), ChannelEnablePattern(n));
         if (enable.failed)
             continue;
         if (!enable.found) {
@@ -99,13 +115,16 @@ void ReadConfigHeader(const QString &text, ChipDefinition &record)
         }
         record.ChannelAvailable[n] = 1;
         record.ChannelEnabled[n] = uint8_t(leadingNumber(enable.value.substr(0, 1)));
-        const HeaderSearch::Match threshold = header.find(ChannelThresholdPattern(n));
+        const HeaderSearch::Match threshold =
+            header.findDefine(ChannelThresholdName(n), ChannelThresholdPattern(n));
         if (threshold.found)
             record.ChannelThreshold[n] = leadingInt32(threshold.value);
     }
     for (ConfigWord &word : record.ConfigWords) {
         for (ConfigItem &item : word.Items) {
-            const HeaderSearch::Match value = header.find(OptionPattern(item.SaveCfg));
+            if (!IsUsableSaveCfg(item.SaveCfg))
+                continue;
+            const HeaderSearch::Match value = header.findDefine(item.SaveCfg, OptionPattern(item.SaveCfg));
             if (value.found)
                 item.CurrentValue = leadingNumber(value.value);
         }

@@ -1,9 +1,15 @@
 #include "chipconfig/ConfigHeaderName.h"
 #include "chipconfig/ConfigHeaderPatterns.h"
+#include "chipconfig/FindDefineDigits.h"
 #include "chipconfig/OptionHelpText.h"
 #include "chipconfig/PatchDefine.h"
 #include "chipconfig/ReadConfigHeader.h"
+#include "platform/TextFile.h"
 #include "support/TestSupport.h"
+
+#include <QFile>
+
+#include <boost/regex.hpp>
 
 #include <gtest/gtest.h>
 
@@ -260,4 +266,68 @@ TEST(ConfigHeaderBadInput, SearchBeyondTheComplexityLimitIsSkipped)
     const ChipDefinition chip = read(text, chipWithOptions({option(evil, 8), option("TKLib_OK")}));
     EXPECT_EQ(chip.ConfigWords[0].Items[0].CurrentValue, 8);
     EXPECT_EQ(chip.ConfigWords[0].Items[1].CurrentValue, 3);
+}
+
+TEST(FindDefineDigits, FindsWhatTheRegexFinds)
+{
+    const std::wstring texts[] = {
+        L"#define TKLib_A 12\n",
+        L"#define\t\r\n TKLib_A \v\f 7 // blanks of every kind, line breaks too",
+        L"#define TKLib_AB 1\n#define TKLib_A 2\n",       // a longer name is another define
+        L"#define TKLib_A x\n#define TKLib_A 5\n",        // no number: the next one counts
+        L"#define TKLib_A\n",                              // ends before a number
+        L"#define TKLib_A 3", L"define TKLib_A", L"define", L"",
+        L"#defineTKLib_A 1\n#define  TKLib_A  0x10\n",     // no blank before the name; hex reads 0
+        L"definedefine TKLib_A 4", L"#undefine TKLib_A 6",
+        L"#define \u00a0TKLib_A\u3000 8\n#define TKLib_A\u2028 9", // blanks beyond ASCII
+        L"#define TKLib_A \u0661\u0662 #define TKLib_A 1",          // digits beyond ASCII are no number
+        L"#DEFINE TKLib_A 1\n#define tklib_a 2\n",
+    };
+    const std::wstring names[] = {L"TKLib_A", L"TKLib_AB", L"A"};
+    for (const std::wstring &name : names) {
+        const boost::wregex re(L"(define\\s+" + name + L"\\s+)[0-9]+", boost::regex::perl);
+        for (const std::wstring &text : texts) {
+            boost::wsmatch m;
+            const bool found = boost::regex_search(text, m, re);
+            const auto digits = FindDefineDigits(text, name);
+            ASSERT_EQ(digits.has_value(), found) << QString::fromStdWString(text).toStdString();
+            if (found) {
+                const std::wstring expected = m.str(0).substr(size_t(m[1].length()));
+                EXPECT_EQ(std::wstring(*digits), expected) << QString::fromStdWString(text).toStdString();
+            }
+        }
+    }
+}
+
+TEST(ReadConfigHeader, SaveCfgLongerThan79BytesIsSkipped)
+{
+    const QString at79 = "TK_" + QString(76, u'A');
+    const QString at80 = "TK_" + QString(77, u'A');
+    // A 78-byte pattern that backtracks badly on this header would still be
+    // searched; beyond 79 bytes nothing is searched at all.
+    const QString backtracking = "(a+)+" + QString(75, u'b');
+    const QByteArray header = "#define " + at79.toLatin1() + " 5\n#define " + at80.toLatin1() + " 6\n"
+                              + "#define " + QByteArray(5000, 'a') + "\n";
+    EXPECT_TRUE(IsUsableSaveCfg(at79));
+    EXPECT_FALSE(IsUsableSaveCfg(at80));
+    EXPECT_FALSE(IsUsableSaveCfg(backtracking));
+    EXPECT_FALSE(IsUsableSaveCfg(QString(40, u'中'))); // 120 bytes
+    const ChipDefinition chip =
+        read(header, chipWithOptions({option(at79, 1), option(at80, 1), option(backtracking, 1)}));
+    EXPECT_EQ(chip.ConfigWords[0].Items[0].CurrentValue, 5);
+    EXPECT_EQ(chip.ConfigWords[0].Items[1].CurrentValue, 1);
+    EXPECT_EQ(chip.ConfigWords[0].Items[2].CurrentValue, 1);
+}
+
+TEST(ReadConfigHeaderFile, RefusesFilesBeyond16MiBAndDevices)
+{
+    QTemporaryDir dir;
+    const QString big = WriteFile(dir, "BIG_TOUCH_LIB_CFG.H", "#define EnTk0 1\n");
+    ASSERT_TRUE(QFile::resize(big, kMaxReadFileBytes + 1));
+    const QString zero = dir.filePath("ZERO_TOUCH_LIB_CFG.H");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero)); // was an abort with bad_alloc
+    QString text = "unchanged";
+    EXPECT_FALSE(ReadConfigHeaderFile(big, &text));
+    EXPECT_FALSE(ReadConfigHeaderFile(zero, &text));
+    EXPECT_EQ(text, "unchanged");
 }

@@ -137,6 +137,15 @@ TEST(ExportConfigHeader, PatternsTheRegexLibraryRejectsAreSkipped)
     EXPECT_EQ(out.text, "#define " + QByteArray(40, 'a') + "!\n#define TKLib_OK 4\n");
 }
 
+TEST(ExportConfigHeader, SaveCfgBeyond79BytesIsNeverSearched)
+{
+    const QByteArray at79 = "TK_" + QByteArray(76, 'A');
+    const QByteArray at80 = "TK_" + QByteArray(77, 'A');
+    const QByteArray text = "#define " + at79 + " 1\n#define " + at80 + " 1\n";
+    const ConfigHeaderExport out = ExportConfigHeader(text, chip({item(at79, 1, 5), item(at80, 1, 5)}));
+    EXPECT_EQ(out.text, "#define " + at79 + " 5\n#define " + at80 + " 1\n");
+}
+
 TEST(FindFileIgnoringCase, ExactNameFirstThenAnyCase)
 {
     QTemporaryDir dir;
