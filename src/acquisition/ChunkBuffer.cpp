@@ -12,7 +12,11 @@ ChunkBuffer::ChunkBuffer(FrameParser &parser)
 
 int ChunkBuffer::ReadSize(int frameLength) const
 {
-    const int length = std::clamp(frameLength, 1, FrameFormat::kMaxFrameBytes);
+    // Never less than 128 of the largest frames: a probe fooled by a short or
+    // bogus sync ("55 AA 55 AA 00" gives 4) made reads of 512 bytes, each then
+    // waiting for the window's thread, and at 2,000,000 baud 45 % of the frames
+    // were lost. More bytes than 128 frames' worth are carried, not lost.
+    const int length = std::max(frameLength, FrameFormat::kMaxFrameBytes);
     const int wanted = std::min(length * kFramesPerChunk, kCapacity) - m_carried;
     return std::clamp(wanted, 1, kCapacity - m_carried);
 }

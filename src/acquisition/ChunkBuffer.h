@@ -20,8 +20,9 @@ public:
 
     // Where the next read puts its bytes.
     uint8_t *ReadPosition() { return m_bytes.get() + m_carried; }
-    // How many bytes the next read asks for: frame length x 128, less what is
-    // carried (at least 1).
+    // How many bytes the next read asks for: 128 frames of the probed length or
+    // of the largest frame (259 bytes), whichever is more, less what is carried
+    // (at least 1).
     int ReadSize(int frameLength) const;
     // Parses the carried bytes followed by `received` new ones at ReadPosition().
     void Received(int received);

@@ -131,7 +131,8 @@ void FrameParser::ApplyFrameType(const uint8_t *frame, int n)
 
 // Decodes one frame with a good checksum into the next sample. A frame too
 // short to hold the fields it declares is rejected rather than read past its
-// end, which would deliver bytes of the following frame as values.
+// end, which would deliver bytes of the following frame as values; so is a
+// frame without channels while the run has none.
 bool FrameParser::DecodeFrame(const uint8_t *frame, int n)
 {
     if (n < FrameFormat::kHeaderBytes)
@@ -147,6 +148,13 @@ bool FrameParser::DecodeFrame(const uint8_t *frame, int n)
         const uint32_t visibleMask = visible == 32 ? mask : (mask & ((1u << visible) - 1u));
         channels = std::popcount(visibleMask);
     }
+    // A frame that lists no channel carries no value. Taken as the run's first
+    // sample it would leave the channel list to a later frame, and sample 0
+    // would show values no frame carried, or none, depending on where the
+    // reads split the stream. So the run's samples start with its first frame
+    // that lists a channel.
+    if (channels == 0)
+        return false;
     const int k = s.thresholdsPresent == 1 ? 3 : 2;
     if (FrameFormat::kHeaderBytes + slotCount + 2 * k * channels > n)
         return false;

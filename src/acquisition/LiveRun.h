@@ -10,7 +10,7 @@ class FrameParser;
 class QThread;
 
 // A live run: the reader thread, which owns the serial port, reads chunks of up
-// to frame length x 128 bytes (each read ends after at most about 250 ms) and
+// to 128 frames' worth (ChunkBuffer::ReadSize) (each read ends after at most about 250 ms) and
 // hands them to the parser until stopped; then it closes the port and
 // announces the end through the parser's sink (AcquisitionEnd), after the
 // last chunk was delivered. One run at a time. Lives on the user-interface
@@ -28,7 +28,8 @@ public:
     ~LiveRun() override;
 
     // Starts the reader thread for `portName` (what QSerialPort opens) at
-    // `baudRate`, reading `frameLength` x 128 bytes per chunk. Resets the run
+    // `baudRate`; `frameLength` is what the probe learned (ChunkBuffer::ReadSize
+    // takes at least the largest frame). Resets the run
     // state first (FrameParser::BeginLiveRun). The parser's sink is called on
     // the reader thread: pass a BlockingSinkAdapter to reach widgets. Returns
     // false, changing nothing, while a run is active (until finished()).

@@ -87,6 +87,23 @@ TEST(AdapterPowerSearch, ReportsThatDoNotFitAreNotCutShort)
     EXPECT_EQ(log->writes[0].second, Report("4700", 4));
 }
 
+TEST(AdapterPowerSearch, TheLongestReportTakenIs128Bytes)
+{
+    struct Case { int length; bool powered; };
+    for (const Case c : {Case{127, true}, Case{128, true}, Case{129, false}}) {
+        auto log = std::make_shared<HidLog>();
+        RecordingHidTransport transport({Device("adapter", 0x0483, 0x5750, "QV-PIPE")}, log, c.length);
+        ProgramAdapterPower(transport, 1);
+        const QList<QByteArray> expected = {Report("4700", c.length), Report("de80040000f401", c.length),
+                                            Report("de020068105014", c.length)};
+        QList<QByteArray> written;
+        for (const auto &w : log->writes)
+            written.append(w.second);
+        EXPECT_EQ(written, c.powered ? expected : QList<QByteArray>{}) << c.length;
+        EXPECT_EQ(log->closes, 1) << c.length << ": opened, so closed again";
+    }
+}
+
 TEST(HidOutputReportLengthTest, LongestOutputReportPlusTheIdByte)
 {
     // Vendor page, 64-byte input and output reports, no report ids.

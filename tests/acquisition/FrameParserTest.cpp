@@ -362,20 +362,53 @@ TEST(ChunkBufferTest, EveryFrameOnceWhereverTheReadsEnd)
     }
 }
 
-TEST(ChunkBufferTest, ReadsAskFor128FramesLessWhatIsCarried)
+// A good frame that lists no channel, first in a run, then a normal frame:
+// whatever the split, only the normal frame is a sample, numbered 0, and the
+// panel is built once, from its channels.
+TEST(ChunkBufferTest, FirstFrameWithoutChannelsGivesTheSameRunWhateverTheSplit)
+{
+    const Bytes empty = {0x55, 0xAA, 0x55, 0xAA, 0x0C, 0x00, 0x02, 0x00, 0x00, 0x00,
+                         0x00, 0x00, 0x00, 0x00, 0x55, 0xA4};
+    const Bytes stream = Concat({empty, kExampleFrame});
+    for (size_t split = 0; split <= stream.size(); ++split) {
+        auto set = std::make_unique<SampleSet>();
+        // Values left from an earlier run that no frame of this one carries.
+        for (int c = 0; c < SampleSet::kMaxChannels; ++c)
+            set->baseValues[c][0] = set->currentValues[c][0] = 0x7777;
+        RunFlags flags;
+        RecordingSink sink;
+        FrameParser parser(*set, flags, sink, [](int32_t) { return std::nullopt; });
+        parser.BeginLiveRun();
+        ChunkBuffer chunk(parser);
+        for (const auto &[from, to] : {std::pair{size_t(0), split}, std::pair{split, stream.size()}}) {
+            std::copy(stream.begin() + long(from), stream.begin() + long(to), chunk.ReadPosition());
+            chunk.Received(int(to - from));
+        }
+        const auto got = sink.Frames();
+        ASSERT_EQ(got.size(), 1u) << "split at " << split;
+        EXPECT_EQ(got[0].sampleNumber, 0u) << "split at " << split;
+        EXPECT_EQ(got[0].base, (std::vector<uint16_t>{1000, 2000})) << "split at " << split;
+        EXPECT_EQ(got[0].current, (std::vector<uint16_t>{990, 1995})) << "split at " << split;
+        EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), "rebuild"), 1) << "split at " << split;
+        EXPECT_EQ(sink.channels, (std::vector<uint8_t>{3, 8})) << "split at " << split;
+    }
+}
+
+TEST(ChunkBufferTest, ReadsAskFor128LargestFramesLessWhatIsCarried)
 {
     auto set = std::make_unique<SampleSet>();
     RunFlags flags;
     RecordingSink sink;
     FrameParser parser(*set, flags, sink);
     ChunkBuffer chunk(parser);
-    EXPECT_EQ(chunk.ReadSize(56), 7168);
-    EXPECT_EQ(chunk.ReadSize(259), 259 * 128);
+    // Whatever the probe learned: 4 is what "55 AA 55 AA 00" makes it learn.
+    for (int probed : {0, 4, 30, 56, 259})
+        EXPECT_EQ(chunk.ReadSize(probed), 259 * 128) << probed;
     const Bytes head(kExampleFrame.begin(), kExampleFrame.begin() + 10);
     std::copy(head.begin(), head.end(), chunk.ReadPosition());
     chunk.Received(int(head.size()));
     EXPECT_EQ(chunk.Carried(), 10);
-    EXPECT_EQ(chunk.ReadSize(56), 7168 - 10);
+    EXPECT_EQ(chunk.ReadSize(56), 259 * 128 - 10);
 }
 
 TEST(FrameLengthFromProbeTest, TakesTheFirstSyncWhoseLengthByteWasRead)

@@ -279,6 +279,29 @@ TEST_F(DebugPage, PauseStopsTheViewsWhileTheRunGoesOn)
     page.OnMainWindowClosing();
 }
 
+// A key map saved with another device: key 2 names channel 40, which this run
+// lacks. Rows whose channel is known select it first; the others take the
+// first channels not yet used, in row order.
+TEST_F(DebugPage, KeyCombosFollowASavedKeyMapNamingAMissingChannel)
+{
+    CVexloDlg page;
+    page.show();
+    page.keyMap()[0] = 12;
+    page.keyMap()[1] = 40;
+    page.keyMap()[2] = 3;
+    auto sim = startRun(page, {3, 8, 12, 5});
+    ASSERT_TRUE(sim);
+    const char *shown[] = {"Key3", "Key2", "Key1", "Key4"};
+    const int32_t keyMap[] = {12, 8, 3, 5};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(keyCombo(page, r)->currentText(), shown[r]) << "row " << r;
+        EXPECT_EQ(keyCombo(page, r)->State(), 0) << "row " << r;
+        EXPECT_EQ(page.keyMap()[r], keyMap[r]) << "row " << r;
+    }
+    EXPECT_EQ(page.keyMap()[4], -1);
+    page.OnMainWindowClosing();
+}
+
 TEST_F(DebugPage, ExchangingTwoKeysMarksThenResolves)
 {
     CVexloDlg page;
