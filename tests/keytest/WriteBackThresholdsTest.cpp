@@ -1,6 +1,7 @@
 // Writing suggested thresholds into config header text and files.
 
 #include "keytest/WriteBackThresholds.h"
+#include "platform/TextFile.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -127,18 +128,29 @@ TEST(WriteBackThresholds, AFileThatCannotBeWrittenStaysAsItWas)
     EXPECT_EQ(ReadFile(path), text);
 }
 
-TEST(WriteBackThresholds, AFiftyMegabyteFile)
+// Headers are read whole only up to 16 MiB: one just below is written back, a
+// larger one (50 MB took 12 s and six times its size in memory) is not read.
+TEST(WriteBackThresholds, LargeFilesUpTo16MiB)
 {
-    QTemporaryDir dir;
-    QByteArray text;
-    text.reserve(50 << 20);
     const QByteArray filler = "// define TKLib_TK3 filler line that is not a define of a threshold\n";
-    while (text.size() < (50 << 20))
-        text += filler;
-    text += "#define TKLib_TK3_F_THRESHOLD 120\n";
-    const QString path = WriteFile(dir, "big.h", text);
-    EXPECT_EQ(WriteBackThresholds(path, Results({{3, 52}, {4, 60}}), 1), WriteBackOutcome::Saved);
-    const QByteArray back = ReadFile(path);
-    EXPECT_EQ(back.size(), text.size() + text.count('\n') - 1);
-    EXPECT_TRUE(back.endsWith("#define TKLib_TK3_F_THRESHOLD 26\r\n"));
+    const QByteArray define = "#define TKLib_TK3_F_THRESHOLD 120\n";
+    for (const qsizetype size : {kMaxReadFileBytes - define.size(), qsizetype(50) << 20}) {
+        QTemporaryDir dir;
+        QByteArray text;
+        text.reserve(size + filler.size() + define.size());
+        while (text.size() + filler.size() <= size)
+            text += filler;
+        text += QByteArray(size - text.size(), ' ') + define;
+        const QString path = WriteFile(dir, "big.h", text);
+        const bool readable = text.size() <= kMaxReadFileBytes;
+        EXPECT_EQ(WriteBackThresholds(path, Results({{3, 52}, {4, 60}}), 1),
+                  readable ? WriteBackOutcome::Saved : WriteBackOutcome::NotRead) << size;
+        const QByteArray back = ReadFile(path);
+        if (!readable) {
+            EXPECT_EQ(back, text);
+            continue;
+        }
+        EXPECT_EQ(back.size(), text.size() + text.count('\n') - 1);
+        EXPECT_TRUE(back.endsWith("#define TKLib_TK3_F_THRESHOLD 26\r\n"));
+    }
 }
