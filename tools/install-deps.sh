@@ -1,9 +1,11 @@
 #!/bin/sh
-# Installs the Debian packages of tools/debian-packages.txt that are missing.
+# Installs the Debian packages of a list (default tools/debian-packages.txt)
+# that are missing.
 set -eu
 here=$(dirname "$0")
+list=${1:-$here/debian-packages.txt}
 missing=""
-for pkg in $(grep -v '^#' "$here/debian-packages.txt"); do
+for pkg in $(grep -v '^#' "$list"); do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
     case "$status" in
         *"ok installed"*) ;;

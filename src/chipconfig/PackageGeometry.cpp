@@ -81,7 +81,8 @@ PackageGeometry ComputePackageGeometry(const PackageType &package, const QRect &
         return g;
     }
     g.drawn = true;
-    const auto [bl, bt, br, bb] = g.body;
+    // Plain names rather than a structured binding: lambdas below capture them.
+    const int bl = g.body.left, bt = g.body.top, br = g.body.right, bb = g.body.bottom;
     g.pinMark = {bl + 2, bt + 2, bl + 12, bt + 12};
 
     const int N = int(count);

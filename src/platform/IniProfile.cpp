@@ -221,6 +221,16 @@ bool IniProfile::hasSection(const QString &section) const
     return m_sections.contains(section.toCaseFolded());
 }
 
+QStringList IniProfile::sectionNames() const
+{
+    return m_sections.keys();
+}
+
+QStringList IniProfile::keyNames(const QString &section) const
+{
+    return m_sections.value(section.toCaseFolded()).values.keys();
+}
+
 const QString *IniProfile::find(const QString &section, const QString &key) const
 {
     const auto s = m_sections.constFind(section.toCaseFolded());
@@ -331,6 +341,8 @@ bool WritePrivateProfileString(const QString &section, const QString &key,
     // Only the changed line is re-encoded; every other byte stays as it was,
     // whatever the file's encoding.
     const ProfileCodec codec = ProfileCodec::of(bytes);
+    if (codec.unitBytes() == 2 && bytes.size() % 2 != 0)
+        return false; // a cut UTF-16 file: a line added after the odd byte would not read back
     const QList<ByteLine> lines = splitByteLines(bytes, codec);
     const auto lineAt = [&](qsizetype i) {
         const ByteLine &l = lines[i];

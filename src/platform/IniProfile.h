@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One look-up of a key, as a maintainer checking a file needs it: whether the
@@ -46,6 +47,9 @@ public:
     static IniProfile fromText(const QString &text);
 
     bool hasSection(const QString &section) const;
+    // The sections and a section's keys that a read finds, case-folded, in no order.
+    QStringList sectionNames() const;
+    QStringList keyNames(const QString &section) const;
     int readInt(const QString &section, const QString &key, int defaultValue) const;
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue = QString()) const;
