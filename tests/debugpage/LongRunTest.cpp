@@ -22,6 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -55,7 +59,8 @@ TEST(LongRun, EveryGoodFrameReachesTheTableOnce)
     config.baudRate = 2000000;
     for (int k = 0; k < 32; ++k)
         config.presses.push_back(KeyPress{k, 1.0 + 0.25 * k, 0.2, 300});
-    DeviceSimulator sim(config);
+    auto simulator = std::make_unique<DeviceSimulator>(config);
+    DeviceSimulator &sim = *simulator;
     ASSERT_TRUE(sim.Open());
     sim.Start();
 
@@ -94,7 +99,7 @@ TEST(LongRun, EveryGoodFrameReachesTheTableOnce)
     }
     const long rssEnd = residentKiB();
 
-    const std::vector<SentFrame> sent = sim.SentFrames();
+    std::vector<SentFrame> sent = sim.SentFrames();
     CDataDlg *data = page.dataView();
     ASSERT_GT(rows, 0);
     EXPECT_EQ(uint32_t(rows), page.sampleSet().sampleCounter);
@@ -121,12 +126,23 @@ TEST(LongRun, EveryGoodFrameReachesTheTableOnce)
     EXPECT_LT(offset, size_t(2000));
 
     const double rowsAdded = rows - rowsStart;
+    const size_t sentCount = sent.size();
+    // The simulator keeps a record of every frame it sent, for the checks
+    // above; without it (and its copy) what remains is the program's own.
+    std::vector<SentFrame>().swap(sent);
+    simulator.reset();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    const long rssProgram = residentKiB();
     const FrameHistory &history = *page.waveView()->Frames();
     std::printf("soak: %d s, %d rows (%zu frames sent, first %zu before the reader), "
-                "worst timer gap %lld ms, RSS %ld -> %ld KiB (%.0f bytes per row added; "
-                "the history holds %.1f bytes per frame)\n",
-                seconds, rows, sent.size(), offset, static_cast<long long>(worstGap), rssStart,
-                rssEnd, rowsAdded > 0 ? (rssEnd - rssStart) * 1024.0 / rowsAdded : 0.0,
+                "worst timer gap %lld ms, RSS %ld -> %ld KiB (%.0f bytes per row added), "
+                "%ld KiB without the simulator's record (%.0f bytes per row added); "
+                "the history holds %.1f bytes per frame\n",
+                seconds, rows, sentCount, offset, static_cast<long long>(worstGap), rssStart, rssEnd,
+                rowsAdded > 0 ? (rssEnd - rssStart) * 1024.0 / rowsAdded : 0.0, rssProgram,
+                rowsAdded > 0 ? (rssProgram - rssStart) * 1024.0 / rowsAdded : 0.0,
                 double(history.bytes()) / double(history.end() - history.begin()));
     EXPECT_LT(worstGap, 2000) << "the window stopped responding";
 
