@@ -1,8 +1,9 @@
 // The INI profile reader and writer. The input is a file and one entry to write:
 // file, section, key and value, separated by the last three 0x00 bytes (names
 // and value as UTF-8; a value of a single 0x01 removes the key). A written key
-// must read back as written (blanks and one pair of quotes stripped, 511
-// characters at most); every other key must read as before; an entry the
+// must read back as written (under its names as the reader takes them: blanks
+// stripped, case folded; the value with blanks and one pair of quotes stripped,
+// 511 characters at most); every other key must read as before; an entry the
 // writer refuses must leave the file byte for byte.
 
 #include "FuzzTarget.h"
@@ -68,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(IsWritableProfileEntry(section, key, value));
     const IniProfile now = IniProfile::fromText(DecodeProfileText(after));
-    if (!value.isNull())
-        FUZZ_CHECK(now.readString(section, key, QStringLiteral("\x01 absent")) == IniProfile::cleanText(value));
     // The written names as the reader folds them.
     const IniProfile names = IniProfile::fromText(u'[' + section + QStringLiteral("]\n") + key + u'=');
     const QString writtenSection = names.sectionNames().value(0);
     const QString writtenKey = names.keyNames(writtenSection).value(0);
+    if (!value.isNull())
+        FUZZ_CHECK(now.readString(writtenSection, writtenKey, QStringLiteral("\x01 absent")) == IniProfile::cleanText(value));
     for (auto s = was.values.cbegin(); s != was.values.cend(); ++s) {
         for (auto k = s->cbegin(); k != s->cend(); ++k) {
             if (s.key() == writtenSection && k.key() == writtenKey)
