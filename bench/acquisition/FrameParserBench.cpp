@@ -2,6 +2,8 @@
 // (240-byte frames), 128 frames per chunk, as the fastest link delivers them.
 // Reports bytes per second and the ratio to the 2,000,000-baud link rate
 // (8N1: 200,000 bytes/s), and the allocations per frame (must be 0).
+// counters:1 also keeps the link-health counts of the status line; compare it
+// with counters:0 of the same run.
 
 #include "CountAllocations.h"
 #include "FrameEncoder.h"
@@ -68,6 +70,9 @@ void BM_ParseChunk32Channels(benchmark::State &state)
     RunFlags flags;
     CountingSink sink;
     FrameParser parser(*set, flags, sink);
+    LinkHealth health;
+    if (state.range(0) != 0)
+        parser.SetHealth(&health);
     parser.BeginLiveRun();
     parser.ParseChunk(chunk.data(), int(chunk.size())); // the run's first frame looks up its type once
     const long before = AllocationCount();
@@ -80,7 +85,7 @@ void BM_ParseChunk32Channels(benchmark::State &state)
     state.counters["frames_per_chunk"] = double(set->sampleCount);
     ReportRates(state, chunk.size());
 }
-BENCHMARK(BM_ParseChunk32Channels);
+BENCHMARK(BM_ParseChunk32Channels)->ArgName("counters")->Arg(0)->Arg(1);
 
 // Baseline in the same run: one pass that only adds up the chunk's bytes.
 void BM_SumChunkBytes(benchmark::State &state)

@@ -3,6 +3,7 @@
 #include "BaudRates.h"
 #include "DebugSettings.h"
 #include "EnumeratePortItems.h"
+#include "LinkStatusText.h"
 #include "SerialPortNameFromText.h"
 #include "keytest/CKeyTestDlg.h"
 #include "platform/CTabCtrl.h"
@@ -50,6 +51,8 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     connect(&m_starter, &RunStarter::done, this, &CVexloDlg::onStarterDone);
     connect(&m_run, &LiveRun::finished, this, &CVexloDlg::onRunFinished);
     connect(&m_replay, &ReplayRun::finished, this, &CVexloDlg::replayFinished);
+    m_statusTimer.setInterval(kStatusIntervalMs);
+    connect(&m_statusTimer, &QTimer::timeout, this, &CVexloDlg::RefreshStatusLine);
 
     // Initialisation in the page's order.
     for (int32_t rate : kBaudRates)
@@ -113,6 +116,10 @@ void CVexloDlg::buildControls()
     m_pause = Place(new QPushButton(QStringLiteral("暂停显示"), this), IDC_PAUSE, 70, 70, 50, 14);
     m_keyTest = Place(new QPushButton(QStringLiteral("按键测试"), this), IDC_KEY_TEST, 123, 70, 50, 14);
     m_innerTab = Place(new CTabCtrl(this), IDC_INNER_TAB, 191, 14, 498, 360);
+    // Under everything, along the page's bottom edge (placed on resize).
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("statusLine"));
+    m_status->setTextFormat(Qt::PlainText);
     for (QPushButton *b : {m_refresh, m_startStop, m_pause, m_keyTest})
         b->setAutoDefault(false);
 
@@ -157,6 +164,7 @@ void CVexloDlg::resizeEvent(QResizeEvent *event)
     m_innerTab->setGeometry(330, 20, size.width() - 350, size.height() - 39);
     const QRect pages = m_innerTab->PageRect();
     m_historyNotice->setGeometry(330, size.height() - 19, size.width() - 350, 17);
+    placeStatusLine();
     if (m_wave)
         m_wave->setGeometry(pages);
     if (m_data)
@@ -175,6 +183,15 @@ void CVexloDlg::showHistoryNotice(uint64_t dropped)
                                  .arg(m_wave->Frames()->budget() >> 20)
                                  .arg(dropped));
     m_historyNotice->show();
+    placeStatusLine();
+}
+
+void CVexloDlg::placeStatusLine()
+{
+    // Along the bottom edge, below the inner tab; the history notice, when
+    // shown, keeps the part under the tab.
+    const int right = m_historyNotice->isVisibleTo(this) ? m_historyNotice->x() - 10 : width() - 10;
+    m_status->setGeometry(10, height() - 18, right - 10, 17);
 }
 
 bool CVexloDlg::isLive() const
@@ -234,8 +251,12 @@ void CVexloDlg::OnStartStop()
     // Adapter programming and the probe run off this thread; the window keeps
     // painting but takes no other command until they end.
     setBusy(true);
-    if (!m_starter.Start(m_portName, m_baudRate, m_power->currentIndex()))
+    if (!m_starter.Start(m_portName, m_baudRate, m_power->currentIndex())) {
         setBusy(false);
+        return;
+    }
+    RefreshStatusLine();
+    m_statusTimer.start();
 }
 
 void CVexloDlg::setBusy(bool busy)
@@ -251,6 +272,13 @@ void CVexloDlg::onStarterDone(bool ok, int frameLength)
 {
     setBusy(false);
     if (!ok) {
+        m_statusTimer.stop();
+        if (m_starter.PortDenied())
+            setStatus(PortPermissionText(m_portName, SerialPortGroup(m_portName)), true);
+        else if (m_starter.AdapterResult() == AdapterPower::NotWritable)
+            setStatus(AdapterPermissionText(), true);
+        else
+            setStatus(QStringLiteral("未能连接 %1").arg(m_portName), true);
         ShowMessage(this, kPortFailed);
         emit startFinished(false);
         return;
@@ -262,13 +290,50 @@ void CVexloDlg::onStarterDone(bool ok, int frameLength)
     m_pause->setEnabled(true);
     m_keyTestRunning = false;
     m_run.Start(m_portName, m_baudRate, frameLength, m_parser);
+    m_lastHealth = m_run.Health().Read();
+    m_sinceLastHealth.start();
+    RefreshStatusLine();
     emit startFinished(true);
 }
 
 void CVexloDlg::onRunFinished()
 {
+    m_statusTimer.stop();
+    setStatus(StoppedLinkText(m_run.Health().Read()), false);
     m_startStop->setEnabled(true);
     emit runFinished();
+}
+
+void CVexloDlg::RefreshStatusLine()
+{
+    if (m_starter.IsBusy()) {
+        if (m_starter.CurrentPhase() == RunStarter::Phase::ProgrammingAdapter)
+            setStatus(ProgrammingAdapterText(m_power->currentIndex()), false);
+        else if (m_starter.PortDenied())
+            setStatus(PortPermissionText(m_portName, SerialPortGroup(m_portName)), true);
+        else
+            setStatus(ConnectingText(m_portName, std::max(m_starter.AttemptsMade(), 1), RunStarter::kAttempts),
+                      false);
+        return;
+    }
+    if (!m_run.IsActive() || m_run.StopRequested())
+        return;
+    const LinkHealth::Snapshot now = m_run.Health().Read();
+    if (now.lostAtMs != 0) {
+        setStatus(LostLinkText(m_portName, now.lostAtMs), true);
+    } else {
+        const LinkRates rates = RatesBetween(m_lastHealth, now, m_sinceLastHealth.elapsed());
+        setStatus(LiveLinkText(now, rates, dataFilePath()), false);
+    }
+    m_lastHealth = now;
+    m_sinceLastHealth.restart();
+}
+
+void CVexloDlg::setStatus(const QString &text, bool alarm)
+{
+    m_status->setText(text);
+    m_status->setToolTip(text); // whole, when the line is too narrow
+    m_status->setStyleSheet(alarm ? QStringLiteral("color: #d00000;") : QString());
 }
 
 void CVexloDlg::OnMainWindowClosing()

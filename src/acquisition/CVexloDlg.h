@@ -13,7 +13,9 @@
 #include "SampleSink.h"
 #include "platform/CDialogEx.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 
@@ -54,6 +56,8 @@ public:
     static constexpr int IDC_SWATCH_B = 1070;      // + slot
     static constexpr int IDC_KEY_COMBO = 1161;     // + slot
     static constexpr int kRows = 32;
+    // How often the status line is refreshed during a start and a run.
+    static constexpr int kStatusIntervalMs = 500;
 
     static const QString kStartCaption;
     static const QString kStopCaption;
@@ -119,6 +123,11 @@ public:
     // The replay of a data file, with its counters for the status line.
     const ReplayRun &replay() const { return m_replay; }
     RunStarter &starter() { return m_starter; }
+    const LiveRun &liveRun() const { return m_run; }
+    // The one-line status under the page's controls.
+    QLabel *statusLine() const { return m_status; }
+    // Formats the status line from the counters now instead of at the next tick.
+    void RefreshStatusLine();
     QString dataFilePath() const;
     void setDataFilePath(const QString &path);
 
@@ -141,6 +150,8 @@ private:
     void onStarterDone(bool ok, int frameLength);
     void onRunFinished();
     void setBusy(bool busy);
+    void setStatus(const QString &text, bool alarm);
+    void placeStatusLine();
     void colourSwatches();
     // Captions "TKnn" and check marks of the set's channels.
     void showChannelChecks(const SampleSet &set);
@@ -170,6 +181,10 @@ private:
     CColorStatic *m_swatchA[kRows] = {};
     CColorStatic *m_swatchB[kRows] = {};
     CMyComboBox *m_keyCombo[kRows] = {};
+    QLabel *m_status = nullptr;
+    QTimer m_statusTimer;
+    LinkHealth::Snapshot m_lastHealth; // at the last refresh, for the rates
+    QElapsedTimer m_sinceLastHealth;
 
     // Run state. The adapter outlives the parser and the run that use it.
     SampleSet m_sampleSet;

@@ -28,6 +28,8 @@ public:
     void Received(int received);
     // Bytes waiting for the next read.
     int Carried() const { return m_carried; }
+    // Drops the carried bytes: the stream they belonged to is gone.
+    void Discard() { m_carried = 0; }
 
 private:
     FrameParser &m_parser;

@@ -55,10 +55,13 @@ int FrameParser::ParseChunk(const uint8_t *data, int count)
 {
     m_set.sampleCount = 0;
     int p = 0;
+    // Counted here and added once per chunk, so the loop stays as fast.
+    uint64_t skipped = 0, badChecksum = 0;
     while (p < count) {
         const int available = count - p;
         if (data[p] != 0x55 || !matchesSyncPrefix(data + p, std::min(4, available))) {
             ++p;
+            ++skipped;
             continue;
         }
         if (available < 5)
@@ -77,10 +80,20 @@ int FrameParser::ParseChunk(const uint8_t *data, int count)
             ApplyFrameType(frame, n);
         }
         p += n + 4; // a bad frame is skipped by its declared length
-        if (!FrameChecksumOk(frame, n) || !DecodeFrame(frame, n))
+        if (!FrameChecksumOk(frame, n)) {
+            ++badChecksum;
+            continue;
+        }
+        if (!DecodeFrame(frame, n))
             continue;
         if (m_set.sampleCount == SampleSet::kMaxSamples)
             break; // the rest goes with the next chunk
+    }
+    if (m_health) {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        m_health->skippedBytes.fetch_add(skipped, relaxed);
+        m_health->badChecksumFrames.fetch_add(badChecksum, relaxed);
+        m_health->goodFrames.fetch_add(uint64_t(m_set.sampleCount), relaxed);
     }
     if (m_set.sampleCount > 0)
         Deliver();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinkHealth.h"
 #include "RunFlags.h"
 #include "SampleSet.h"
 #include "SampleSink.h"
@@ -51,6 +52,10 @@ public:
 
     SampleSink &sink() const { return m_sink; }
 
+    // Counts good frames, frames with a bad checksum and bytes skipped while
+    // looking for a sync into `health` (null: nothing is counted).
+    void SetHealth(LinkHealth *health) { m_health = health; }
+
 private:
     void ApplyFrameType(const uint8_t *frame, int n);
     bool DecodeFrame(const uint8_t *frame, int n);
@@ -60,6 +65,7 @@ private:
     RunFlags &m_flags;
     SampleSink &m_sink;
     ChipLookup m_chips;
+    LinkHealth *m_health = nullptr;
 };
 
 // The 16-bit checksum test of a frame whose n + 4 bytes start at `frame`.

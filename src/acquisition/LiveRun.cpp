@@ -5,29 +5,51 @@
 #include "FrameParser.h"
 #include "platform/SerialLink.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
 
 constexpr int kIdleCheckMs = 50;
+constexpr int kReopenEveryChecks = 4; // try the lost port's path again every 200 ms
 
 void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameParser &parser,
-              const std::atomic<bool> &stop, std::atomic<bool> &portOpen)
+              const std::atomic<bool> &stop, std::atomic<bool> &portOpen, LinkHealth &health)
 {
     ChunkBuffer chunk(parser);
     SerialLink link;
-    portOpen.store(link.Open(portName, baudRate));
+    bool held = link.Open(portName, baudRate);
+    portOpen.store(held);
+    if (!held)
+        health.Lost(QDateTime::currentMSecsSinceEpoch());
+    int idleChecks = 0;
     while (!stop.load()) {
-        portOpen.store(link.IsOpen());
         if (!link.IsOpen()) {
-            // The port is not reopened; wait for the stop without spinning.
+            if (held) {
+                held = false;
+                portOpen.store(false);
+                health.Lost(QDateTime::currentMSecsSinceEpoch());
+                chunk.Discard(); // a frame cut by the loss never completes
+            }
+            // Wait for the stop or for the same path to come back (a re-plugged
+            // adapter, a moved link) without spinning.
             QThread::msleep(kIdleCheckMs);
+            if (++idleChecks % kReopenEveryChecks != 0 || stop.load() || !QFileInfo::exists(portName))
+                continue;
+            if (link.Open(portName, baudRate)) {
+                held = true;
+                portOpen.store(true);
+                health.Back(QDateTime::currentMSecsSinceEpoch());
+            }
             continue;
         }
         QElapsedTimer clock;
         clock.start();
         const int got = link.Read(chunk.ReadPosition(), chunk.ReadSize(frameLength));
+        if (got > 0)
+            health.receivedBytes.fetch_add(uint64_t(got), std::memory_order_relaxed);
         if (got > 0 || chunk.Carried() > 0)
             chunk.Received(got); // with nothing new, delivers frames held back past the 128th
         if (got == 0 && clock.elapsed() < kIdleCheckMs / 5)
@@ -52,12 +74,14 @@ bool LiveRun::Start(const QString &portName, int32_t baudRate, int frameLength, 
     if (m_thread)
         return false;
     parser.BeginLiveRun();
+    m_health.Reset();
+    parser.SetHealth(&m_health);
     m_parser = &parser;
     m_stop.store(false);
     m_portOpen.store(false);
     const quint64 generation = ++m_generation;
     m_thread = QThread::create([this, portName, baudRate, frameLength, &parser] {
-        ReadLive(portName, baudRate, frameLength, parser, m_stop, m_portOpen);
+        ReadLive(portName, baudRate, frameLength, parser, m_stop, m_portOpen, m_health);
     });
     connect(m_thread, &QThread::finished, this, [this, generation] { OnThreadFinished(generation); },
             Qt::QueuedConnection);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LinkHealth.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,8 +19,11 @@ class QThread;
 // thread; nothing here blocks it except Shutdown(), which is safe (see below).
 //
 // When the port fails during a run (device unplugged, simulator gone), the
-// port is closed and the reader idles, checking the stop flag every 50 ms,
-// until stopped.
+// port is closed and the reader idles, checking the stop flag every 50 ms.
+// Every 200 ms it tries the same port path again; when it opens (the adapter
+// re-plugged), the run goes on with the same settings, the parser starting
+// afresh at the next sync. A port that the reader could not open at the start
+// counts as lost from the start and is taken up the same way.
 class LiveRun : public QObject
 {
     Q_OBJECT
@@ -48,6 +53,9 @@ public:
     // True while the reader holds the port open (false before it opened it,
     // after a failure closed it, and once the run ended).
     bool IsPortOpen() const { return m_portOpen.load(); }
+    // The current or last run's counters (reset by Start(); the parser
+    // counts frames into them during the run).
+    const LinkHealth &Health() const { return m_health; }
 
     // For a closing page: stops and joins the reader without deadlock, and
     // without emitting finished(). When the sink is a BlockingSinkAdapter it is
@@ -67,6 +75,7 @@ private:
 
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_portOpen{false};
+    LinkHealth m_health;
     QThread *m_thread = nullptr;
     FrameParser *m_parser = nullptr;
     quint64 m_generation = 0;

@@ -3,10 +3,13 @@
 #include "FrameLengthFromProbe.h"
 #include "platform/SerialLink.h"
 
-int ProbeFrameLength(const QString &portName, int32_t baudRate)
+int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied)
 {
     SerialLink link;
-    if (!link.Open(portName, baudRate))
+    const bool opened = link.Open(portName, baudRate);
+    if (denied)
+        *denied = link.OpenDenied();
+    if (!opened)
         return 0;
     uint8_t buffer[kProbeBufferBytes] = {};
     int got = 0;

@@ -9,4 +9,6 @@
 // the port, and returns the length n + 4 of the first frame whose sync and
 // length byte it saw, or 0. Blocks for up to about 1.25 s: call it off the
 // user-interface thread.
-int ProbeFrameLength(const QString &portName, int32_t baudRate);
+// `denied`, when given, tells whether the port could not be opened for lack
+// of permission.
+int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied = nullptr);

@@ -13,11 +13,17 @@ bool IsAdapter(const HidDeviceInfo &info)
 }
 
 // Opens the first qualifying adapter; returns its output report length, or 0.
-int OpenAdapter(HidTransport &transport)
+// `refused` tells whether an adapter was seen that would not open.
+int OpenAdapter(HidTransport &transport, bool &refused)
 {
+    refused = false;
     for (const HidDeviceInfo &info : transport.Enumerate()) {
-        if (!IsAdapter(info) || !transport.Open(info.path))
+        if (!IsAdapter(info))
             continue;
+        if (!transport.Open(info.path)) {
+            refused = true;
+            continue;
+        }
         const int length = transport.OutputReportLength();
         if (length > 0 && length <= DebugAdapter::kMaxReportBytes)
             return length;
@@ -37,17 +43,19 @@ void SendReport(HidTransport &transport, int reportLength, const QByteArray &pay
 
 } // namespace
 
-void ProgramAdapterPower(HidTransport &transport, int powerChoice)
+AdapterPower ProgramAdapterPower(HidTransport &transport, int powerChoice)
 {
     if (powerChoice != Power3V3 && powerChoice != Power5V0)
-        return;
-    const int length = OpenAdapter(transport);
+        return AdapterPower::Untouched;
+    bool refused = false;
+    const int length = OpenAdapter(transport, refused);
     if (length == 0)
-        return;
+        return refused ? AdapterPower::NotWritable : AdapterPower::NotFound;
     SendReport(transport, length, QByteArray::fromHex("4700"));
     SendReport(transport, length, QByteArray::fromHex("de80040000f401"));
     SendReport(transport, length,
                powerChoice == Power3V3 ? QByteArray::fromHex("de8104b80bac0d")
                                        : QByteArray::fromHex("de020068105014"));
     transport.Close();
+    return AdapterPower::Programmed;
 }

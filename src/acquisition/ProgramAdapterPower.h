@@ -25,7 +25,10 @@ enum PowerChoice : int { Power3V3 = 0, Power5V0 = 1, PowerExternal = 2 };
 // choice's voltage report, each as report id 0 + payload + zeros up to the
 // output report length. Any other choice (external supply, or none selected)
 // leaves the adapter alone: without a voltage there is nothing to program.
-// Failures are silent: a missing adapter or a failed write changes nothing else.
+// Failures change nothing else; the result only tells the status line what
+// happened: an adapter that is present but cannot be opened (on Linux, for
+// lack of permission) is NotWritable.
 // Blocks for up to three writes of up to 5 s each: call it off the
 // user-interface thread.
-void ProgramAdapterPower(HidTransport &transport, int powerChoice);
+enum class AdapterPower { Untouched, NotFound, NotWritable, Programmed };
+AdapterPower ProgramAdapterPower(HidTransport &transport, int powerChoice);

@@ -7,7 +7,8 @@
 #include <QThread>
 
 RunStarter::RunStarter(QObject *parent)
-    : QObject(parent), m_transportFactory([] { return std::make_unique<HidapiTransport>(); })
+    : QObject(parent), m_transportFactory([] { return std::make_unique<HidapiTransport>(); }),
+      m_probe(ProbeFrameLength)
 {
 }
 
@@ -25,26 +26,39 @@ void RunStarter::SetTransportFactory(TransportFactory factory)
     m_transportFactory = std::move(factory);
 }
 
+void RunStarter::SetProbe(Probe probe)
+{
+    m_probe = probe ? std::move(probe) : Probe(ProbeFrameLength);
+}
+
 bool RunStarter::Start(const QString &portName, int32_t baudRate, int powerChoice)
 {
     if (m_worker)
         return false;
     m_cancel.store(false);
     m_attempts.store(0);
+    m_portDenied.store(false);
+    m_adapterResult.store(AdapterPower::Untouched);
     TransportFactory factory = m_transportFactory;
-    m_worker = QThread::create([this, portName, baudRate, powerChoice, factory] {
+    Probe probe = m_probe;
+    m_worker = QThread::create([this, portName, baudRate, powerChoice, factory, probe] {
         if (powerChoice == Power3V3 || powerChoice == Power5V0) {
+            m_phase.store(Phase::ProgrammingAdapter);
             if (std::unique_ptr<HidTransport> transport = factory ? factory() : nullptr)
-                ProgramAdapterPower(*transport, powerChoice);
+                m_adapterResult.store(ProgramAdapterPower(*transport, powerChoice));
         }
+        m_phase.store(Phase::Probing);
         int frameLength = 0;
         for (int attempt = 0; attempt < kAttempts && !m_cancel.load(); ++attempt) {
             m_attempts.fetch_add(1);
-            frameLength = ProbeFrameLength(portName, baudRate);
+            bool denied = false;
+            frameLength = probe(portName, baudRate, &denied);
+            m_portDenied.store(denied);
             if (frameLength > 0)
                 break;
             QThread::msleep(kAttemptPauseMs);
         }
+        m_phase.store(Phase::Idle);
         if (m_cancel.load())
             return;
         QMetaObject::invokeMethod(this, [this, frameLength] { Finish(frameLength > 0, frameLength); },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgramAdapterPower.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,6 +27,9 @@ public:
     static constexpr int kAttemptPauseMs = 100;
 
     using TransportFactory = std::function<std::unique_ptr<HidTransport>()>;
+    // One probe attempt, as ProbeFrameLength.
+    using Probe = std::function<int(const QString &portName, int32_t baudRate, bool *denied)>;
+    enum class Phase { Idle, ProgrammingAdapter, Probing };
 
     explicit RunStarter(QObject *parent = nullptr);
     // Cancels a start in progress (no done() follows) and waits for it: at
@@ -34,6 +39,9 @@ public:
     // The adapter is reached through this factory; the default makes an
     // HidapiTransport. Tests give a recording transport.
     void SetTransportFactory(TransportFactory factory);
+    // The probe attempt; the default is ProbeFrameLength. Tests give a port
+    // that refuses this user.
+    void SetProbe(Probe probe);
 
     // portName as SerialPortNameFromText gives it (empty fails every attempt).
     // Returns false, changing nothing, while a start is in progress.
@@ -41,6 +49,12 @@ public:
     bool IsBusy() const { return m_worker != nullptr; }
     // Probe attempts made by the current or last start.
     int AttemptsMade() const { return m_attempts.load(); }
+    // What the current start is doing, for the status line.
+    Phase CurrentPhase() const { return m_phase.load(); }
+    // The current or last start: the last attempt found the port but may not open it.
+    bool PortDenied() const { return m_portDenied.load(); }
+    // The current or last start's adapter programming.
+    AdapterPower AdapterResult() const { return m_adapterResult.load(); }
 
 signals:
     // ok: frameLength (4 to 259) is the learned frame length; otherwise 0.
@@ -50,6 +64,10 @@ private:
     void Finish(bool ok, int frameLength);
 
     TransportFactory m_transportFactory;
+    Probe m_probe;
+    std::atomic<Phase> m_phase{Phase::Idle};
+    std::atomic<bool> m_portDenied{false};
+    std::atomic<AdapterPower> m_adapterResult{AdapterPower::Untouched};
     QThread *m_worker = nullptr;
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_attempts{0};

@@ -26,11 +26,13 @@ SerialLink::~SerialLink()
 bool SerialLink::Open(const QString &portName, int32_t baudRate)
 {
     Close();
+    m_openDenied = false;
     if (portName.isEmpty() || baudRate <= 0)
         return false;
     m_port = std::make_unique<QSerialPort>();
     m_port->setPortName(portName);
     if (!m_port->open(QIODevice::ReadWrite)) {
+        m_openDenied = m_port->error() == QSerialPort::PermissionError;
         m_port.reset();
         return false;
     }

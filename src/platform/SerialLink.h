@@ -31,6 +31,8 @@ public:
     // opened or set up. A pseudo-terminal has no line speed: a rate it does
     // not take is accepted there.
     bool Open(const QString &portName, int32_t baudRate);
+    // True when the last Open() failed because this user may not open the port.
+    bool OpenDenied() const { return m_openDenied; }
     bool IsOpen() const;
     // Reads up to `maximum` bytes; returns how many arrived (0 for none).
     int Read(uint8_t *buffer, int maximum);
@@ -39,4 +41,5 @@ public:
 
 private:
     std::unique_ptr<QSerialPort> m_port;
+    bool m_openDenied = false;
 };

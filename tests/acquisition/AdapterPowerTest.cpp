@@ -61,7 +61,7 @@ TEST(AdapterPowerSearch, TakesTheFirstDeviceWithTheRightIdsAndProductString)
                                      Device("second", 0x0483, 0x5750, "QV-PIPE")},
                                     log, 9);
     transport.unopenable = {"broken"};
-    ProgramAdapterPower(transport, 1);
+    EXPECT_EQ(ProgramAdapterPower(transport, 1), AdapterPower::Programmed);
     EXPECT_EQ(log->opened, QStringList{"adapter"}) << "a device with another product string is not used";
     ASSERT_EQ(log->writes.size(), 3);
     for (const auto &w : log->writes)
@@ -73,8 +73,18 @@ TEST(AdapterPowerSearch, NoAdapterSendsNothing)
 {
     auto log = std::make_shared<HidLog>();
     RecordingHidTransport transport({Device("other", 0x0483, 0x5750, "QV-LINK")}, log);
-    ProgramAdapterPower(transport, 0);
+    EXPECT_EQ(ProgramAdapterPower(transport, 0), AdapterPower::NotFound);
     EXPECT_TRUE(log->opened.isEmpty());
+    EXPECT_TRUE(log->writes.isEmpty());
+    EXPECT_EQ(ProgramAdapterPower(transport, PowerExternal), AdapterPower::Untouched);
+}
+
+TEST(AdapterPowerSearch, AnAdapterThatWillNotOpenIsToldApart)
+{
+    auto log = std::make_shared<HidLog>();
+    RecordingHidTransport transport({Device("adapter", 0x0483, 0x5750, "QV-PIPE")}, log);
+    transport.unopenable = {"adapter"}; // on Linux: no udev rule, no permission
+    EXPECT_EQ(ProgramAdapterPower(transport, 0), AdapterPower::NotWritable);
     EXPECT_TRUE(log->writes.isEmpty());
 }
 

@@ -18,10 +18,12 @@
 #include "views/HistoryBudget.h"
 #include "views/SampleTableModel.h"
 #include "views/ChannelColour.h"
+#include "acquisition/LinkStatusText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -90,6 +92,34 @@ protected:
         return -1;
     }
 
+    // True once the table's last row holds the values of the simulator's
+    // last good frame: the reader has taken in everything sent so far.
+    static bool tableReached(CVexloDlg &page, const DeviceSimulator &sim)
+    {
+        const std::vector<SentFrame> sent = sim.SentFrames();
+        CDataDlg *data = page.dataView();
+        const int last = data->RowCount() - 1;
+        if (sent.empty() || last < 0)
+            return false;
+        const auto &channels = sim.Config().slotTable;
+        for (size_t j = 0; j < channels.size(); ++j) {
+            const int column = columnOf(data, QStringLiteral("TK%1_R").arg(channels[j]));
+            if (column < 0 || data->CellText(last, column).toInt() != sent.back().current[j])
+                return false;
+        }
+        return true;
+    }
+
+    // Waits until the simulator's frame limit ran out and the page took in the last frame.
+    static bool waitForAllSent(CVexloDlg &page, const DeviceSimulator &sim)
+    {
+        return QTest::qWaitFor([&] { return !sim.Streaming(); }, kWaitMs)
+               && QTest::qWaitFor([&] { return tableReached(page, sim); }, kWaitMs);
+    }
+
+    static QString status(CVexloDlg &page) { return page.statusLine()->text(); }
+    static bool alarmed(CVexloDlg &page) { return page.statusLine()->styleSheet().contains("color"); }
+
     QStringList messages;
 };
 
@@ -149,9 +179,13 @@ TEST_F(DebugPage, APortThatCannotBeOpenedFailsAfterTheAttempts)
     QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
     EXPECT_TRUE(page.isBusy());
     EXPECT_FALSE(page.isEnabled()); // no other command while the probe runs
+    // The status line follows the attempts while the page waits.
+    const QRegularExpression attempt("^正在连接 /dev/kelvra-no-such-port：第 ([1-9]|10) 次，共 10 次$");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return attempt.match(status(page)).hasMatch(); }, kWaitMs)) << status(page).toStdString();
     ASSERT_TRUE(started.wait(kWaitMs));
     EXPECT_FALSE(started.first().at(0).toBool());
     EXPECT_EQ(page.starter().AttemptsMade(), 10);
+    EXPECT_EQ(status(page), "未能连接 /dev/kelvra-no-such-port");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("打开串口失败"));
     EXPECT_TRUE(page.isEnabled());
@@ -731,4 +765,139 @@ TEST_F(DebugPage, TheMemoryBudgetDropsTheOldestFramesFromBothViewsAndSaysSo)
     EXPECT_EQ(first, QString::number(800 * 128 - rows));
     EXPECT_EQ(page.dataView()->CellText(rows - 1, 0), QString::number(800 * 128 - 1));
     EXPECT_EQ(page.dataView()->CellText(rows - 1, 96), QString::number(set->differenceValues[31][127]));
+TEST_F(DebugPage, StatusLineCountsWhatTheSimulatorSent)
+{
+    SimulatorConfig config;
+    config.slotTable = {3, 8, 12};
+    config.noise = 30; // the last row then tells the last frame apart
+    config.framesPerSecond = 500;
+    config.badChecksumEvery = 5;
+    config.garbageEvery = 3;
+    config.garbageBytes = 7;
+    config.maxFrames = 1001; // the last frame is good and has no garbage after it
+    DeviceSimulator sim(config);
+    ASSERT_TRUE(sim.Open());
+    sim.Start();
+    CVexloDlg page;
+    page.show();
+    AimPageAtSimulator(page, sim);
+    QSignalSpy started(&page, &CVexloDlg::startFinished);
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    ASSERT_TRUE(started.wait(kWaitMs));
+    ASSERT_TRUE(started.first().at(0).toBool());
+    // The reader joined the stream somewhere in the first burst; count the second one.
+    ASSERT_TRUE(waitForAllSent(page, sim));
+    const LinkHealth::Snapshot before = page.liveRun().Health().Read();
+    const uint64_t goodBefore = sim.GoodFramesSent(), badBefore = sim.BadChecksumFramesSent(),
+                   garbageBefore = sim.GarbageBytesSent();
+    sim.Stop();
+    sim.Start();
+    ASSERT_TRUE(waitForAllSent(page, sim));
+    const LinkHealth::Snapshot after = page.liveRun().Health().Read();
+    EXPECT_EQ(after.goodFrames - before.goodFrames, sim.GoodFramesSent() - goodBefore);
+    EXPECT_EQ(after.badChecksumFrames - before.badChecksumFrames, sim.BadChecksumFramesSent() - badBefore);
+    EXPECT_EQ(after.skippedBytes - before.skippedBytes, sim.GarbageBytesSent() - garbageBefore);
+    EXPECT_GT(sim.BadChecksumFramesSent() - badBefore, 150u);
+    EXPECT_EQ(after.lostAtMs, 0);
+
+    // The line shows these totals (thousands with commas), never as an alarm.
+    page.RefreshStatusLine();
+    const QString line = status(page);
+    EXPECT_TRUE(line.contains(QStringLiteral("好帧 %1").arg(QLocale::c().toString(qulonglong(after.goodFrames)))))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("校验错 %1").arg(after.badChecksumFrames))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("跳过 %1 字节").arg(QLocale::c().toString(qulonglong(after.skippedBytes)))))
+        << line.toStdString();
+    EXPECT_FALSE(alarmed(page));
+
+    QSignalSpy finished(&page, &CVexloDlg::runFinished);
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_TRUE(status(page).startsWith("调试已停止")) << status(page).toStdString();
+}
+
+TEST_F(DebugPage, ALostPortIsTakenUpAgainWhenItsPathComesBack)
+{
+    // The port's path is a link, as a re-plugged adapter comes back under the
+    // same name while each pseudo-terminal gets a new one.
+    QTemporaryDir folder;
+    const QString port = folder.filePath("ttyKELVRA");
+    SimulatorConfig config;
+    config.slotTable = {3, 8, 12};
+    config.noise = 30;
+    config.framesPerSecond = 300;
+    DeviceSimulator first(config);
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(QFile::link(QString::fromStdString(first.PortPath()), port));
+    first.Start();
+    CVexloDlg page;
+    page.show();
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(port);
+    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    QSignalSpy started(&page, &CVexloDlg::startFinished);
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    ASSERT_TRUE(started.wait(kWaitMs));
+    ASSERT_TRUE(started.first().at(0).toBool());
+    ASSERT_TRUE(waitForRows(page, 20));
+
+    // Unplugged: the line turns red and says since when.
+    first.ClosePort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(page).startsWith("设备已断开"); }, kWaitMs))
+        << status(page).toStdString();
+    EXPECT_TRUE(alarmed(page));
+    EXPECT_TRUE(status(page).contains(port));
+    EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "停止调试");
+    const int rowsBefore = page.dataView()->RowCount();
+
+    // Plugged in again: the same path leads to a new terminal.
+    config.maxFrames = 400;
+    DeviceSimulator second(config);
+    ASSERT_TRUE(second.Open());
+    ASSERT_TRUE(QFile::remove(port));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(second.PortPath()), port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.liveRun().IsPortOpen(); }, kWaitMs));
+    second.Start();
+    ASSERT_TRUE(waitForAllSent(page, second));
+    // Every frame after the return is in the table, in order.
+    const std::vector<SentFrame> sent = second.SentFrames();
+    ASSERT_EQ(page.dataView()->RowCount(), rowsBefore + int(sent.size()));
+    const int column = columnOf(page.dataView(), "TK8_R");
+    for (size_t i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(page.dataView()->CellText(rowsBefore + int(i), column).toInt(), sent[i].current[1]) << i;
+    page.RefreshStatusLine();
+    EXPECT_FALSE(alarmed(page));
+    EXPECT_TRUE(QRegularExpression(" · \\d\\d:\\d\\d:\\d\\d 断开，\\d\\d:\\d\\d:\\d\\d 恢复$").match(status(page)).hasMatch())
+        << status(page).toStdString();
+    EXPECT_EQ(page.liveRun().Health().Read().returns, 1u);
+
+    // Lost again, and stopped while waiting for it.
+    second.ClosePort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(page).startsWith("设备已断开"); }, kWaitMs));
+    QSignalSpy finished(&page, &CVexloDlg::runFinished);
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_FALSE(page.runActive());
+    EXPECT_FALSE(check(page, 0)->isVisible());
+    EXPECT_FALSE(alarmed(page));
+}
+
+TEST_F(DebugPage, APortRefusedForLackOfPermissionSaysHowToFixIt)
+{
+    CVexloDlg page;
+    page.show();
+    // Tests run as root, who may open anything: the probe reports the refusal
+    // as the serial port does for a user outside the port's group.
+    page.starter().SetProbe([](const QString &, int32_t, bool *denied) {
+        *denied = true;
+        return 0;
+    });
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText("/dev/kelvra-locked");
+    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    QSignalSpy started(&page, &CVexloDlg::startFinished);
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    ASSERT_TRUE(started.wait(kWaitMs));
+    EXPECT_EQ(status(page), PortPermissionText("/dev/kelvra-locked", "dialout"));
+    EXPECT_TRUE(status(page).contains("sudo usermod -aG dialout"));
+    EXPECT_TRUE(alarmed(page));
+    ASSERT_EQ(messages.size(), 1); // the usual failure box still comes
 }

@@ -213,15 +213,18 @@ void DeviceSimulator::Run()
         std::vector<uint8_t> frame = EncodeFrame(spec);
         const uint64_t number = index + 1;
         bool good = !frame.empty();
+        bool badChecksum = false;
         size_t length = frame.size();
         if (c.badChecksumEvery > 0 && number % uint64_t(c.badChecksumEvery) == 0 && good) {
             frame.back() ^= 0x01;
             good = false;
+            badChecksum = true;
         }
         if (c.cutEvery > 0 && number % uint64_t(c.cutEvery) == 0 && good) {
             length = frame.size() / 2;
             good = false;
         }
+        const size_t garbageAt = length;
         if (c.garbageEvery > 0 && number % uint64_t(c.garbageEvery) == 0) {
             for (int g = 0; g < c.garbageBytes; ++g) {
                 const int b = garbage(random);
@@ -248,6 +251,9 @@ void DeviceSimulator::Run()
         }
         if (!written)
             break;
+        if (badChecksum)
+            m_badChecksumFrames.fetch_add(1);
+        m_garbageBytes.fetch_add(length - garbageAt);
         if (good) {
             {
                 std::lock_guard<std::mutex> guard(m_lock);

@@ -79,6 +79,9 @@ public:
     bool Streaming() const { return m_streaming.load(); }
 
     uint64_t GoodFramesSent() const { return m_goodFrames.load(); }
+    // Whole frames sent with a wrong checksum, and garbage bytes sent.
+    uint64_t BadChecksumFramesSent() const { return m_badChecksumFrames.load(); }
+    uint64_t GarbageBytesSent() const { return m_garbageBytes.load(); }
     std::vector<SentFrame> SentFrames() const;
     // Waits until at least `count` good frames were sent.
     bool WaitForGoodFrames(uint64_t count, int timeoutMs) const;
@@ -102,6 +105,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_streaming{false};
     std::atomic<uint64_t> m_goodFrames{0};
+    std::atomic<uint64_t> m_badChecksumFrames{0};
+    std::atomic<uint64_t> m_garbageBytes{0};
     mutable std::mutex m_lock;
     mutable std::condition_variable m_sent;
     std::vector<SentFrame> m_log;

@@ -1,0 +1,86 @@
+#include "LinkStatusText.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+QString ClockTime(int64_t ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString Count(uint64_t n)
+{
+    return QLocale::c().toString(qulonglong(n)); // 12,345: readable at a glance
+}
+
+QString Totals(const LinkHealth::Snapshot &s)
+{
+    return QStringLiteral("好帧 %1 · 校验错 %2 · 跳过 %3 字节")
+        .arg(Count(s.goodFrames), Count(s.badChecksumFrames), Count(s.skippedBytes));
+}
+
+} // namespace
+
+LinkRates RatesBetween(const LinkHealth::Snapshot &before, const LinkHealth::Snapshot &now, int64_t elapsedMs)
+{
+    if (elapsedMs <= 0)
+        return {};
+    const double seconds = double(elapsedMs) / 1000.0;
+    const auto delta = [](uint64_t a, uint64_t b) { return b >= a ? double(b - a) : 0.0; };
+    return {delta(before.goodFrames, now.goodFrames) / seconds,
+            delta(before.receivedBytes, now.receivedBytes) / seconds};
+}
+
+QString ConnectingText(const QString &port, int attempt, int attempts)
+{
+    return QStringLiteral("正在连接 %1：第 %2 次，共 %3 次").arg(port).arg(attempt).arg(attempts);
+}
+
+QString ProgrammingAdapterText(int powerChoice)
+{
+    return QStringLiteral("正在设置调试器供电（%1）…")
+        .arg(powerChoice == 0 ? QStringLiteral("3.3V") : QStringLiteral("5.0V"));
+}
+
+QString LiveLinkText(const LinkHealth::Snapshot &now, const LinkRates &rates, const QString &recordingFile)
+{
+    QString text = QStringLiteral("每秒 %1 帧 · %2 字节/秒 · %3")
+                       .arg(Count(uint64_t(rates.framesPerSecond + 0.5)),
+                            Count(uint64_t(rates.bytesPerSecond + 0.5)), Totals(now));
+    if (!recordingFile.isEmpty())
+        text += QStringLiteral(" · 录制到 %1").arg(QFileInfo(recordingFile).fileName());
+    if (now.returns > 0)
+        text += QStringLiteral(" · %1 断开，%2 恢复").arg(ClockTime(now.lastLostAtMs), ClockTime(now.backAtMs));
+    return text;
+}
+
+QString LostLinkText(const QString &port, int64_t lostAtMs)
+{
+    return QStringLiteral("设备已断开：%1 自 %2 起不可用，插回后自动继续").arg(port, ClockTime(lostAtMs));
+}
+
+QString StoppedLinkText(const LinkHealth::Snapshot &last)
+{
+    return QStringLiteral("调试已停止 · %1").arg(Totals(last));
+}
+
+QString PortPermissionText(const QString &port, const QString &group)
+{
+    return QStringLiteral("无权打开 %1：请把当前用户加入 %2 组（sudo usermod -aG %2 $USER），重新登录后再试")
+        .arg(port, group);
+}
+
+QString AdapterPermissionText()
+{
+    return QStringLiteral("找到调试器，但无权写入：请安装 tools/99-kelvra-adapter.rules（见 README），重新插入调试器后再试");
+}
+
+QString SerialPortGroup(const QString &port)
+{
+    const QFileInfo file(port);
+    const QString group = file.exists() ? QFileInfo(file.canonicalFilePath()).group() : QString();
+    return group.isEmpty() || group == QLatin1String("root") ? QStringLiteral("dialout") : group;
+}
