@@ -765,6 +765,8 @@ TEST_F(DebugPage, TheMemoryBudgetDropsTheOldestFramesFromBothViewsAndSaysSo)
     EXPECT_EQ(first, QString::number(800 * 128 - rows));
     EXPECT_EQ(page.dataView()->CellText(rows - 1, 0), QString::number(800 * 128 - 1));
     EXPECT_EQ(page.dataView()->CellText(rows - 1, 96), QString::number(set->differenceValues[31][127]));
+}
+
 TEST_F(DebugPage, StatusLineCountsWhatTheSimulatorSent)
 {
     SimulatorConfig config;
