@@ -6,6 +6,8 @@
 #include "ColorRefToQColor.h"
 #include "IsOnScreen.h"
 #include "WaveLayout.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 #include "acquisition/SampleSet.h"
 
 #include <QActionGroup>
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <qcustomplot.h>
 
@@ -23,8 +26,24 @@ CWaveDlg::CWaveDlg(QWidget *parent)
 {
     resize(MapDialogRect(0, 0, 316, 182).size());
 
+    // One left margin for all charts, so that their X axes line up.
+    QCPMarginGroup *leftMargins = nullptr;
     for (int i = 0; i < kWaveChartCount; ++i) {
         auto *chart = new QCustomPlot(this);
+        if (!leftMargins)
+            leftMargins = new QCPMarginGroup(chart);
+        chart->axisRect()->setMarginGroup(QCP::msLeft, leftMargins);
+        auto *note = new QCPItemText(chart);
+        note->setText(QStringLiteral("双击恢复自动滚动"));
+        note->position->setType(QCPItemPosition::ptAxisRectRatio);
+        note->position->setCoords(1, 0);
+        note->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+        note->setPadding(QMargins(4, 2, 4, 2));
+        note->setColor(QColor(0x60, 0x60, 0x60));
+        note->setBrush(QColor(255, 255, 224, 230));
+        note->setClipToAxisRect(true);
+        note->setVisible(false);
+        m_followNote[i] = note;
         SetControlId(chart, IDC_CHART);
         chart->setBackground(Qt::white);
         // Lines drawn without smoothing and as one polyline each: many series, redrawn often.
@@ -52,17 +71,12 @@ CWaveDlg::CWaveDlg(QWidget *parent)
             if (event->button() == Qt::RightButton)
                 m_menu->popup(event->globalPosition().toPoint());
         });
-        connect(chart, &QCustomPlot::mouseDoubleClick, this, [this, i](QMouseEvent *) {
-            m_userXRange[i] = false;
-            ScheduleRepaint();
-        });
+        connect(chart, &QCustomPlot::mouseDoubleClick, this, [this, i](QMouseEvent *) { FollowAgain(i); });
         // Only the view sets the X range on its own; any other change is the
         // user's drag or wheel, which then holds the axis.
         connect(chart->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this, i] {
-            if (m_settingXRange)
-                return;
-            m_userXRange[i] = true;
-            ScheduleRepaint();
+            if (!m_settingXRange)
+                OnUserXRange(i);
         });
         m_charts[i] = chart;
     }
@@ -87,6 +101,7 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     add(ID_SET_AXES, QStringLiteral("设置坐标轴"));
     m_menu->addSeparator();
     add(ID_CLEAR, QStringLiteral("清屏"));
+    add(ID_SAVE_PICTURE, QStringLiteral("保存图片..."));
 
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setInterval(kRepaintIntervalMs);
@@ -138,8 +153,8 @@ void CWaveDlg::OnAcquisitionEnd()
 void CWaveDlg::RemoveAllSeries()
 {
     m_store.RemoveAllSeries();
-    for (bool &user : m_userXRange)
-        user = false;
+    for (int c = 0; c < kWaveChartCount; ++c)
+        FollowAgain(c);
     ScheduleRepaint();
 }
 
@@ -156,6 +171,9 @@ void CWaveDlg::OnCommand(int id)
         break;
     case ID_CLEAR:
         RemoveAllSeries();
+        break;
+    case ID_SAVE_PICTURE:
+        SavePicture();
         break;
     default:
         break;
@@ -271,8 +289,10 @@ void CWaveDlg::Repaint()
         // The X axis spans every point of the chart, unless the user holds it.
         double lo = 0, hi = 0;
         bool any = false;
+        // Split charts share one range: every chart's series count.
+        const bool shared = m_store.split();
         for (int e = 0; e < WaveStore::kSeriesCount && !m_userXRange[c]; ++e) {
-            if (!m_drawn[e].graph || m_drawn[e].chart != c)
+            if (!m_drawn[e].graph || (!shared && m_drawn[e].chart != c) || m_charts[m_drawn[e].chart]->isHidden())
                 continue;
             double a, b;
             if (SeriesXRange(timeline, *m_store.series(e).history, a, b)) {
@@ -312,6 +332,7 @@ void CWaveDlg::Repaint()
                 *out++ = QCPGraphData(p.x, p.y);
             m_drawn[e].graph->data()->set(*m_graphData, true);
         }
+        m_followNote[c]->setVisible(m_userXRange[c]);
         chart->replot(QCustomPlot::rpQueuedRefresh);
     }
     // Many wide charts draw slowly: then wait longer, so that drawing never
@@ -353,4 +374,55 @@ void CWaveDlg::ApplyAxisRange(int chart)
     const ShownAxisSpan span = AxisSpanToShow(r);
     m_charts[chart]->yAxis->setRange(span.lower, span.upper);
     ScheduleRepaint();
+}
+
+void CWaveDlg::OnUserXRange(int chart)
+{
+    m_userXRange[chart] = true;
+    if (m_store.split()) {
+        // Zooming or dragging one split chart moves the others with it.
+        const QCPRange range = m_charts[chart]->xAxis->range();
+        m_settingXRange = true;
+        for (int c = 0; c < kWaveChartCount; ++c) {
+            m_userXRange[c] = true;
+            if (c != chart)
+                m_charts[c]->xAxis->setRange(range);
+        }
+        m_settingXRange = false;
+    }
+    ScheduleRepaint();
+}
+
+void CWaveDlg::FollowAgain(int chart)
+{
+    for (int c = 0; c < kWaveChartCount; ++c) {
+        if (c == chart || m_store.split()) {
+            m_userXRange[c] = false;
+            m_followNote[c]->setVisible(false);
+        }
+    }
+    ScheduleRepaint();
+}
+
+bool CWaveDlg::FollowNoteShown(int chart) const
+{
+    return m_followNote[chart]->visible();
+}
+
+QImage CWaveDlg::Picture()
+{
+    RepaintNow();
+    for (QCustomPlot *chart : m_charts)
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+    return grab().toImage();
+}
+
+void CWaveDlg::SavePicture()
+{
+    const QString path = GetSaveFileName(this, QStringLiteral("波形.png"), QStringLiteral("PNG 图片(*.png)|*.png||"),
+                                         QStringLiteral("png"));
+    if (path.isEmpty())
+        return;
+    if (!Picture().save(path, "PNG"))
+        ShowMessage(this, QStringLiteral("图片保存失败：%1").arg(path));
 }

@@ -14,6 +14,8 @@
 class QAction;
 class QCPGraph;
 class QCPGraphData;
+class QCPItemText;
+class QImage;
 class QCustomPlot;
 class QMenu;
 struct SampleSet;
@@ -27,7 +29,9 @@ struct SampleSet;
 //
 // The X axis spans all points of its chart until the user drags it or turns the
 // mouse wheel over it; a double click, clearing or the end of a run make it
-// automatic again. The Y axis keeps the range of the profile.
+// automatic again, and while it is held a note in the chart's corner says so.
+// In the split layout the charts share one X range, so zooming or dragging one
+// moves all; their left axes line up. The Y axis keeps the range of the profile.
 class CWaveDlg : public CDialogEx
 {
     Q_OBJECT
@@ -39,6 +43,7 @@ public:
     static constexpr int ID_SCROLLING = 32772;  // "滚动显示"
     static constexpr int ID_SET_AXES = 32773;   // "设置坐标轴"
     static constexpr int ID_CLEAR = 32774;      // "清屏"
+    static constexpr int ID_SAVE_PICTURE = 32775; // "保存图片...", our own addition
     static constexpr int kRepaintIntervalMs = 100;
 
     explicit CWaveDlg(QWidget *parent = nullptr);
@@ -78,6 +83,10 @@ public:
     bool RepaintPending() const { return m_repaintTimer.isActive(); }
     // True while the user's zoom or pan holds the chart's X axis.
     bool UserXRange(int chart) const { return m_userXRange[chart]; }
+    // True while the chart shows the "双击恢复自动滚动" note.
+    bool FollowNoteShown(int chart) const;
+    // The charts as shown, as one picture (what "保存图片..." saves).
+    QImage Picture();
     // Draws what is pending at once instead of at the next timer tick, shown or not.
     void RepaintNow();
     // Memory of the drawing summaries kept between repaints.
@@ -95,6 +104,9 @@ private:
     void SetAxes();
     void ApplyAxisRange(int chart);
     void RemoveAllSeries();
+    void OnUserXRange(int chart);
+    void FollowAgain(int chart);
+    void SavePicture();
 
     struct Drawn
     {
@@ -106,6 +118,7 @@ private:
 
     QCustomPlot *m_charts[kWaveChartCount] = {};
     bool m_userXRange[kWaveChartCount] = {};
+    QCPItemText *m_followNote[kWaveChartCount] = {};
     bool m_settingXRange = false;
     AxisRange m_ranges[kWaveChartCount];
     WaveStore m_store;

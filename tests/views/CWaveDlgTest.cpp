@@ -1,10 +1,13 @@
 #include "OnNextModal.h"
+#include "platform/FileDialog.h"
 #include "SampleSetMaker.h"
 #include "views/CSetMinMaxDlg.h"
 #include "views/CSetMinMaxSplitDlg.h"
 #include "views/CWaveDlg.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
@@ -170,10 +173,11 @@ TEST_F(CWaveDlgTest, ContextMenuAndDisplayModes)
 {
     CWaveDlg dlg;
     const QList<QAction *> actions = dlg.ContextMenu()->actions();
-    ASSERT_EQ(actions.size(), 6);
-    const char *texts[] = {"压缩显示", "滚动显示", nullptr, "设置坐标轴", nullptr, "清屏"};
-    const int ids[] = {32771, 32772, 0, 32773, 0, 32774};
-    for (int i = 0; i < 6; ++i) {
+    // The items of menu 136, then our own "保存图片..." at the end.
+    ASSERT_EQ(actions.size(), 7);
+    const char *texts[] = {"压缩显示", "滚动显示", nullptr, "设置坐标轴", nullptr, "清屏", "保存图片..."};
+    const int ids[] = {32771, 32772, 0, 32773, 0, 32774, 32775};
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(actions[i]->isSeparator(), texts[i] == nullptr) << i;
         if (texts[i]) {
             EXPECT_EQ(actions[i]->text(), QString::fromUtf8(texts[i]));
@@ -342,4 +346,76 @@ TEST_F(CWaveDlgTest, AMinimisedWindowDrawsNothingUntilRestored)
     EXPECT_EQ(dlg.DrawnGraphCount(0), 0);
     dlg.showNormal();
     QTRY_COMPARE_WITH_TIMEOUT(dlg.DrawnGraphCount(0), 4, 5000);
+}
+
+TEST_F(CWaveDlgTest, SplitChartsShareOneXRangeAndANoteShowsTheWayBack)
+{
+    CWaveDlg dlg;
+    dlg.resize(600, 450);
+    dlg.show();
+    dlg.OnSplitWaves(1);
+    for (int i = 0; i < 100; ++i)
+        dlg.OnSampleSet(*MakeSampleSet({0, 1}, 128, uint32_t(i) * 128));
+    dlg.Picture();
+    const QCPRange whole(0, 100 * 128 - 1);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(dlg.Chart(c)->xAxis->range(), whole) << c;
+        EXPECT_FALSE(dlg.FollowNoteShown(c)) << c;
+        // One left margin: "3000" and "-5" take different widths.
+        EXPECT_EQ(dlg.Chart(c)->axisRect()->left(), dlg.Chart(0)->axisRect()->left()) << c;
+    }
+
+    // The wheel over the middle chart zooms all three, and each says how to return.
+    QCustomPlot *middle = dlg.Chart(1);
+    const QPointF centre = middle->axisRect()->rect().center();
+    QWheelEvent wheel(centre, middle->mapToGlobal(centre), QPoint(), QPoint(0, 120 * 3), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(middle, &wheel);
+    const QCPRange zoomed = middle->xAxis->range();
+    EXPECT_LT(zoomed.size(), whole.size());
+    dlg.OnSampleSet(*MakeSampleSet({0, 1}, 128, 100 * 128));
+    dlg.RepaintNow();
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_TRUE(dlg.UserXRange(c)) << c;
+        EXPECT_EQ(dlg.Chart(c)->xAxis->range(), zoomed) << c;
+        EXPECT_TRUE(dlg.FollowNoteShown(c)) << c;
+    }
+
+    // A double click on another chart lets all three follow again.
+    QCustomPlot *lower = dlg.Chart(2);
+    QMouseEvent click(QEvent::MouseButtonDblClick, centre, lower->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(lower, &click);
+    dlg.RepaintNow();
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_FALSE(dlg.UserXRange(c)) << c;
+        EXPECT_FALSE(dlg.FollowNoteShown(c)) << c;
+        EXPECT_EQ(dlg.Chart(c)->xAxis->range(), QCPRange(0, 101 * 128 - 1)) << c;
+    }
+}
+
+TEST_F(CWaveDlgTest, SavePictureWritesTheChartsAsShown)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("waves.png");
+    FileDialogRequest asked;
+    SetFileDialogHandlerForTesting([&](const FileDialogRequest &request) {
+        asked = request;
+        return path;
+    });
+    CWaveDlg dlg;
+    dlg.resize(500, 300);
+    dlg.show();
+    for (int i = 0; i < 10; ++i)
+        dlg.OnSampleSet(*MakeSampleSet({0}, 128, uint32_t(i) * 128));
+    dlg.MenuAction(CWaveDlg::ID_SAVE_PICTURE)->trigger();
+    SetFileDialogHandlerForTesting({});
+    EXPECT_TRUE(asked.save);
+    EXPECT_EQ(asked.defaultSuffix, "png");
+    const QImage saved(path);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), dlg.size() * dlg.devicePixelRatio());
+    // Not a blank picture: the chart drew its line in the channel's colour.
+    const QImage shown = dlg.Picture();
+    EXPECT_EQ(saved, shown.convertToFormat(saved.format()));
 }
