@@ -55,6 +55,8 @@ int RunDecodeCommand(const QStringList &args)
     // The bundled catalogue names the chips of frame types above 3.
     LoadChipDefinitions();
     FrameParser parser(*set, flags, sink);
+    LinkHealth health;
+    parser.SetHealth(&health);
     const CaptureDecodeResult result = DecodeCapture(raw, parser);
     if (result.readFailed) {
         ReportProblem(rawPath, 0, QStringLiteral("read failed: %1").arg(raw.errorString()));
@@ -71,7 +73,9 @@ int RunDecodeCommand(const QStringList &args)
     }
     if (!out.Commit())
         return CliProblems;
-    PrintOut(QStringLiteral("%1: %2 frames of %3 channel(s) from %4 bytes")
-                 .arg(outPath).arg(sink.Frames()).arg(set->channelCount).arg(result.bytesRead));
+    const LinkHealth::Snapshot counts = health.Read();
+    PrintOut(QStringLiteral("%1: %2 frames of %3 channel(s) from %4 bytes; %5 bad checksum(s), %6 bytes skipped")
+                 .arg(outPath).arg(sink.Frames()).arg(set->channelCount).arg(result.bytesRead)
+                 .arg(counts.badChecksumFrames).arg(counts.skippedBytes));
     return CliOk;
 }

@@ -7,6 +7,7 @@
 
 #include "acquisition/DataFileSink.h"
 #include "acquisition/FrameParser.h"
+#include "acquisition/LinkStatusText.h"
 #include "acquisition/LiveRun.h"
 #include "acquisition/ProgramAdapterPower.h"
 #include "acquisition/RunStarter.h"
@@ -33,7 +34,8 @@ const char kHelp[] =
     "when asked, probes the port for the frame length (up to 10 attempts), then\n"
     "reads and decodes frames as the debugging page does and records them into a\n"
     "data file, one write per sample set, so the file holds everything received at\n"
-    "any moment. Once a second the link's health goes to stderr. Ctrl+C ends the\n"
+    "any moment. Once a second the link's health goes to stderr (frames/s, bytes/s,\n"
+    "frames recorded, bad checksums, bytes skipped looking for a frame). Ctrl+C ends the\n"
     "run cleanly.\n"
     "\n"
     "  --port PATH      the serial port (/dev/ttyUSB0, COM3, a pseudo-terminal)\n"
@@ -128,8 +130,12 @@ int RunRecordCommand(const QStringList &args)
         return CliProblems;
     }
     if (frameLength == 0) {
-        ReportProblem(port, 0, QStringLiteral("cannot be opened, or sent no frame in %1 attempts")
-                                   .arg(RunStarter::kAttempts));
+        if (starter.PortDenied())
+            ReportProblem(port, 0, QStringLiteral("permission denied: add this user to the group %1 and log in again")
+                                       .arg(SerialPortGroup(port)));
+        else
+            ReportProblem(port, 0, QStringLiteral("cannot be opened, or sent no frame in %1 attempts")
+                                       .arg(RunStarter::kAttempts));
         return CliProblems;
     }
 
@@ -154,7 +160,7 @@ int RunRecordCommand(const QStringList &args)
     QElapsedTimer clock;
     clock.start();
     bool portSeen = false;
-    uint64_t framesAtLastReport = 0;
+    LinkHealth::Snapshot lastHealth;
     qint64 lastReportMs = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -173,12 +179,14 @@ int RunRecordCommand(const QStringList &args)
         }
         const qint64 now = clock.elapsed();
         if (now - lastReportMs >= 1000) {
-            const uint64_t total = sink.Frames();
-            const double rate = double(total - framesAtLastReport) * 1000.0 / double(now - lastReportMs);
-            PrintError(QStringLiteral("record: %1 s, %2 frames, %3 frames/s")
-                           .arg(QString::number(now / 1000.0, 'f', 1)).arg(total)
-                           .arg(QString::number(rate, 'f', 1)));
-            framesAtLastReport = total;
+            const LinkHealth::Snapshot health = run.Health().Read();
+            const LinkRates rates = RatesBetween(lastHealth, health, now - lastReportMs);
+            PrintError(QStringLiteral("record: %1 s, %2 frames/s, %3 bytes/s; %4 frames recorded, "
+                                      "%5 bad checksum(s), %6 bytes skipped")
+                           .arg(QString::number(now / 1000.0, 'f', 1), QString::number(rates.framesPerSecond, 'f', 1),
+                                QString::number(rates.bytesPerSecond, 'f', 0))
+                           .arg(sink.Frames()).arg(health.badChecksumFrames).arg(health.skippedBytes));
+            lastHealth = health;
             lastReportMs = now;
         }
         if (stop)
@@ -192,8 +200,10 @@ int RunRecordCommand(const QStringList &args)
     std::signal(SIGTERM, SIG_DFL);
     out.close();
 
-    PrintError(QStringLiteral("record: %1 frames in %2 s into %3")
-                   .arg(sink.Frames()).arg(QString::number(clock.elapsed() / 1000.0, 'f', 1), outPath));
+    const LinkHealth::Snapshot health = run.Health().Read();
+    PrintError(QStringLiteral("record: %1 frames in %2 s into %3; %4 bad checksum(s), %5 bytes skipped")
+                   .arg(sink.Frames()).arg(QString::number(clock.elapsed() / 1000.0, 'f', 1), outPath)
+                   .arg(health.badChecksumFrames).arg(health.skippedBytes));
     if (!failure.isEmpty()) {
         PrintError(failure);
         return CliProblems;

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,8 @@ TEST(CliDecode, CaptureBecomesADataFileThatStatsDescribe)
     const CliRun run = RunCli({"decode", capture, "-o", csv});
     ASSERT_EQ(run.exitCode, 0) << Shown(run).toStdString();
     EXPECT_TRUE(run.out.contains("300 frames of 2 channel(s)")) << run.out.toStdString();
+    // The junk head (10 bytes) and 9 runs of 7 stray sync bytes; one bad frame.
+    EXPECT_TRUE(run.out.contains("1 bad checksum(s), 73 bytes skipped")) << run.out.toStdString();
 
     const DataFile file = ReadDataFile(csv);
     EXPECT_EQ(file.channelNumbers, (std::vector<uint8_t>{3, 8}));
@@ -239,13 +242,18 @@ private:
 TEST(CliRecord, LiveRunFromTheSimulatorAgreesWithWhatItSent)
 {
     QTemporaryDir dir;
-    Simulator sim({"--channels", "2,5,9", "--base", "1200,1500,1800", "--noise", "6", "--rate", "200"});
+    Simulator sim({"--channels", "2,5,9", "--base", "1200,1500,1800", "--noise", "6", "--rate", "200",
+                   "--bad-checksum-every", "25"});
     ASSERT_TRUE(sim.Port().startsWith("/dev/")) << sim.Port().toStdString();
 
     const QString csv = dir.filePath("live.csv");
     const CliRun run = RunCli({"record", "--port", sim.Port(), "--baud", "115200", "--seconds", "3", "-o", csv});
     ASSERT_EQ(run.exitCode, 0) << Shown(run).toStdString();
     EXPECT_TRUE(run.err.contains(" frames/s")) << "link health once a second\n" << run.err.toStdString();
+    const QRegularExpressionMatch summary =
+        QRegularExpression("record: \\d+ frames in .*; (\\d+) bad checksum\\(s\\)").match(run.ErrLines().last());
+    ASSERT_TRUE(summary.hasMatch()) << run.err.toStdString();
+    EXPECT_GT(summary.captured(1).toInt(), 0) << "every 25th frame is bad";
 
     const DataFile file = ReadDataFile(csv);
     EXPECT_EQ(file.channelNumbers, (std::vector<uint8_t>{2, 5, 9}));
@@ -302,7 +310,7 @@ TEST(CliRecord, FramesLimitInterruptAndVanishingPort)
         err += record.readAllStandardError();
         const DataFile file = ReadDataFile(stopped);
         EXPECT_GT(file.sampleNumbers.size(), 0u);
-        EXPECT_TRUE(err.contains(QStringLiteral("record: %1 frames").arg(file.sampleNumbers.size()).toUtf8()))
+        EXPECT_TRUE(err.contains(QStringLiteral("record: %1 frames in").arg(file.sampleNumbers.size()).toUtf8()))
             << err.toStdString();
     }
     {
