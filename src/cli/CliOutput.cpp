@@ -41,6 +41,11 @@ bool OutputFile::Open()
         return m_direct->open(QIODevice::WriteOnly) || Fail();
     }
     m_save = std::make_unique<QSaveFile>(m_path);
+    // Replacing by rename would get past a write-protected file; leave it as it is.
+    if (info.exists() && !info.isWritable()) {
+        ReportProblem(m_path, 0, QStringLiteral("cannot be written: the file is write-protected"));
+        return false;
+    }
     return m_save->open(QIODevice::WriteOnly) || Fail();
 }
 
