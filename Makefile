@@ -3,10 +3,15 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps configure build test-sanitize fuzz
+.PHONY: run demo test deps configure build test-sanitize fuzz
 
 run: build
 	@./tools/run-kelvra.sh $(BUILD_DIR)/bin/kelvra
+
+# Kelvra with the device simulator playing a 12-channel target inside it:
+# press "开始调试" on the "测试" page.
+demo: build
+	@./tools/run-kelvra.sh $(BUILD_DIR)/bin/kelvra --demo
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -9,6 +9,9 @@
 #include "app/CKelvraApp.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"
+#include "views/CWaveDlg.h"
+
+#include <qcustomplot.h>
 #include "platform/FileDialog.h"
 
 #include <QApplication>
@@ -56,7 +59,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: kelvra-snapshot <output.png> [tab] [inner-tab] [live-channels] [split] [replay]\n");
+                     "usage: kelvra-snapshot <output.png> [tab] [inner-tab] [live-channels] [split] [replay] [lost|zoom]\n");
         return 2;
     }
     auto arg = [&](int i) { return argc > i ? QString::fromLocal8Bit(argv[i]).toInt() : 0; };
@@ -90,7 +93,24 @@ int main(int argc, char *argv[])
         replayed.wait(20000);
     }
     page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->tabBar()->setCurrentIndex(arg(3));
-    QTest::qWait(100);
+    // "lost": the simulated device goes away before the picture; "zoom": the
+    // waveforms are zoomed with the mouse wheel, so the charts hold their X axis.
+    const QString scene = argc > 7 ? QString::fromLocal8Bit(argv[7]) : QString();
+    if (sim && scene == QLatin1String("lost")) {
+        sim->ClosePort();
+        QTest::qWaitFor([&] { return !page.liveRun().IsPortOpen(); }, 10000);
+        QTest::qWait(1200); // the status line's next refresh
+    } else if (scene == QLatin1String("zoom")) {
+        QTest::qWait(300); // the page drew the whole run first
+        page.waveView()->RepaintNow();
+        QCustomPlot *chart = page.waveView()->Chart(kCurrentChart);
+        const QPointF at = chart->axisRect()->rect().center() + QPointF(chart->axisRect()->width() / 4.0, 0);
+        QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &wheel);
+        page.waveView()->RepaintNow();
+    }
+    QTest::qWait(600);
     const bool saved = dlg.grab().save(QString::fromLocal8Bit(argv[1]));
     page.OnMainWindowClosing();
     return saved ? 0 : 1;

@@ -21,7 +21,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -102,6 +105,8 @@ void CVexloDlg::buildControls()
     m_port = Place(new QComboBox(this), IDC_PORT, 45, 15, 48, 12);
     m_port->setEditable(true);
     m_port->setInsertPolicy(QComboBox::NoInsert);
+    // A chosen item shows the end of its path, where ports differ.
+    connect(m_port, &QComboBox::currentIndexChanged, this, [this] { m_port->lineEdit()->end(false); });
     Place(new QLabel(QStringLiteral("波特率:"), this), 0, 100, 17, 33, 8);
     m_baud = Place(new QComboBox(this), IDC_BAUD, 134, 15, 48, 12);
     m_baud->setEditable(true);
@@ -153,6 +158,14 @@ void CVexloDlg::fillPortCombo()
     m_port->addItems(EnumeratePortItems());
     if (m_port->count() > 0)
         m_port->setCurrentIndex(0);
+    // The list opens as wide as its longest path ("/dev/ttyUSB0" does not fit
+    // the 48-unit box), and the box shows a path's end, where ports differ.
+    int widest = 0;
+    for (int i = 0; i < m_port->count(); ++i)
+        widest = std::max(widest, m_port->view()->fontMetrics().horizontalAdvance(m_port->itemText(i)));
+    m_port->view()->setMinimumWidth(widest + 2 * m_port->view()->frameWidth()
+                                    + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12);
+    m_port->lineEdit()->end(false);
 }
 
 void CVexloDlg::resizeEvent(QResizeEvent *event)

@@ -15,11 +15,13 @@ void CKelvraApp::InitProfile()
         QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
-int CKelvraApp::Run(QApplication &app)
+int CKelvraApp::Run(QApplication &app, const std::function<void(CKelvraDlg &)> &prepare)
 {
     InitProfile();
     InstallQtTranslations(app);
     CKelvraDlg dlg;
+    if (prepare)
+        prepare(dlg);
     dlg.exec();
     return 0;
 }

@@ -1,4 +1,7 @@
 #include "CKelvraDlg.h"
+#include "platform/MessageBox.h"
+#include <QDir>
+#include <QFileInfo>
 
 #include "AppIcon.h"
 #include "acquisition/CVexloDlg.h"
@@ -161,9 +164,11 @@ QString CKelvraDlg::ManualPath(const QString &executablePath)
 
 void CKelvraDlg::OnHelpManual()
 {
-    // A missing manual or viewer is not reported.
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(ManualPath(QCoreApplication::applicationFilePath())));
+    // A missing manual is not reported; a manual that nothing here can open
+    // is, with where it lies, so that the user can take it elsewhere.
+    const QString path = ManualPath(QCoreApplication::applicationFilePath());
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)) && QFileInfo::exists(path))
+        ShowMessage(this, QStringLiteral("没有找到可以打开 PDF 文件的程序。\n手册位于：%1").arg(QDir::toNativeSeparators(path)));
 }
 
 void CKelvraDlg::done(int result)

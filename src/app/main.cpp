@@ -1,10 +1,13 @@
 #include "CKelvraApp.h"
+#include "DemoTarget.h"
+#include "DeviceSimulator.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -35,5 +38,17 @@ int main(int argc, char *argv[])
         return 2;
     }
     QApplication app(argc, argv);
-    return CKelvraApp::Run(app);
+    std::unique_ptr<DeviceSimulator> demoTarget;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--demo"))) {
+        demoTarget = StartDemoTarget();
+        if (!demoTarget) {
+            std::fprintf(stderr, "kelvra: --demo found no pseudo-terminal for the simulated target.\n");
+            return 1;
+        }
+        std::printf("kelvra: the simulated target plays on %s\n", demoTarget->PortPath().c_str());
+    }
+    return CKelvraApp::Run(app, [&](CKelvraDlg &dlg) {
+        if (demoTarget)
+            PrepareDemoPage(dlg, *demoTarget);
+    });
 }
