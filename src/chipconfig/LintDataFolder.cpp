@@ -4,6 +4,7 @@
 #include "ConfigHeaderPatterns.h"
 #include "FindFileIgnoringCase.h"
 #include "LoadChipDefinitions.h"
+#include "PackageGeometry.h"
 #include "PatchDefine.h"
 #include "ReadConfigHeader.h"
 #include "platform/IniProfile.h"
@@ -369,7 +370,6 @@ void Linter::LintTemplate(const QString &path, const ChipDefinition &chip, const
 void Linter::LintPins(const QString &file, const IniProfile &ini, const ChipDefinition &chip,
                       const QSet<int> &offered, bool checkChannels)
 {
-    static const QRegularExpression channel(QStringLiteral("TK([0-9]+)"));
     for (int p = 0; p < chip.PackageTypes.size(); ++p) {
         const QString section = QStringLiteral("ChipPackageTypeItem%1").arg(p);
         const QStringList &pins = chip.PackageTypes[p].Pins;
@@ -382,13 +382,9 @@ void Linter::LintPins(const QString &file, const IniProfile &ini, const ChipDefi
                 Add(file, line, QStringLiteral("%1 in [%2] has an empty label").arg(key, section));
                 continue;
             }
-            const QRegularExpressionMatch m = channel.match(pins[i]);
-            if (!m.hasMatch())
-                continue;
-            const int n = m.captured(1).toInt();
-            if (n >= kChannelCount)
-                Add(file, line, QStringLiteral("%1 names TK%2; channels go from TK0 to TK31").arg(key).arg(n));
-            else if (checkChannels && !offered.contains(n))
+            // The diagram's rule, so lint checks exactly the pins a click toggles.
+            const int n = LabelChannel(pins[i]);
+            if (n >= 0 && checkChannels && !offered.contains(n))
                 Add(file, line, QStringLiteral("%1 names TK%2, but no template of the chip defines EnTk%2").arg(key).arg(n));
         }
     }

@@ -1,4 +1,5 @@
 #include "chipconfig/ChipTable.h"
+#include "chipconfig/ChipTemplates.h"
 #include "chipconfig/ConfigHeaderName.h"
 #include "chipconfig/ConfigHeaderPatterns.h"
 #include "chipconfig/LoadChipDefinitions.h"
@@ -8,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -26,21 +28,6 @@ QString dataPath(const QString &fileName)
     return BundledProgramFolder() + "/Data/" + fileName;
 }
 
-// The headers a chip's controls can name: both languages, every variant it shows.
-QStringList headerNames(const QString &name, const ChipDefinition &chip)
-{
-    QStringList names;
-    for (bool useC : {true, false}) {
-        if (chip.HaveMulLib == 0)
-            names << ConfigHeaderName(name, 0, false, false, useC);
-        if (chip.HaveMulLib == 1 && chip.HaveM0 == 1)
-            names << ConfigHeaderName(name, 1, true, false, useC);
-        if (chip.HaveMulLib == 1 && chip.HaveM1 == 1)
-            names << ConfigHeaderName(name, 1, false, true, useC);
-    }
-    return names;
-}
-
 } // namespace
 
 TEST(BundledChips, CatalogueCoversWhatThePagesAndTheParserUse)
@@ -56,7 +43,7 @@ TEST(BundledChips, CatalogueCoversWhatThePagesAndTheParserUse)
 
     QSet<int> haveC, itemTypes, packageTypes, pinCounts;
     bool bothVariants = false, oneVariant = false, multiLineHelp = false, careful = false, channelPin = false;
-    bool lowerCaseChannelPin = false, firstTkNamesNone = false;
+    bool lowerCaseChannelPin = false, firstTkNamesNone = false, channelPastTheLastNamesNone = false;
     for (const QString &name : table.names()) {
         const ChipDefinition chip = table.lookup(name);
         haveC << chip.HaveC;
@@ -75,9 +62,11 @@ TEST(BundledChips, CatalogueCoversWhatThePagesAndTheParserUse)
             for (const QString &pin : package.Pins) {
                 channelPin |= pin.contains(QStringLiteral("/TK"));
                 // Labels that show how the diagram reads them: lower case counts,
-                // and only the first "TK" does.
+                // only the first "TK" does, and a number past 31 names no channel.
                 lowerCaseChannelPin |= LabelChannel(pin) >= 0 && !pin.contains(QStringLiteral("TK"));
                 firstTkNamesNone |= LabelChannel(pin) < 0 && pin.count(QStringLiteral("TK")) > 1;
+                channelPastTheLastNamesNone |= LabelChannel(pin) < 0 && pin.count(QStringLiteral("TK")) == 1
+                                               && pin.contains(QRegularExpression(QStringLiteral("TK[0-9]")));
             }
         }
     }
@@ -92,6 +81,7 @@ TEST(BundledChips, CatalogueCoversWhatThePagesAndTheParserUse)
     EXPECT_TRUE(channelPin);
     EXPECT_TRUE(lowerCaseChannelPin);
     EXPECT_TRUE(firstTkNamesNone);
+    EXPECT_TRUE(channelPastTheLastNamesNone);
 }
 
 TEST(BundledChips, EveryHeaderDefinesEveryOptionAndAMixOfChannels)
@@ -99,12 +89,12 @@ TEST(BundledChips, EveryHeaderDefinesEveryOptionAndAMixOfChannels)
     ChipTable &table = bundled();
     for (const QString &name : table.names()) {
         const ChipDefinition chip = table.lookup(name);
-        int headers = 0;
-        for (const QString &file : headerNames(name, chip)) {
-            if (!QFileInfo::exists(dataPath(file)))
-                continue;
-            ++headers;
+        const QVector<ChipTemplate> templates = ChipTemplates(name, chip);
+        EXPECT_FALSE(templates.isEmpty()) << name.toStdString();
+        for (const ChipTemplate &t : templates) {
+            const QString &file = t.fileName;
             SCOPED_TRACE(file.toStdString());
+            ASSERT_TRUE(QFileInfo::exists(dataPath(file)));
             const QByteArray bytes = ReadFile(dataPath(file));
             EXPECT_TRUE(bytes.contains("\r\n"));
             EXPECT_EQ(file.endsWith(".H"), bytes.contains("#define"));
@@ -154,6 +144,5 @@ TEST(BundledChips, EveryHeaderDefinesEveryOptionAndAMixOfChannels)
         const QString first = ConfigHeaderName(name, chip.HaveMulLib, chip.HaveM0 == 1,
                                                chip.HaveM0 != 1 && chip.HaveM1 == 1, useC);
         EXPECT_TRUE(QFileInfo::exists(dataPath(first))) << first.toStdString();
-        EXPECT_GT(headers, 0) << name.toStdString();
     }
 }

@@ -157,10 +157,10 @@ TEST(CliLint, ReportsEachPlantedFaultOnceWithFileAndLine)
               "pinCnt=6\n"                      // 15 pin7 labelled too
               "pin1=VDD\n"                      // 16
               "pin2=P1.0/TK0\n"                 // 17
-              "pin3=P1.1/TK9\n"                 // 18 no template defines EnTk9
+              "pin3=p1.1/tk9\n"                 // 18 no template defines EnTk9
               "pin4=P1.2/TK1\n"                 // 19
-              "pin5=P1.3/TK2\n"                 // 20
-              "pin6=GND\n"                      // 21
+              "pin5=ADC3/TK40\n"               // 20 names no channel
+              "pin6=TKA/TK9\n"                  // 21 names no channel
               "pin7=P1.4/TK3\n"                 // 22
               "\n"                              // 23
               "[General_Cfg]\n"                 // 24
