@@ -54,6 +54,9 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     connect(&m_starter, &RunStarter::done, this, &CVexloDlg::onStarterDone);
     connect(&m_run, &LiveRun::finished, this, &CVexloDlg::onRunFinished);
     connect(&m_replay, &ReplayRun::finished, this, &CVexloDlg::replayFinished);
+    connect(&m_replay, &ReplayRun::finished, this, [this] {
+        setStatus(ReplaySummaryText(m_replay.FramesDelivered(), m_replay.MisfitLines()), false);
+    });
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &CVexloDlg::RefreshStatusLine);
 

@@ -67,6 +67,11 @@ QString StoppedLinkText(const LinkHealth::Snapshot &last)
     return QStringLiteral("调试已停止 · %1").arg(Totals(last));
 }
 
+QString ReplaySummaryText(uint64_t frames, uint64_t misfitLines)
+{
+    return QStringLiteral("回放结束 · %1 帧 · %2 行字段不全").arg(Count(frames), Count(misfitLines));
+}
+
 QString PortPermissionText(const QString &port, const QString &group)
 {
     return QStringLiteral("无权打开 %1：请把当前用户加入 %2 组（sudo usermod -aG %2 $USER），重新登录后再试")

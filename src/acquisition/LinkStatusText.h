@@ -29,6 +29,8 @@ QString LiveLinkText(const LinkHealth::Snapshot &now, const LinkRates &rates, co
 QString LostLinkText(const QString &port, int64_t lostAtMs);
 // After the stop: what the run received in all.
 QString StoppedLinkText(const LinkHealth::Snapshot &last);
+// After a replay: frames replayed and lines that did not hold their header's fields.
+QString ReplaySummaryText(uint64_t frames, uint64_t misfitLines);
 // The port exists but this user may not open it; `group` owns the port.
 QString PortPermissionText(const QString &port, const QString &group);
 // The adapter was found but may not be written to.

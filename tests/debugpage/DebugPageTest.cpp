@@ -568,6 +568,7 @@ TEST_F(DebugPageFiles, TwoRecordedRunsReplayIntoTheTableInTheOrderTheyArrived)
     ExpectRowsAreTailOf(page.dataView(), firstCount, secondCount, second);
     EXPECT_EQ(page.replay().FramesDelivered(), uint64_t(firstCount + secondCount));
     EXPECT_EQ(page.replay().MisfitLines(), 0u);
+    EXPECT_EQ(status(page), ReplaySummaryText(uint64_t(firstCount + secondCount), 0));
     // The end state: the path is forgotten, the channel list cleared, the check boxes stay.
     EXPECT_TRUE(page.dataFilePath().isEmpty());
     EXPECT_EQ(page.sampleSet().channelCount, 0);
