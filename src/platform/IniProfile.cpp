@@ -105,13 +105,17 @@ struct ProfileCodec
         }
     }
 
+    // A byte-order mark inside the text stays a character: the writer decodes
+    // line by line, and a line starting with one must read as the reader reads
+    // it within the whole file (not as a section, for "\uFEFF[Keys").
     QString decode(QByteArrayView bytes) const
     {
+        const auto keep = QStringConverter::Flag::ConvertInitialBom;
         switch (kind) {
-        case Utf16Le: return QStringDecoder(QStringDecoder::Utf16LE)(bytes);
-        case Utf16Be: return QStringDecoder(QStringDecoder::Utf16BE)(bytes);
-        case Utf8: return QString::fromUtf8(bytes);
-        default: return QString::fromLocal8Bit(bytes);
+        case Utf16Le: return QStringDecoder(QStringDecoder::Utf16LE, keep)(bytes);
+        case Utf16Be: return QStringDecoder(QStringDecoder::Utf16BE, keep)(bytes);
+        case Utf8: return QStringDecoder(QStringDecoder::Utf8, keep)(bytes);
+        default: return QStringDecoder(QStringDecoder::System, keep)(bytes);
         }
     }
 
