@@ -1,9 +1,11 @@
 // Renders the user manual from HTML into the PDF that the help menu opens.
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -24,6 +26,8 @@ int main(int argc, char *argv[])
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), font.family()});
     font.setPointSize(11);
     document.setDefaultFont(font);
+    // Pictures are named relative to the HTML file, not to wherever the build runs.
+    document.setBaseUrl(QUrl::fromLocalFile(QFileInfo(source).absolutePath() + QLatin1Char('/')));
     document.setHtml(QString::fromUtf8(source.readAll()));
 
     QPdfWriter writer(QString::fromLocal8Bit(argv[2]));
