@@ -1,11 +1,11 @@
 // Renders the user manual from HTML into the PDF that the help menu opens.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -26,11 +26,13 @@ int main(int argc, char *argv[])
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), font.family()});
     font.setPointSize(11);
     document.setDefaultFont(font);
-    // Pictures are named relative to the HTML file, not to wherever the build runs.
-    document.setBaseUrl(QUrl::fromLocalFile(QFileInfo(source).absolutePath() + QLatin1Char('/')));
+    // Pictures are named relative to the HTML file, not to wherever the build runs:
+    // the document loads them from the current folder, so work from the HTML's.
+    const QString output = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    QDir::setCurrent(QFileInfo(source).absolutePath());
     document.setHtml(QString::fromUtf8(source.readAll()));
 
-    QPdfWriter writer(QString::fromLocal8Bit(argv[2]));
+    QPdfWriter writer(output);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setTitle(QStringLiteral("触摸调试手册"));
     writer.setCreator(QStringLiteral("Kelvra"));
