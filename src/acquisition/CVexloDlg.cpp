@@ -20,7 +20,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
@@ -600,8 +602,13 @@ void CVexloDlg::OnSaveDataFile()
     QString path = GetSaveFileName(this, QString(), kDataFileFilter, QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
         path += QStringLiteral(".csv");
+        // The dialog asked about the name as chosen, not about this one.
+        if (QFileInfo::exists(path)
+            && !AskYesNo(this, QStringLiteral("%1 已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path))))
+            return;
+    }
     // A fresh recording starts with a fresh header.
     QFile::remove(path);
     m_dataFile.Set(path);

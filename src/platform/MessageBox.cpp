@@ -2,11 +2,18 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 std::function<void(const QString &)> &testHandler()
 {
     static std::function<void(const QString &)> handler;
+    return handler;
+}
+
+std::function<bool(const QString &)> &questionHandler()
+{
+    static std::function<bool(const QString &)> handler;
     return handler;
 }
 } // namespace
@@ -32,6 +39,23 @@ void OpenMessage(QWidget *owner, const QString &text)
                                 QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+bool AskYesNo(QWidget *owner, const QString &text)
+{
+    if (questionHandler())
+        return questionHandler()(text);
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void SetQuestionHandlerForTesting(std::function<bool(const QString &)> handler)
+{
+    questionHandler() = std::move(handler);
 }
 
 void SetMessageHandlerForTesting(std::function<void(const QString &)> handler)

@@ -585,6 +585,31 @@ TEST_F(DebugPageFiles, TwoRecordedRunsReplayIntoTheTableInTheOrderTheyArrived)
     answers << dir.filePath("LOUD.CSV");
     page.OnSaveDataFile();
     EXPECT_EQ(page.dataFilePath(), dir.filePath("LOUD.CSV")) << "the suffix in any case";
+
+    // "run.txt" records into "run.txt.csv": an existing one, which the dialog
+    // did not ask about, is replaced only when the user says so.
+    const QString earlier = WriteFile(dir, "run.txt.csv", "earlier recording");
+    QStringList questions;
+    QList<bool> replies{false, true};
+    SetQuestionHandlerForTesting([&](const QString &text) {
+        questions << text;
+        return replies.takeFirst();
+    });
+    answers << dir.filePath("run.txt");
+    page.OnSaveDataFile();
+    EXPECT_EQ(page.dataFilePath(), dir.filePath("LOUD.CSV")) << "kept after 否";
+    EXPECT_TRUE(QFile::exists(earlier));
+    answers << dir.filePath("run.txt");
+    page.OnSaveDataFile();
+    SetQuestionHandlerForTesting({});
+    EXPECT_EQ(page.dataFilePath(), earlier);
+    EXPECT_FALSE(QFile::exists(earlier)) << "a fresh recording after 是";
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0], QDir::toNativeSeparators(earlier) + " 已存在。\n要替换它吗？");
+    answers << dir.filePath("other.txt");
+    page.OnSaveDataFile();
+    EXPECT_EQ(page.dataFilePath(), dir.filePath("other.txt.csv")) << "no question without a file";
+    EXPECT_EQ(questions.size(), 2);
 }
 
 TEST_F(DebugPageFiles, LiveRunAndReplayNeverOverlapAndClosingDuringAReplayEndsCleanly)
