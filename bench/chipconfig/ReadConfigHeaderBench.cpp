@@ -1,6 +1,7 @@
 // What the configuration page does on the user-interface thread when it loads a
 // chip's config header (read the file, decode, ReadConfigHeader), for every
-// bundled chip over planted 1 MB headers, against the bundled header itself.
+// bundled chip over planted 1 MB headers, against the bundled header itself;
+// and the export of the chip's settings into such a header used as template.
 // None of them may hold the window for a second.
 //
 // Arguments: case, bundled chip. Cases: 0 the bundled header; 1 the bundled header repeated
@@ -10,6 +11,7 @@
 
 #include "chipconfig/ChipTable.h"
 #include "chipconfig/ConfigHeaderPatterns.h"
+#include "chipconfig/ExportConfigHeader.h"
 #include "chipconfig/LoadChipDefinitions.h"
 #include "chipconfig/ReadConfigHeader.h"
 #include "platform/TextFile.h"
@@ -113,6 +115,18 @@ void BM_LoadHeader(benchmark::State &state, bool formerRegex)
     }
 }
 
+// Exports the chip's settings into the planted header used as the template
+// (case, chip index), every channel enabled, as "导出" does.
+void BM_ExportHeader(benchmark::State &state)
+{
+    const Chip &chip = bundledChips()[int(state.range(1))];
+    const QByteArray planted = plantedHeader(chip, int(state.range(0)));
+    ChipDefinition record = chip.record;
+    record.ChannelEnabled.fill(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExportConfigHeader(planted, record));
+}
+
 void chipsAndCases(benchmark::internal::Benchmark *b)
 {
     for (int kind = 0; kind <= 3; ++kind)
@@ -124,5 +138,7 @@ void chipsAndCases(benchmark::internal::Benchmark *b)
 
 BENCHMARK_CAPTURE(BM_LoadHeader, scan, false)->Apply(chipsAndCases)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadHeader, regex, true)->Apply(chipsAndCases)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ExportHeader)->Apply(chipsAndCases)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
