@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs each fuzz target of a libFuzzer build for the given seconds, one after
 # the other, starting from its committed corpus (fuzz/corpus/<target>/) and a
 # working corpus kept between runs. Usage: run-fuzzers.sh BUILD_DIR SECONDS TARGET...
@@ -9,16 +9,37 @@ shift 2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 findings=$build/findings
 status=0
+# Allocation stacks cost more than half of the time of the targets that build
+# many small objects; a finding replayed by `make test-sanitize` shows them.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0}
+
+# CPU seconds (user + system) of the finished children of this shell, in
+# $cpu (`times` must run in this shell, not in a subshell).
+cpu_file=$(mktemp)
+trap 'rm -f "$cpu_file"' EXIT
+children_cpu() {
+    times >"$cpu_file"
+    cpu=$(tail -n 1 "$cpu_file" | awk '{
+        n = split($1 " " $2, t, " "); s = 0
+        for (i = 1; i <= n; ++i) { split(t[i], p, "m"); s += p[1] * 60 + p[2] }
+        printf "%.0f", s }')
+}
+
 for target in "$@"; do
     out=$findings/$target
     mkdir -p "$out/corpus"
     echo "== fuzz_$target for ${seconds} s"
+    children_cpu
+    before=$cpu
     if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
             -print_final_stats=1 -artifact_prefix="$out/" \
             "$out/corpus" "$source_dir/fuzz/corpus/$target" >"$out/log.txt" 2>&1; then
         status=1
     fi
+    children_cpu
+    after=$cpu
     grep -E '^stat::number_of_executed_units|^stat::average_exec_per_sec|^stat::new_units_added' "$out/log.txt" || true
+    echo "stat::cpu_seconds: $((after - before))" | tee -a "$out/log.txt"
     found=$(find "$out" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'slow-unit-*' -o -name 'oom-*' -o -name 'leak-*' \))
     if [ -n "$found" ]; then
         echo "   findings (mend the fault, then copy the input to fuzz/corpus/$target/):"

@@ -107,10 +107,12 @@ struct ProfileCodec
 
     // A byte-order mark inside the text stays a character: the writer decodes
     // line by line, and a line starting with one must read as the reader reads
-    // it within the whole file (not as a section, for "\uFEFF[Keys").
+    // it within the whole file (not as a section, for "\uFEFF[Keys"). Stateless,
+    // so a sequence cut by the end of the file is a replacement character, as it
+    // is once the writer has added a line after it.
     QString decode(QByteArrayView bytes) const
     {
-        const auto keep = QStringConverter::Flag::ConvertInitialBom;
+        const auto keep = QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless;
         switch (kind) {
         case Utf16Le: return QStringDecoder(QStringDecoder::Utf16LE, keep)(bytes);
         case Utf16Be: return QStringDecoder(QStringDecoder::Utf16BE, keep)(bytes);
