@@ -77,8 +77,14 @@ QByteArray PatchDefine(const QByteArray &text, const QByteArray &pattern, qint64
         if (!boost::regex_search(begin, end, first, *re))
             return text;
         QByteArray replacement;
-        if (first.size() > 1 && first[1].matched)
-            replacement = QByteArray(first[1].first, qsizetype(first[1].length()));
+        if (first.size() > 1 && first[1].matched) {
+            // Only the part of group 1 inside the match: with "\K" in a name
+            // the group starts before it, and would be written twice.
+            const char *from = std::max(first[1].first, first[0].first);
+            const char *to = std::min(first[1].second, first[0].second);
+            if (from < to)
+                replacement = QByteArray(from, qsizetype(to - from));
+        }
         replacement += QByteArray::number(value);
 
         // Built by hand rather than with regex_replace: a format string would read

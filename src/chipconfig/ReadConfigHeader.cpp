@@ -6,6 +6,7 @@
 
 #include <boost/regex.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -51,8 +52,13 @@ public:
             result.found = true;
             result.value = m.str(0);
             if (m.size() > 1 && m[1].matched) {
-                const auto offset = std::wstring::size_type(m[1].first - m[0].first);
-                result.value.erase(offset, std::wstring::size_type(m[1].length()));
+                // Group 1 can reach outside the match (a name holding "\K"):
+                // only the part inside it is taken out.
+                const auto begin = std::max(m[1].first, m[0].first);
+                const auto end = std::min(m[1].second, m[0].second);
+                if (begin < end)
+                    result.value.erase(std::wstring::size_type(begin - m[0].first),
+                                       std::wstring::size_type(end - begin));
             }
         } catch (const std::runtime_error &) {
             result = Match{};

@@ -131,11 +131,11 @@ TEST(ReadConfigHeader, OptionValues)
     const ChipDefinition before = chipWithOptions({
         option("TKLib_FREQ", 9), option("TKLib_SENS", 9), option("TKLib_BIG", 9),
         option("TKLib_MISSING", 9), option("TKLib_(", 9), option("TKLib_[A-Z]+", 9),
-        option("", 9),
+        option("", 9), option("\\KTKLib_K", 9),
     });
     const ChipDefinition chip = read("#define TKLib_FREQ  3\n#define TKLib_FREQ 1\n"
                                      "#define TKLib_SENS 0x10\n#define TKLib_BIG 4294967295\n"
-                                     "#define TKLib_ZED 42\n",
+                                     "#define TKLib_ZED 42\n#define TKLib_K 77\n",
                                      before);
     const auto &items = chip.ConfigWords[0].Items;
     EXPECT_EQ(items[0].CurrentValue, 3);           // first match
@@ -145,6 +145,7 @@ TEST(ReadConfigHeader, OptionValues)
     EXPECT_EQ(items[4].CurrentValue, 9);           // invalid pattern: skipped
     EXPECT_EQ(items[5].CurrentValue, 3);           // pattern syntax acts as syntax
     EXPECT_EQ(items[6].CurrentValue, 9);           // empty name finds nothing here
+    EXPECT_EQ(items[7].CurrentValue, 77);          // "\K" starts the match after group 1's start
 }
 
 TEST(ReadConfigHeaderFile, TurnsCrLfIntoLfAndReportsAMissingFile)
@@ -182,6 +183,8 @@ TEST(PatchDefine, ReplacesTheNumberOnly)
          "\xff\x01\r\n#define Other 1\n"},
         {"dollar and backslash in group 1 stay literal",
          "#define TK$1\\0_A 3\n", OptionPattern("TK\\$1\\\\0_A"), 4, "#define TK$1\\0_A 4\n"},
+        {"group 1 starting before the match (\\K) is not written twice", "#define TKLib_K 3\n",
+         OptionPattern("\\KTKLib_K"), 4, "#define TKLib_K 4\n"},
         {"invalid pattern leaves the text", "#define TKLib_( 3\n", OptionPattern("TKLib_("), 4,
          "#define TKLib_( 3\n"},
         {"bytes of other encodings pass through", "/* \xc4\xe3\xba\xc3 */ .define TKLib_Y 1 ; \xff\n",
