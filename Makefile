@@ -46,6 +46,8 @@ test-sanitize: deps
 # findings go to $(FUZZ_DIR)/findings/<target>/.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 180
+# When set, each target runs for this much CPU time instead (for a loaded machine).
+FUZZ_CPU_SECONDS ?=
 FUZZ_TARGETS ?= frame_stream ini_profile chip_definition config_header data_file debug_settings export_header
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
@@ -56,4 +58,4 @@ fuzz: deps
 	    -DKELVRA_FUZZ=ON -DKELVRA_BUILD_TESTS=OFF -DKELVRA_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"; \
 	fi
 	cmake --build $(FUZZ_DIR) --target fuzz_targets -j $(JOBS)
-	./tools/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	FUZZ_CPU_SECONDS=$(FUZZ_CPU_SECONDS) ./tools/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
