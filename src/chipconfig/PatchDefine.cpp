@@ -10,6 +10,8 @@ namespace {
 
 std::optional<boost::regex> compile(const QByteArray &pattern)
 {
+    if (IsRefusedDefinePattern(pattern))
+        return std::nullopt;
     try {
         return boost::regex(pattern.constData(), pattern.constData() + pattern.size(),
                             boost::regex::perl);
@@ -19,6 +21,16 @@ std::optional<boost::regex> compile(const QByteArray &pattern)
 }
 
 } // namespace
+
+bool IsRefusedDefinePattern(QByteArrayView pattern)
+{
+    return pattern.contains(QByteArrayView("(?#"));
+}
+
+bool IsRefusedDefinePattern(QStringView pattern)
+{
+    return pattern.contains(QStringView(u"(?#"));
+}
 
 QByteArray DefinePatternBytes(const QString &pattern)
 {

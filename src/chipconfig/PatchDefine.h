@@ -12,6 +12,12 @@
 // A pattern that the regular-expression library rejects, or a search that exceeds
 // its complexity limit, counts as "not found": nothing is patched.
 
+// Boost.Regex 1.74 never returns from compiling a possessive repeat followed by a
+// comment and more ("\s++(?#x)\s+"), so a pattern holding a comment "(?#" is
+// refused before it reaches the library, as if the library had rejected it.
+bool IsRefusedDefinePattern(QByteArrayView pattern);
+bool IsRefusedDefinePattern(QStringView pattern);
+
 // The pattern in the header's byte encoding (the local 8-bit code page).
 QByteArray DefinePatternBytes(const QString &pattern);
 

@@ -2,6 +2,7 @@
 
 #include "ConfigHeaderPatterns.h"
 #include "FindDefineDigits.h"
+#include "PatchDefine.h"
 #include "platform/TextFile.h"
 
 #include <boost/regex.hpp>
@@ -44,6 +45,10 @@ public:
     Match find(const QString &pattern) const
     {
         Match result;
+        if (IsRefusedDefinePattern(pattern)) {
+            result.failed = true;
+            return result;
+        }
         try {
             const boost::wregex re(pattern.toStdWString(), boost::regex::perl);
             boost::wsmatch m;

@@ -131,7 +131,7 @@ TEST(ReadConfigHeader, OptionValues)
     const ChipDefinition before = chipWithOptions({
         option("TKLib_FREQ", 9), option("TKLib_SENS", 9), option("TKLib_BIG", 9),
         option("TKLib_MISSING", 9), option("TKLib_(", 9), option("TKLib_[A-Z]+", 9),
-        option("", 9), option("\\KTKLib_K", 9),
+        option("", 9), option("\\KTKLib_K", 9), option("+(?#7)", 9),
     });
     const ChipDefinition chip = read("#define TKLib_FREQ  3\n#define TKLib_FREQ 1\n"
                                      "#define TKLib_SENS 0x10\n#define TKLib_BIG 4294967295\n"
@@ -146,6 +146,7 @@ TEST(ReadConfigHeader, OptionValues)
     EXPECT_EQ(items[5].CurrentValue, 3);           // pattern syntax acts as syntax
     EXPECT_EQ(items[6].CurrentValue, 9);           // empty name finds nothing here
     EXPECT_EQ(items[7].CurrentValue, 77);          // "\K" starts the match after group 1's start
+    EXPECT_EQ(items[8].CurrentValue, 9);           // a comment after "\s++" would never compile: skipped
 }
 
 TEST(ReadConfigHeaderFile, TurnsCrLfIntoLfAndReportsAMissingFile)
@@ -185,6 +186,8 @@ TEST(PatchDefine, ReplacesTheNumberOnly)
          "#define TK$1\\0_A 3\n", OptionPattern("TK\\$1\\\\0_A"), 4, "#define TK$1\\0_A 4\n"},
         {"group 1 starting before the match (\\K) is not written twice", "#define TKLib_K 3\n",
          OptionPattern("\\KTKLib_K"), 4, "#define TKLib_K 4\n"},
+        {"a pattern the regex library would never finish compiling leaves the text", "#define TKLib_C 3\n",
+         OptionPattern("+(?#7)"), 4, "#define TKLib_C 3\n"},
         {"invalid pattern leaves the text", "#define TKLib_( 3\n", OptionPattern("TKLib_("), 4,
          "#define TKLib_( 3\n"},
         {"bytes of other encodings pass through", "/* \xc4\xe3\xba\xc3 */ .define TKLib_Y 1 ; \xff\n",
