@@ -90,12 +90,9 @@ QByteArray PatchDefine(const QByteArray &text, const QByteArray &pattern, qint64
             return text;
         QByteArray replacement;
         if (first.size() > 1 && first[1].matched) {
-            // Only the part of group 1 inside the match: with "\K" in a name
-            // the group starts before it, and would be written twice.
-            const char *from = std::max(first[1].first, first[0].first);
-            const char *to = std::min(first[1].second, first[0].second);
-            if (from < to)
-                replacement = QByteArray(from, qsizetype(to - from));
+            // Only what lies inside the match: the rest would be written twice.
+            const auto [from, to] = GroupInsideMatch(first[1].first, first[1].second, first[0].first, first[0].second);
+            replacement = QByteArray(from, qsizetype(to - from));
         }
         replacement += QByteArray::number(value);
 

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 // Config headers are patched as bytes, so text in any encoding around the define
 // lines passes through untouched. Patterns are the ones of ConfigHeaderPatterns.h.
@@ -17,6 +19,16 @@
 // refused before it reaches the library, as if the library had rejected it.
 bool IsRefusedDefinePattern(QByteArrayView pattern);
 bool IsRefusedDefinePattern(QStringView pattern);
+
+// The part [first, second) of a match's group 1 that lies inside the whole match:
+// with "\K" in a name the group starts before the match. Empty when none does.
+template <class It>
+std::pair<It, It> GroupInsideMatch(It groupFirst, It groupSecond, It matchFirst, It matchSecond)
+{
+    const It from = std::max(groupFirst, matchFirst);
+    const It to = std::max(from, std::min(groupSecond, matchSecond));
+    return {from, to};
+}
 
 // The pattern in the header's byte encoding (the local 8-bit code page).
 QByteArray DefinePatternBytes(const QString &pattern);

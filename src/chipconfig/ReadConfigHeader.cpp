@@ -7,7 +7,6 @@
 
 #include <boost/regex.hpp>
 
-#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -57,13 +56,8 @@ public:
             result.found = true;
             result.value = m.str(0);
             if (m.size() > 1 && m[1].matched) {
-                // Group 1 can reach outside the match (a name holding "\K"):
-                // only the part inside it is taken out.
-                const auto begin = std::max(m[1].first, m[0].first);
-                const auto end = std::min(m[1].second, m[0].second);
-                if (begin < end)
-                    result.value.erase(std::wstring::size_type(begin - m[0].first),
-                                       std::wstring::size_type(end - begin));
+                const auto [from, to] = GroupInsideMatch(m[1].first, m[1].second, m[0].first, m[0].second);
+                result.value.erase(std::wstring::size_type(from - m[0].first), std::wstring::size_type(to - from));
             }
         } catch (const std::runtime_error &) {
             result = Match{};
