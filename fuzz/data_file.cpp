@@ -4,7 +4,7 @@
 #include "FuzzTarget.h"
 
 #include "acquisition/DataFileReader.h"
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <QBuffer>
 

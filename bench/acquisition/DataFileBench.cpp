@@ -12,7 +12,7 @@
 #include "acquisition/DataFilePath.h"
 #include "acquisition/DataFileReader.h"
 #include "acquisition/DataFileWriter.h"
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <QFile>
 #include <QTemporaryDir>

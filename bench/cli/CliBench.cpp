@@ -12,7 +12,7 @@
 #include "acquisition/DataFileWriter.h"
 #include "acquisition/DecodeCapture.h"
 #include "acquisition/FrameParser.h"
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <QFile>
 #include <QTemporaryDir>

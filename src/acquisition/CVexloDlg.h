@@ -9,8 +9,8 @@
 #include "ReplayRun.h"
 #include "RunFlags.h"
 #include "RunStarter.h"
-#include "SampleSet.h"
-#include "SampleSink.h"
+#include "model/SampleSet.h"
+#include "model/SampleSink.h"
 #include "platform/CDialogEx.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "DataFileReader.h"
 
-#include "SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <QFile>
 

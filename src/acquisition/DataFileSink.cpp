@@ -1,7 +1,7 @@
 #include "DataFileSink.h"
 
 #include "DataFileWriter.h"
-#include "SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <QFileDevice>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleSink.h"
+#include "model/SampleSink.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "DataFileStats.h"
 
 #include "DataFileReader.h"
-#include "SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <algorithm>
 #include <limits>

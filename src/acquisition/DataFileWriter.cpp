@@ -1,6 +1,6 @@
 #include "DataFileWriter.h"
 
-#include "SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <QFile>
 #include <QFileInfo>

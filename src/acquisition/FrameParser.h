@@ -2,8 +2,8 @@
 
 #include "LinkHealth.h"
 #include "RunFlags.h"
-#include "SampleSet.h"
-#include "SampleSink.h"
+#include "model/SampleSet.h"
+#include "model/SampleSink.h"
 #include "chipconfig/ChipTable.h"
 
 #include <cstdint>

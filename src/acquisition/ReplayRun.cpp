@@ -4,8 +4,8 @@
 #include "DataFilePath.h"
 #include "DataFileReader.h"
 #include "RunFlags.h"
-#include "SampleSet.h"
-#include "SampleSink.h"
+#include "model/SampleSet.h"
+#include "model/SampleSink.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
 #include "KeyTest.h"
 
 #include "SuggestedThreshold.h"
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,5 @@
 #include "TextFile.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 QByteArray ToLfLineEnds(const QByteArray &bytes)
 {
@@ -29,48 +26,28 @@ QByteArray ToCrLfLineEnds(const QByteArray &bytes)
     return out;
 }
 
-bool ReadSmallFile(const QString &path, QByteArray *content)
+bool ReadSmallFile(const QString &path, QByteArray *content, QString *reason)
 {
-    // Follows links: a link to a device is refused like the device.
-    if (!QFileInfo(path).isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.size() > kMaxReadFileBytes)
-        return false;
-    // One byte more than the size tells a file that grew past the cap meanwhile.
-    QByteArray bytes = file.read(file.size() + 1);
-    if (bytes.size() > kMaxReadFileBytes)
-        return false;
-    *content = std::move(bytes);
-    return true;
+    return ReadUserFile(path, content, reason);
 }
 
-bool ReadTextFile(const QString &path, QByteArray *content)
+bool ReadTextFile(const QString &path, QByteArray *content, QString *reason)
 {
     QByteArray bytes;
-    if (!ReadSmallFile(path, &bytes))
+    if (!ReadSmallFile(path, &bytes, reason))
         return false;
     *content = ToLfLineEnds(bytes);
     return true;
 }
 
-bool WriteTextFile(const QString &path, const QByteArray &content)
+bool WriteTextFile(const QString &path, const QByteArray &content, QString *reason, QString *note)
 {
-    return WriteTextFileBytes(path, ToCrLfLineEnds(content));
+    return WriteTextFileBytes(path, ToCrLfLineEnds(content), reason, note);
 }
 
-bool WriteTextFileBytes(const QString &path, const QByteArray &bytes)
+bool WriteTextFileBytes(const QString &path, const QByteArray &bytes, QString *reason, QString *note)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteUserFile(path, bytes, reason, note);
 }
 
 QByteArray EncodeUtf16LeWithBom(const QString &text)

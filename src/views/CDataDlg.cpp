@@ -2,7 +2,7 @@
 
 #include "IsOnScreen.h"
 #include "SampleTableModel.h"
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>

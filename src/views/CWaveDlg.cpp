@@ -8,7 +8,7 @@
 #include "WaveLayout.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #include "FrameHistory.h"
 
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <algorithm>
 #include <bit>

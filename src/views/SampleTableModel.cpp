@@ -1,7 +1,7 @@
 #include "SampleTableModel.h"
 
 #include "ColorRefToQColor.h"
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <QBrush>
 

@@ -1,7 +1,7 @@
 #include "TableRowStore.h"
 
 #include "FrameHistory.h"
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <algorithm>
 

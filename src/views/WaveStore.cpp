@@ -1,6 +1,6 @@
 #include "WaveStore.h"
 
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <algorithm>
 

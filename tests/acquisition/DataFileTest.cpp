@@ -2,6 +2,7 @@
 
 #include "acquisition/DataFileReader.h"
 #include "acquisition/DataFileWriter.h"
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 #include "views/SampleSetMaker.h"
 
@@ -47,32 +48,6 @@ std::vector<int> BlockSizes(DataFileReader &reader, SampleSet &set)
     } while (!reader.AtEnd() && sizes.size() < 1000);
     return sizes;
 }
-
-// Lowers the file size limit for the scope; a write past it fails with EFBIG
-// instead of killing the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lower = m_old;
-        lower.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &lower) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
 
 } // namespace
 

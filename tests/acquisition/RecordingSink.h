@@ -1,7 +1,7 @@
 #pragma once
 
-#include "acquisition/SampleSet.h"
-#include "acquisition/SampleSink.h"
+#include "model/SampleSet.h"
+#include "model/SampleSink.h"
 
 #include <QThread>
 

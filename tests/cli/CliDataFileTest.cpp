@@ -6,7 +6,7 @@
 
 #include "FrameEncoder.h"
 #include "acquisition/DataFileReader.h"
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 
 #include <QFile>
 #include <QFileInfo>

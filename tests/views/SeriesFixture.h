@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acquisition/SampleSet.h"
+#include "model/SampleSet.h"
 #include "views/FrameHistory.h"
 #include "views/SeriesHistory.h"
 

@@ -1,0 +1,180 @@
+// The one reader and writer of the user's files, on real file systems: named
+// pipes, devices, dangling links, a full disk and a file-size limit.
+
+#include "platform/UserFile.h"
+#include "support/FullDisk.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList ScratchFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QStringList{QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+bool IsFifo(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+} // namespace
+
+TEST(UserFile, ReadingRefusesWhatIsNoRegularFileAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fine = WriteFile(dir, "fine.h", "#define A 1\r\n");
+    const QString big = WriteFile(dir, "big.h", "");
+    ASSERT_TRUE(QFile::resize(big, kMaxReadFileBytes + 1));
+    const QString fifo = dir.filePath("fifo.h");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.h");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString dangling = dir.filePath("dangling.h");
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.h"), dangling));
+    const QString folder = dir.filePath("folder.h");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    struct Case { QString path; bool ok; const char *reasonHas; };
+    const Case cases[] = {
+        {fine, true, ""},
+        {big, false, "larger than 16 MiB"},
+        {fifo, false, "named pipe"},
+        {zero, false, "device"},
+        {dangling, false, "does not exist"},
+        {folder, false, "folder"},
+        {dir.filePath("missing.h"), false, "no such file"},
+    };
+    for (const Case &c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray bytes;
+        QString reason;
+        EXPECT_EQ(ReadUserFile(c.path, &bytes, &reason), c.ok) << c.path.toStdString();
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reasonHas))) << reason.toStdString();
+        // The streaming open refuses the same, without blocking on the pipe.
+        QFile file;
+        EXPECT_EQ(OpenUserFileForReading(c.path, file, &reason), c.ok || c.path == big) << c.path.toStdString();
+        EXPECT_LT(clock.elapsed(), 2000);
+    }
+}
+
+TEST(UserFile, WritingReplacesWholeAndKeepsLinks)
+{
+    QTemporaryDir dir;
+    const QString real = WriteFile(dir, "real.h", "old\r\n");
+    ASSERT_TRUE(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QString link = dir.filePath("link.h");
+    ASSERT_TRUE(QFile::link(real, link));
+
+    QString reason;
+    QString note;
+    ASSERT_TRUE(WriteUserFile(link, "new\r\n", &reason, &note)) << reason.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(real), QByteArray("new\r\n"));
+    EXPECT_EQ(QFile::permissions(real) & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    EXPECT_TRUE(note.isEmpty());
+    EXPECT_TRUE(ScratchFiles(dir.path()).isEmpty());
+
+    // A hard link is split by the replacement: said, and the other name keeps the old bytes.
+    const QString other = dir.filePath("other.h");
+    ASSERT_EQ(::link(QFile::encodeName(real).constData(), QFile::encodeName(other).constData()), 0);
+    ASSERT_TRUE(WriteUserFile(real, "newer\r\n", &reason, &note));
+    EXPECT_TRUE(note.contains(QLatin1String("hard link"))) << note.toStdString();
+    EXPECT_EQ(ReadFile(other), QByteArray("new\r\n"));
+}
+
+TEST(UserFile, WritingRefusesPipesDevicesAndDanglingLinks)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("out.h");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString null = dir.filePath("null.h");
+    ASSERT_TRUE(QFile::link("/dev/null", null));
+    const QString dangling = dir.filePath("dangling.h");
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.h"), dangling));
+
+    for (const QString &path : {fifo, null, dangling, dir.path()}) {
+        QString reason;
+        EXPECT_FALSE(WriteUserFile(path, "x", &reason)) << path.toStdString();
+        EXPECT_FALSE(reason.isEmpty());
+    }
+    EXPECT_TRUE(IsFifo(fifo));
+    EXPECT_TRUE(QFileInfo(null).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone.h")));
+    EXPECT_TRUE(ScratchFiles(dir.path()).isEmpty());
+}
+
+TEST(UserFile, AFullDiskKeepsTheOldFileAndSaysSo)
+{
+    FullFileSystem disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const QString path = disk.filePath("cfg.h");
+    const QByteArray old = "#define TKLib_TK0_F_THRESHOLD 40\r\n";
+    ASSERT_TRUE(WriteUserFile(path, old));
+    disk.Fill();
+
+    // Small writes sit in buffers until the flush: exactly the case that must not pass.
+    for (const QByteArray &content : {QByteArray(100, 'a'), QByteArray(200 * 1024, 'b')}) {
+        QString reason;
+        EXPECT_FALSE(WriteUserFile(path, content, &reason)) << content.size();
+        EXPECT_TRUE(reason.contains(QLatin1String("space"))) << reason.toStdString();
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_TRUE(ScratchFiles(disk.path()).isEmpty());
+    }
+
+    // Streaming writes fail at the write that did not fit, not later.
+    UserFileWriter writer(path);
+    if (writer.Open()) {
+        bool ok = true;
+        for (int i = 0; ok && i < 100; ++i)
+            ok = writer.Write(QByteArray(4096, 'c'));
+        EXPECT_FALSE(ok && writer.Commit());
+    }
+    EXPECT_FALSE(writer.Reason().isEmpty());
+    EXPECT_EQ(ReadFile(path), old);
+}
+
+TEST(UserFile, AFileSizeLimitKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "data.csv", "old");
+    FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.ok());
+    QString reason;
+    EXPECT_FALSE(WriteUserFile(path, QByteArray(5000, 'x'), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(ReadFile(path), QByteArray("old"));
+    EXPECT_TRUE(ScratchFiles(dir.path()).isEmpty());
+}
+
+TEST(UserFile, AppendRefusesPipesWithoutBlocking)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("rec.csv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile file;
+    QString reason;
+    EXPECT_FALSE(OpenUserFileForAppend(fifo, file, &reason));
+    EXPECT_TRUE(reason.contains(QLatin1String("pipe"))) << reason.toStdString();
+
+    const QString fresh = dir.filePath("new.csv");
+    ASSERT_TRUE(OpenUserFileForAppend(fresh, file, &reason)) << reason.toStdString();
+    EXPECT_EQ(file.write("ab"), 2);
+    file.close();
+    ASSERT_TRUE(OpenUserFileForAppend(fresh, file, &reason));
+    EXPECT_EQ(file.write("c"), 1);
+    file.close();
+    EXPECT_EQ(ReadFile(fresh), QByteArray("abc"));
+}
