@@ -82,7 +82,8 @@ TEST(UserFile, WritingReplacesWholeAndKeepsLinks)
     ASSERT_TRUE(WriteUserFile(link, "new\r\n", &reason, &note)) << reason.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(ReadFile(real), QByteArray("new\r\n"));
-    EXPECT_EQ(QFile::permissions(real) & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    EXPECT_EQ(QFile::permissions(real) & 0xF0FF, // owner, group, others (not "user")
+               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     EXPECT_TRUE(note.isEmpty());
     EXPECT_TRUE(ScratchFiles(dir.path()).isEmpty());
 

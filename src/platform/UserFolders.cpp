@@ -1,0 +1,53 @@
+#include "UserFolders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+struct Overrides
+{
+    QString data;
+    QString config;
+};
+
+Overrides &overrides()
+{
+    static Overrides folders;
+    return folders;
+}
+
+QString Ensure(const QString &folder)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return QString();
+    return QDir(folder).absolutePath();
+}
+
+QString Base(QStandardPaths::StandardLocation location)
+{
+    // The generic location plus our own name, so the folder does not depend on
+    // the executable's name or the organisation name the profile needs.
+    const QString root = QStandardPaths::writableLocation(location);
+    return root.isEmpty() ? QString() : root + QStringLiteral("/Kelvra");
+}
+
+} // namespace
+
+QString UserDataFolder()
+{
+    const QString &set = overrides().data;
+    return Ensure(set.isEmpty() ? Base(QStandardPaths::GenericDataLocation) : set);
+}
+
+QString UserConfigFolder()
+{
+    const QString &set = overrides().config;
+    return Ensure(set.isEmpty() ? Base(QStandardPaths::GenericConfigLocation) : set);
+}
+
+void SetUserFoldersForTesting(const QString &dataFolder, const QString &configFolder)
+{
+    overrides().data = dataFolder;
+    overrides().config = configFolder;
+}
