@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kColumnWidths[KeyTest::kColumns] = {50, 50, 100, 100, 100, 100, 100, 60};
+constexpr int kColumnWidths[KeyTest::kColumns] = {50, 50, 100, 100, 100, 100, 100, 60, 130};
 constexpr int kRowHeight = 19;
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "KeyTest.h"
 
+#include "KeyFigures.h"
 #include "SuggestedThreshold.h"
 #include "model/SampleSet.h"
 
@@ -84,7 +85,7 @@ bool KeyTest::OnSampleSet(const SampleSet &set, const KeyMap &keyMap, std::vecto
         if (!testable(set, keyMap, m_key))
             giveUpKey(set, keyMap, messages);
         else if (m_phase == 1)
-            pressStep(set, slotOf(set, keyMap, m_key), messages);
+            pressStep(set, keyMap, slotOf(set, keyMap, m_key), messages);
         else
             releaseStep(set, keyMap, slotOf(set, keyMap, m_key), messages);
     }
@@ -117,6 +118,7 @@ void KeyTest::noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vector<
 void KeyTest::judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
 {
     m_noiseCount = kNoiseSamples + 1;
+    m_record.KeepNoise(set, m_buffer);
     m_noiseMax.fill(0);
     m_noiseMin.fill(0);
     const int channels = channelCount(set);
@@ -138,7 +140,8 @@ void KeyTest::judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vector
         }
         m_noiseMax[s] = largest;
         m_noiseMin[s] = smallest;
-        const bool noisy = sum > kNoiseSumLimit || uint32_t(largestAbs) > uint32_t(m_noiseThresholds[s] / 2);
+        const bool noisy = sum > kNoiseSumLimit ||
+                           (m_presetsKnown && uint32_t(largestAbs) > uint32_t(m_noiseThresholds[s] / 2));
         const uint32_t colour = noisy ? kRed : kGreen;
         if (noisy)
             messages.push_back({QStringLiteral("Key%1噪声过大，建议重新布线或者调整电源！").arg(i + 1), kRed});
@@ -166,6 +169,7 @@ void KeyTest::promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &
     m_streak = 0;
     if (m_key < channelCount(set)) {
         m_phase = 1;
+        m_record.BeginAttempt();
         messages.push_back(
             {QStringLiteral("开始Key%1第%2次测试，请按住该键！").arg(m_key + 1).arg(m_attempt + 1), kWindowText});
         return;
@@ -174,12 +178,22 @@ void KeyTest::promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &
     m_running = false;
 }
 
-void KeyTest::pressStep(const SampleSet &set, int slot, std::vector<KeyTestMessage> &messages)
+uint32_t KeyTest::testedSlots(const SampleSet &set, const KeyMap &keyMap) const
+{
+    uint32_t mask = 0;
+    for (int i = 0; i < channelCount(set); ++i)
+        if (testable(set, keyMap, i))
+            mask |= 1u << slotOf(set, keyMap, i);
+    return mask;
+}
+
+void KeyTest::pressStep(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages)
 {
     const int key = m_key + 1;
     const int attempt = int(m_attempt) + 1;
     for (int j = 0; j < sampleCount(set); ++j) {
         const int16_t d = set.differenceValues[slot][j];
+        m_record.Look(set, j);
         if (int32_t(d) > set.compareValue)
             m_buffer[slot][m_streak++] = d;
         else
@@ -195,6 +209,7 @@ void KeyTest::pressStep(const SampleSet &set, int slot, std::vector<KeyTestMessa
             const int t = m_results.testedCount;
             m_results.testedChannels[t] = set.channelNumbers[slot];
             m_results.results[t] = std::max(m_results.results[t], mean);
+            m_record.PressFound(set, slot, j, int(m_attempt), mean, testedSlots(set, keyMap));
         } else if (m_runCount >= uint32_t(kAttemptSamples)) {
             messages.push_back({QStringLiteral("Key%1第%2次测试未检测到阈值").arg(key).arg(attempt), kRed});
             messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键！").arg(key).arg(attempt), kWindowText});
@@ -215,6 +230,7 @@ void KeyTest::releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot,
 {
     const int16_t level = int16_t(uint16_t(uint32_t(set.compareValue) & 0xFFFFu));
     for (int j = 0; j < sampleCount(set); ++j) {
+        m_record.Release(set.differenceValues[slot][j]);
         if (set.differenceValues[slot][j] < level)
             ++m_streak;
         else
@@ -240,11 +256,14 @@ void KeyTest::finishKey(const SampleSet &set, const KeyMap &keyMap, int slot,
     const uint16_t preset = set.deviceThresholds[slot];
     m_results.testedChannels[t] = uint8_t(channel);
     m_testedRow[t] = row;
-    setCell(row, PresetColumn, QString::number(preset), kPresetCell);
+    setCell(row, PresetColumn, m_presetsKnown ? QString::number(preset) : QStringLiteral("-"), kPresetCell);
     const uint16_t r = m_results.results[t];
+    m_record.FinishKey(t, m_key + 1, channel, m_presetsKnown ? int(preset) : -1, r, slot, m_noiseMax[slot],
+                       m_noiseMin[slot]);
     if (r == 0) {
         setCell(row, TouchChangeColumn, QStringLiteral("未检测到"), kRed);
         setCell(row, RatioColumn, QStringLiteral("-"), kRed);
+        setCell(row, MarginColumn, QStringLiteral("-"), kRed);
     } else {
         messages.push_back(
             {QStringLiteral("Key%1测试阈值为%2，当前设置阈值为%3").arg(m_key + 1).arg(r).arg(preset), kBlue});
@@ -268,6 +287,7 @@ void KeyTest::giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<
 {
     // Its attempts so far do not count towards the next key.
     m_results.results[m_results.testedCount] = 0;
+    m_record.DropKey();
     m_attempt = 0;
     m_key = nextTestable(set, keyMap, m_key + 1);
     promptOrFinish(set, messages);
@@ -278,6 +298,12 @@ void KeyTest::writeSuggestion(int testedIndex)
     const uint32_t suggestion = SuggestedThreshold(m_results.results[testedIndex], m_percentEntry);
     setCell(m_testedRow[testedIndex], SuggestionColumn, QString::number(suggestion),
             suggestion < m_results.minimumThreshold ? kRed : kResultCells);
+    // The margins move with the suggestion.
+    if (size_t(testedIndex) < m_record.Keys().size()) {
+        const KeyFigures figures = ComputeKeyFigures(m_record.Keys()[testedIndex], m_percentEntry);
+        setCell(m_testedRow[testedIndex], MarginColumn, MarginsCellText(figures),
+                figures.MarginsNegative() || figures.CrossTalkTooHigh() ? kRed : kResultCells);
+    }
 }
 
 void KeyTest::SetPercentEntry(int entry)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyTestRecord.h"
 #include "KeyTestResults.h"
 
 #include <QString>
@@ -71,6 +72,7 @@ public:
         NoiseMaxColumn,
         NoiseMinColumn,
         RatioColumn, // touch change / noise peak-to-peak
+        MarginColumn, // margins and the worst cross-talk
         kColumns
     };
     using Row = std::array<KeyTestCell, kColumns>;
@@ -95,6 +97,11 @@ public:
     // Changes whenever the table does, so a view redraws only then.
     uint64_t TableRevision() const { return m_tableRevision; }
     const KeyTestResults &Results() const { return m_results; }
+    // The samples behind the results: noise, presses and cross-talk per key.
+    const KeyTestRecord &Record() const { return m_record; }
+    // A recording carries no device thresholds: the preset column then shows
+    // "-" and noise is judged by its sum alone.
+    void SetPresetsKnown(bool known) { m_presetsKnown = known; }
     // True between Start() and the end of the test.
     bool Running() const { return m_running; }
     int Phase() const { return m_phase; }
@@ -108,11 +115,12 @@ private:
     void writeSuggestion(int testedIndex);
     void noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
     void judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
-    void pressStep(const SampleSet &set, int slot, std::vector<KeyTestMessage> &messages);
+    void pressStep(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages);
     void releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages);
     void finishKey(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages);
     void giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
     void promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &messages);
+    uint32_t testedSlots(const SampleSet &set, const KeyMap &keyMap) const;
 
     bool m_running = false;
     int m_phase = 0;
@@ -122,7 +130,9 @@ private:
     uint32_t m_streak = 0;
     uint32_t m_attempt = 0;
     int m_percentEntry = 0;
+    bool m_presetsKnown = true;
     KeyTestResults m_results;
+    KeyTestRecord m_record;
     std::array<int, kMaxKeys> m_testedRow{};   // table row of each finished key
     std::array<int, kMaxKeys> m_rowOfKey{};    // table row of each key index, -1 none
     std::array<uint16_t, kMaxKeys> m_noiseThresholds{};

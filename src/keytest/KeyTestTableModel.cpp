@@ -6,7 +6,8 @@
 namespace {
 
 const char *const kHeaders[KeyTest::kColumns] = {"键值",       "通道号",     "当前预设阈值", "触摸变化值",
-                                                 "触摸建议值", "噪声最大值", "噪声最小值",   "信噪比"};
+                                                 "触摸建议值", "噪声最大值", "噪声最小值",   "信噪比",
+                                                 "余量/串扰"};
 
 } // namespace
 

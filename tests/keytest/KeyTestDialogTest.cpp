@@ -101,10 +101,10 @@ TEST_F(KeyTestDialog, ControlsOfTheDialog)
 
     QTableView *table = dlg.Item<QTableView>(CKeyTestDlg::IDC_RESULTS);
     ASSERT_TRUE(table);
-    const char *headers[] = {"键值", "通道号", "当前预设阈值", "触摸变化值", "触摸建议值", "噪声最大值", "噪声最小值", "信噪比"};
+    const char *headers[] = {"键值", "通道号", "当前预设阈值", "触摸变化值", "触摸建议值", "噪声最大值", "噪声最小值", "信噪比", "余量/串扰"};
     const int widths[] = {50, 50, 100, 100, 100, 100, 100};
-    ASSERT_EQ(table->model()->columnCount(), 8);
-    for (int c = 0; c < 8; ++c) {
+    ASSERT_EQ(table->model()->columnCount(), 9);
+    for (int c = 0; c < 9; ++c) {
         EXPECT_EQ(table->model()->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(headers[c]));
         if (c < 7)
             EXPECT_EQ(table->columnWidth(c), widths[c]);

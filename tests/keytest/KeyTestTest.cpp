@@ -159,7 +159,8 @@ TEST(KeyTestResult, LargestOfThreeAttemptsAndItsSuggestions)
     EXPECT_EQ(rig.test.Results().results[0], 52);
     EXPECT_EQ(rig.test.Results().results[1], 0);
 
-    // A percentage change rewrites the suggestion and nothing else.
+    // A percentage change rewrites the suggestion and the margins that
+    // follow from it, and nothing else.
     const std::vector<KeyTest::Row> before = rig.test.Rows();
     const size_t messages = rig.messages.size();
     for (auto [entry, suggestion] : {std::pair{1, "26"}, {2, "31"}, {0, "20"}}) {
@@ -168,6 +169,8 @@ TEST(KeyTestResult, LargestOfThreeAttemptsAndItsSuggestions)
             for (int column = 0; column < KeyTest::kColumns; ++column) {
                 if (row == 0 && column == KeyTest::SuggestionColumn)
                     EXPECT_EQ(rig.cell(row, column).text, suggestion);
+                else if (row == 0 && column == KeyTest::MarginColumn) // the noise was 0
+                    EXPECT_TRUE(rig.cell(row, column).text.startsWith(QStringLiteral("+%1/").arg(suggestion)));
                 else
                     EXPECT_EQ(rig.cell(row, column).text, before[row][column].text) << row << "," << column;
             }

@@ -1,0 +1,64 @@
+#include "KeyFigures.h"
+
+#include "KeyTestRecord.h"
+#include "SuggestedThreshold.h"
+
+#include <algorithm>
+#include <cmath>
+
+KeyFigures ComputeKeyFigures(const KeyRecord &key, int percentEntry)
+{
+    KeyFigures f;
+    f.noisePeakToPeak = int32_t(key.noiseMax) - int32_t(key.noiseMin);
+    if (key.touchChange == 0)
+        return f;
+    f.detected = true;
+    f.suggested = SuggestedThreshold(key.touchChange, percentEntry);
+    f.snr = double(key.touchChange) / double(std::max(1, f.noisePeakToPeak));
+
+    const int32_t suggested = int32_t(f.suggested);
+    int32_t weakest = key.touchChange;
+    for (const KeyPressTrace &p : key.presses)
+        if (p.mean != 0)
+            weakest = std::min<int32_t>(weakest, p.mean);
+    f.falseDetectionMargin = suggested - key.noiseMax;
+    f.detectionMargin = weakest - suggested;
+    if (suggested > 0) {
+        f.falseDetectionShare = double(f.falseDetectionMargin) / suggested;
+        f.detectionShare = double(f.detectionMargin) / suggested;
+    }
+
+    for (const KeyNeighbour &n : key.neighbours) {
+        const double share = double(n.largest) / double(key.touchChange);
+        if (f.worstChannel < 0 || share > f.worstShare) {
+            f.worstChannel = n.channel;
+            f.worstShare = share;
+        }
+    }
+    return f;
+}
+
+QString ShareText(double share)
+{
+    return QStringLiteral("%1%").arg(std::lround(share * 100));
+}
+
+QString MarginsText(const KeyFigures &f)
+{
+    return QStringLiteral("%1/%2")
+        .arg(QString::asprintf("%+d", f.falseDetectionMargin), QString::asprintf("%+d", f.detectionMargin));
+}
+
+QString CrossTalkText(const KeyFigures &f)
+{
+    if (f.worstChannel < 0)
+        return QStringLiteral("-");
+    return QStringLiteral("TK%1 %2").arg(f.worstChannel).arg(ShareText(f.worstShare));
+}
+
+QString MarginsCellText(const KeyFigures &f)
+{
+    if (!f.detected)
+        return QStringLiteral("-");
+    return MarginsText(f) + u' ' + CrossTalkText(f);
+}
