@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run demo test deps configure build test-sanitize fuzz
+.PHONY: run demo test deps configure build test-sanitize fuzz package
 
 run: build
 	@./tools/run-kelvra.sh $(BUILD_DIR)/bin/kelvra
@@ -34,7 +34,7 @@ SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 test-sanitize: deps
 	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
-	  cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVRA_BUILD_BENCH=OFF \
+	  cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVRA_BUILD_BENCH=OFF -DKELVRA_TEST_PACKAGE=OFF \
 	    "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_FLAGS)"; \
 	fi
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
@@ -59,3 +59,7 @@ fuzz: deps
 	fi
 	cmake --build $(FUZZ_DIR) --target fuzz_targets -j $(JOBS)
 	FUZZ_CPU_SECONDS=$(FUZZ_CPU_SECONDS) ./tools/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The Debian package (build/kelvra_*.deb); install it with sudo apt install ./build/kelvra_*.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB

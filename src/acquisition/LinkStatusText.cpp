@@ -80,7 +80,7 @@ QString PortPermissionText(const QString &port, const QString &group)
 
 QString AdapterPermissionText()
 {
-    return QStringLiteral("找到调试器，但无权写入：请安装 tools/99-kelvra-adapter.rules（见 README），重新插入调试器后再试");
+    return QStringLiteral("找到调试器，但无权写入：请安装 tools/70-kelvra-adapter.rules（见 README），重新插入调试器后再试");
 }
 
 QString SerialPortGroup(const QString &port)

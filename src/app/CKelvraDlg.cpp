@@ -1,4 +1,6 @@
 #include "CKelvraDlg.h"
+
+#include "platform/ProgramFolder.h"
 #include "platform/MessageBox.h"
 #include <QDir>
 #include <QFileInfo>
@@ -155,18 +157,17 @@ void CKelvraDlg::changeEvent(QEvent *event)
     }
 }
 
-QString CKelvraDlg::ManualPath(const QString &executablePath)
+QString CKelvraDlg::ManualPath(const QString &folder)
 {
-    const qsizetype cut = qMax(executablePath.lastIndexOf(u'\\'), executablePath.lastIndexOf(u'/'));
-    const QChar separator = cut >= 0 ? executablePath[cut] : QChar(u'/');
-    return executablePath.left(qMax<qsizetype>(cut, 0)) + separator + kManualFileName;
+    const QChar separator = folder.contains(u'\\') ? QChar(u'\\') : QChar(u'/');
+    return folder.endsWith(separator) ? folder + kManualFileName : folder + separator + kManualFileName;
 }
 
 void CKelvraDlg::OnHelpManual()
 {
     // A missing manual is not reported; a manual that nothing here can open
     // is, with where it lies, so that the user can take it elsewhere.
-    const QString path = ManualPath(QCoreApplication::applicationFilePath());
+    const QString path = ManualPath(ProgramFolder());
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)) && QFileInfo::exists(path))
         ShowMessage(this, QStringLiteral("没有找到可以打开 PDF 文件的程序。\n手册位于：%1").arg(QDir::toNativeSeparators(path)));
 }

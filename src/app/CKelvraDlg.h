@@ -36,8 +36,8 @@ public:
     // The menu command with the given id, or null.
     QAction *commandAction(int id) const;
 
-    // The manual beside the executable whose full path is given.
-    static QString ManualPath(const QString &executablePath);
+    // The manual in the given program folder (ProgramFolder()).
+    static QString ManualPath(const QString &folder);
 
     // Lays the client area (below the menu bar) out for cx x cy pixels.
     void OnSize(int cx, int cy);

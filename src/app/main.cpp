@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -30,6 +31,13 @@ bool displayAvailable()
 
 int main(int argc, char *argv[])
 {
+    // Answered without a display, so scripts and package checks can ask.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kelvra %s\n", KELVRA_VERSION);
+            return 0;
+        }
+    }
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "kelvra: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"

@@ -126,8 +126,8 @@ TEST_F(MainWindow, FixedSizeUntilMaximised)
 
 TEST(MainWindowManual, PathBesideTheExecutable)
 {
-    EXPECT_EQ(CKelvraDlg::ManualPath("C:\\tools\\app.exe"), QStringLiteral("C:\\tools\\触摸调试手册.pdf"));
-    EXPECT_EQ(CKelvraDlg::ManualPath("/opt/kelvra/bin/kelvra"), QStringLiteral("/opt/kelvra/bin/触摸调试手册.pdf"));
+    EXPECT_EQ(CKelvraDlg::ManualPath("C:\\tools"), QStringLiteral("C:\\tools\\触摸调试手册.pdf"));
+    EXPECT_EQ(CKelvraDlg::ManualPath("/usr/share/kelvra"), QStringLiteral("/usr/share/kelvra/触摸调试手册.pdf"));
 }
 
 TEST(MainWindowProfile, KeyAndApplicationName)
