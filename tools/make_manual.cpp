@@ -1,13 +1,65 @@
 // Renders the user manual from HTML into the PDF that the help menu opens.
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
+#include <QPainter>
+#include <QtMath>
 #include <QPdfWriter>
+#include <QScreen>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <cstdio>
+
+namespace {
+
+bool IsHeading(const QTextBlock &block)
+{
+    return block.blockFormat().headingLevel() > 0;
+}
+
+// A heading at the foot of a page, with its text on the next, starts the next
+// page instead. The document is laid out page by page; a heading whose block
+// and the first line of what follows do not end on the same page gets a page
+// break before it, and the layout is done again from there.
+void KeepHeadingsWithText(QTextDocument &document)
+{
+    const qreal pageHeight = document.pageSize().height();
+    for (int pass = 0; pass < 200; ++pass) {
+        bool moved = false;
+        QAbstractTextDocumentLayout *layout = document.documentLayout();
+        layout->documentSize(); // the whole document laid out, not only what was asked for
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (!IsHeading(block) || !block.next().isValid() || IsHeading(block.next()))
+                continue;
+            const QRectF heading = layout->blockBoundingRect(block);
+            const QRectF next = layout->blockBoundingRect(block.next());
+            const qreal nextLine = next.top() + qMin<qreal>(next.height(), 40.0);
+            if (int(nextLine / pageHeight) == int(heading.top() / pageHeight))
+                continue;
+            // The break goes before the first of the headings that lead to the text.
+            QTextBlock first = block;
+            while (first.previous().isValid() && IsHeading(first.previous()))
+                first = first.previous();
+            if (first.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                continue; // starts a page already: the text is just long
+            for (QTextBlock b = first; b != block.next(); b = b.next()) {
+                QTextBlockFormat format = b.blockFormat();
+                format.setPageBreakPolicy(b == first ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+                QTextCursor(b).setBlockFormat(format);
+            }
+            moved = true;
+            break; // everything after it moved: lay out again
+        }
+        if (!moved)
+            return;
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -23,7 +75,11 @@ int main(int argc, char *argv[])
     }
     QTextDocument document;
     QFont font;
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), font.family()});
+    // A font whose characters map back to their own code points in the PDF, so
+    // that its text can be searched and copied (with a CJK font that also
+    // covers the Kangxi radicals, the PDF maps 手 to the radical ⼿ and digits
+    // get lost).
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), font.family()});
     font.setPointSize(11);
     document.setDefaultFont(font);
     // Pictures are named relative to the HTML file, not to wherever the build runs:
@@ -34,8 +90,46 @@ int main(int argc, char *argv[])
 
     QPdfWriter writer(output);
     writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(18, 16, 18, 12), QPageLayout::Millimeter);
     writer.setTitle(QStringLiteral("触摸调试手册"));
     writer.setCreator(QStringLiteral("Kelvra"));
-    document.print(&writer);
-    return 0;
+
+    // Laid out in screen pixels, as the pictures are sized; the painter scales
+    // to the writer's resolution. The foot of each page keeps room for its number.
+    const qreal scale = writer.resolution() / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    const QRectF body = writer.pageLayout().paintRectPixels(writer.resolution());
+    const qreal footer = 28;
+    const QSizeF page(body.width() / scale, body.height() / scale - footer);
+    document.setDocumentMargin(0);
+    document.setPageSize(page);
+    KeepHeadingsWithText(document);
+
+    QPainter painter(&writer);
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    const int pages = qCeil(layout->documentSize().height() / page.height());
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0)
+            writer.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        // Only what starts on this page: a line that ends on the boundary is not
+        // drawn (and clipped) on the next page too, which would put its text in
+        // the PDF twice.
+        const QRectF view(0, index * page.height() + 1, page.width(), page.height() - 1);
+        painter.translate(0, -index * page.height());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        layout->draw(&painter, context);
+        painter.restore();
+        painter.save();
+        painter.scale(scale, scale);
+        QFont numberFont = font;
+        numberFont.setPixelSize(12);
+        painter.setFont(numberFont);
+        painter.drawText(QRectF(0, page.height(), page.width(), footer), Qt::AlignCenter,
+                         QString::number(index + 1));
+        painter.restore();
+    }
+    return painter.end() ? 0 : 1;
 }

@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"record", RunRecordCommand, "record a live run from a serial port into a data file"},
     {"decode", RunDecodeCommand, "decode a raw capture of the serial stream into a data file"},
     {"stats", RunStatsCommand, "per-channel figures and noise of a data file"},
+    {"convert", RunConvertCommand, "a data file as UTF-8 CSV with readable column names"},
 };
 
 QString Overview()
