@@ -6,6 +6,7 @@
 #include "LinkStatusText.h"
 #include "SerialPortNameFromText.h"
 #include "keytest/CKeyTestDlg.h"
+#include "keytest/KeyStatusView.h"
 #include "platform/CTabCtrl.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -72,6 +73,7 @@ CVexloDlg::CVexloDlg(QWidget *parent)
 
     m_innerTab->InsertItem(0, QStringLiteral("数据显示"));
     m_innerTab->InsertItem(1, QStringLiteral("曲线显示"));
+    m_innerTab->InsertItem(2, QStringLiteral("按键状态"));
     m_wave = new CWaveDlg(m_innerTab);
     m_data = new CDataDlg(m_innerTab);
     m_data->ShareFrames(m_wave->Frames()); // one history for both views
@@ -81,6 +83,10 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_wave->Frames()->SetDropNotice([this](uint64_t dropped) { showHistoryNotice(dropped); });
     m_wave->setGeometry(m_innerTab->PageRect());
     m_data->setGeometry(m_innerTab->PageRect());
+    m_keyStatus = new KeyStatusView(m_innerTab);
+    m_keyStatus->SetKeyMap(&m_keys.keyMap);
+    m_keyStatus->setGeometry(m_innerTab->PageRect());
+    m_keyStatus->hide();
     m_innerTab->SetCurSel(0);
     m_data->show();
     m_wave->hide();
@@ -187,6 +193,8 @@ void CVexloDlg::resizeEvent(QResizeEvent *event)
         m_wave->setGeometry(pages);
     if (m_data)
         m_data->setGeometry(pages);
+    if (m_keyStatus)
+        m_keyStatus->setGeometry(pages);
 }
 
 void CVexloDlg::ApplyHistoryBudget(const QString &memoryMB)
@@ -430,6 +438,7 @@ void CVexloDlg::OnInnerTabChanged(int index)
 {
     m_data->setVisible(index == 0);
     m_wave->setVisible(index == 1);
+    m_keyStatus->setVisible(index == 2);
 }
 
 void CVexloDlg::OnKeyTest()
@@ -478,6 +487,7 @@ void CVexloDlg::RebuildChannelPanel(const SampleSet &set)
         return;
     showChannelChecks(set);
     colourSwatches();
+    m_keyStatus->StartRun(true);
     if (set.keyTestAllowed == 0) {
         m_keyTest->setEnabled(false);
     } else if (set.keyTestAllowed == 1) {
@@ -539,6 +549,7 @@ void CVexloDlg::showChannelChecks(const SampleSet &set)
 
 void CVexloDlg::ShowReplayChannels(const SampleSet &set)
 {
+    m_keyStatus->StartRun(false); // a data file holds no device thresholds
     showChannelChecks(set);
     for (int s = set.channelCount; s < kRows; ++s)
         m_channelCheck[s]->hide(); // rows of an earlier replay with more channels
@@ -556,6 +567,7 @@ void CVexloDlg::DeliverToViews(const SampleSet &set)
 {
     m_wave->OnSampleSet(set);
     m_data->OnSampleSet(set);
+    m_keyStatus->OnSampleSet(set);
 }
 
 void CVexloDlg::DeliverToKeyTest(const SampleSet &set)
@@ -567,6 +579,7 @@ void CVexloDlg::AcquisitionEnd()
 {
     m_wave->OnAcquisitionEnd();
     m_data->OnAcquisitionEnd();
+    m_keyStatus->OnAcquisitionEnd();
     emit acquisitionEnded();
 }
 

@@ -22,6 +22,7 @@
 class CColorStatic;
 class CDataDlg;
 class CKeyTestDlg;
+class KeyStatusView;
 class CMyComboBox;
 class CTabCtrl;
 class CWaveDlg;
@@ -31,8 +32,8 @@ class QComboBox;
 class QPushButton;
 
 // The debugging page ("测试", dialog 129): port, baud rate and supply, start and
-// stop of a live run, the channel panel with key numbers, and the two views in an
-// inner tab. It owns the run state and the sample set; the reader thread reaches
+// stop of a live run, the channel panel with key numbers, and the views in an
+// inner tab (table, waveforms, key status). It owns the run state and the sample set; the reader thread reaches
 // it through a blocking adapter, so its sink methods run on the user-interface
 // thread (recording excepted).
 class CVexloDlg : public CDialogEx, public SampleSink
@@ -112,6 +113,7 @@ public:
 
     CWaveDlg *waveView() const { return m_wave; }
     CDataDlg *dataView() const { return m_data; }
+    KeyStatusView *keyStatusView() const { return m_keyStatus; }
     CKeyTestDlg *keyTestDialog() const { return m_keyTestDlg; }
     const SampleSet &sampleSet() const { return m_sampleSet; }
     const std::array<int32_t, kRows> &keyMap() const { return m_keys.keyMap; }
@@ -174,6 +176,7 @@ private:
     CTabCtrl *m_innerTab = nullptr;
     CDataDlg *m_data = nullptr;
     CWaveDlg *m_wave = nullptr;
+    KeyStatusView *m_keyStatus = nullptr;
     QLabel *m_historyNotice = nullptr;
     QString m_historyMemoryMB; // "History"/"MemoryMB" of the last settings file loaded
     CKeyTestDlg *m_keyTestDlg = nullptr;

@@ -1,0 +1,35 @@
+#include "KeyStatusTile.h"
+
+QString TenthsText(int tenths)
+{
+    return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+KeyStatusTile MakeKeyStatusTile(const KeyStatus::Channel &c, int keyNumber, KeyStatus::LevelSource source,
+                                bool thresholdsKnown)
+{
+    KeyStatusTile tile;
+    tile.title = QStringLiteral("TK%1").arg(c.channel, 2, 10, QLatin1Char('0'));
+    if (keyNumber > 0)
+        tile.title += QStringLiteral("  Key%1").arg(keyNumber);
+    const QString none = QStringLiteral("-");
+    tile.difference = QStringLiteral("差值 %1").arg(c.hasSample ? QString::number(c.difference) : none);
+    if (!c.hasSample)
+        tile.level = QString();
+    else if (c.level <= 0)
+        tile.level = QStringLiteral("不判断触摸");
+    else if (source == KeyStatus::LevelSource::DeviceThresholds)
+        tile.level = QStringLiteral("阈值 %1").arg(c.level);
+    else if (thresholdsKnown)
+        tile.level = QStringLiteral("比较值 %1").arg(c.level);
+    else
+        tile.level = QStringLiteral("比较值 %1（阈值未知）").arg(c.level);
+    if (c.noisePeakToPeak < 0)
+        tile.noise = QStringLiteral("噪声 -");
+    else
+        tile.noise = QStringLiteral("噪声 %1  σ %2").arg(c.noisePeakToPeak).arg(c.noiseStdDev, 0, 'f', 1);
+    tile.snr = QStringLiteral("信噪比 %1").arg(c.snrTenths < 0 ? none : TenthsText(c.snrTenths));
+    tile.snrLow = c.snrTenths >= 0 && c.snrTenths < 50;
+    tile.touches = QStringLiteral("触摸 %1").arg(c.touchCount);
+    return tile;
+}
