@@ -2,6 +2,8 @@
 #include "keytest/KeyStatus.h"
 #include "keytest/KeyStatusView.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -63,8 +65,15 @@ void BM_KeyStatusRefresh(benchmark::State &state)
     view.StartRun(true);
     for (const auto &set : sets)
         view.OnSampleSet(*set);
+    // Until the offscreen window is exposed, nothing would be drawn.
+    for (int i = 0; i < 100 && view.PaintCount() == 0; ++i) {
+        QCoreApplication::processEvents();
+        view.RefreshNow();
+    }
+    const int before = view.PaintCount();
     for (auto _ : state)
         view.RefreshNow();
+    state.counters["paints"] = benchmark::Counter(double(view.PaintCount() - before) / double(state.iterations()));
 }
 
 } // namespace
