@@ -2,27 +2,13 @@
 
 #include "FrameHistory.h"
 
-#include <algorithm>
+#include "platform/PhysicalMemory.h"
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include <algorithm>
 
 uint64_t DefaultHistoryBudget()
 {
-    uint64_t physical = 0;
-#ifdef Q_OS_WIN
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof(status);
-    if (GlobalMemoryStatusEx(&status))
-        physical = status.ullTotalPhys;
-#else
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0)
-        physical = uint64_t(pages) * uint64_t(pageSize);
-#endif
+    const uint64_t physical = PhysicalMemoryBytes();
     if (physical == 0)
         return uint64_t(1) << 30;
     return std::max(physical / 4, FrameHistory::kMinimumBudget);
