@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QScreen>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -36,8 +37,11 @@ void KeepHeadingsWithText(QTextDocument &document)
             if (!IsHeading(block) || !block.next().isValid() || IsHeading(block.next()))
                 continue;
             const QRectF heading = layout->blockBoundingRect(block);
+            // Where the first line of what follows lies: the layout moves a line
+            // that does not fit (a picture) to the next page, within its block.
             const QRectF next = layout->blockBoundingRect(block.next());
-            const qreal nextLine = next.top() + qMin<qreal>(next.height(), 40.0);
+            const QTextLayout *lines = block.next().layout();
+            const qreal nextLine = next.top() + (lines && lines->lineCount() > 0 ? lines->lineAt(0).y() + 1 : 1);
             if (int(nextLine / pageHeight) == int(heading.top() / pageHeight))
                 continue;
             // The break goes before the first of the headings that lead to the text.
