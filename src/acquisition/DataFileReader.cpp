@@ -150,8 +150,10 @@ void DataFileReader::FinishLine(SampleSet &set)
         const bool readsRest = field == 0 || (field - 1) % 3 == 2;
         FinishField(set, field, readsRest ? rest : 0);
     }
-    if (m_field + 1 != m_headerFields)
+    if (m_field + 1 != m_headerFields) {
         ++m_misfitLines;
+        m_misfitRows.set(size_t(set.sampleCount));
+    }
     ++m_framesRead;
     ++set.sampleCount;
     m_field = m_phase = 0;
@@ -162,6 +164,7 @@ void DataFileReader::FinishLine(SampleSet &set)
 int DataFileReader::ReadBlock(SampleSet &set)
 {
     set.sampleCount = 0;
+    m_misfitRows.reset();
     if (!m_device) {
         m_atEnd = true;
         return 0;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -58,6 +59,8 @@ public:
     // the header's number of fields (they were read by the rules above).
     uint64_t FramesRead() const { return m_framesRead; }
     uint64_t MisfitLines() const { return m_misfitLines; }
+    // Which rows of the last block were such lines.
+    const std::bitset<128> &MisfitRows() const { return m_misfitRows; }
 
 private:
     bool Refill();
@@ -78,6 +81,7 @@ private:
     int m_headerFields = 0;
     uint64_t m_framesRead = 0;
     uint64_t m_misfitLines = 0;
+    std::bitset<128> m_misfitRows;
 
     // The line being read.
     int m_field = 0;        // index of the field being read (= commas seen)

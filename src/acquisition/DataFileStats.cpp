@@ -38,10 +38,12 @@ class QuietestWindow
 public:
     static constexpr int kWindow = DataFileStats::kNoiseWindow;
 
-    void Add(int32_t v)
+    // v is the value of the frame at `fileIndex` in the file.
+    void Add(int32_t v, uint64_t fileIndex)
     {
         const uint64_t i = m_count++;
         m_values[i % kWindow] = v;
+        m_fileIndex[i % kWindow] = fileIndex;
         Push(m_max, i, [&](int32_t back) { return back <= v; });
         Push(m_min, i, [&](int32_t back) { return back >= v; });
         const uint64_t first = i + 1 >= kWindow ? i + 1 - kWindow : 0;
@@ -51,7 +53,7 @@ public:
             const int32_t spread = Value(m_max.Front()) - Value(m_min.Front());
             if (!m_haveFull || spread < m_best) {
                 m_best = spread;
-                m_bestStart = first;
+                m_bestStart = m_fileIndex[first % kWindow];
                 m_haveFull = true;
             }
         }
@@ -66,7 +68,7 @@ public:
             *frames = kWindow;
         } else if (m_count > 0) {
             *spread = Value(m_max.Front()) - Value(m_min.Front());
-            *start = 0;
+            *start = m_fileIndex[0];
             *frames = m_count;
         }
     }
@@ -101,6 +103,7 @@ private:
     int32_t Value(uint64_t i) const { return m_values[i % kWindow]; }
 
     int32_t m_values[kWindow] = {};
+    uint64_t m_fileIndex[kWindow] = {};
     Queue m_max, m_min;
     uint64_t m_count = 0;
     int32_t m_best = 0;
@@ -132,7 +135,7 @@ DataFileStatsAccumulator::~DataFileStatsAccumulator()
     delete m_state;
 }
 
-void DataFileStatsAccumulator::Add(const SampleSet &set)
+void DataFileStatsAccumulator::Add(const SampleSet &set, const std::bitset<128> &leaveOut)
 {
     State &s = *m_state;
     if (s.channelCount < 0) {
@@ -140,15 +143,18 @@ void DataFileStatsAccumulator::Add(const SampleSet &set)
         std::copy_n(set.channelNumbers, s.channelCount, s.channelNumbers);
     }
     const int frames = std::clamp(set.sampleCount, 0, SampleSet::kMaxSamples);
+    const uint64_t firstIndex = s.frames;
     s.frames += uint64_t(frames);
     for (int c = 0; c < s.channelCount; ++c) {
         ChannelState &ch = s.channels[c];
-        ch.frames += uint64_t(frames);
         for (int i = 0; i < frames; ++i) {
+            if (leaveOut.test(size_t(i)))
+                continue;
+            ++ch.frames;
             ch.base.Add(set.baseValues[c][i]);
             ch.current.Add(set.currentValues[c][i]);
             ch.difference.Add(set.differenceValues[c][i]);
-            ch.noise.Add(set.differenceValues[c][i]);
+            ch.noise.Add(set.differenceValues[c][i], firstIndex + uint64_t(i));
         }
     }
 }
@@ -191,7 +197,7 @@ bool ComputeDataFileStats(const QString &path, DataFileStats *stats, QString *er
     // An empty block still fixes the channel list.
     while (!reader.AtEnd()) {
         reader.ReadBlock(*set);
-        accumulator.Add(*set);
+        accumulator.Add(*set, reader.MisfitRows());
     }
     *stats = accumulator.Result();
     stats->headerFields = reader.HeaderFieldCount();

@@ -48,7 +48,8 @@ CKelvraDlg::CKelvraDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, false)
     buildMenu();
 
     // The catalogue is filled before either page exists.
-    LoadChipDefinitions();
+    QStringList skippedChips;
+    LoadChipDefinitions(&skippedChips);
 
     m_tab = Place(new CTabCtrl(m_client), IDC_TAB, 1, 3, 690, 464);
     m_tab->InsertItem(0, QStringLiteral("配置"));
@@ -63,6 +64,8 @@ CKelvraDlg::CKelvraDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, false)
     m_configPage->show();
     m_debugPage->hide();
     UpdateFileCommands();
+    if (!skippedChips.isEmpty())
+        OpenMessage(this, SkippedChipsMessage(skippedChips));
 
     // The dialog's size; it changes only by maximising and restoring.
     const QSize client = MapDialogRect(0, 0, 683, 461).size();

@@ -10,6 +10,7 @@
 #include "LeadingInt32.h"
 #include "OptionHelpText.h"
 #include "OptionToolTip.h"
+#include "PageOptionValues.h"
 #include "PaintPackageDiagram.h"
 #include "ReadConfigHeader.h"
 #include "platform/FileDialog.h"
@@ -111,20 +112,6 @@ void FitCaption(QWidget *control)
         font.setPointSizeF(font.pointSizeF() - 0.5);
         control->setFont(font);
     }
-}
-
-// A value truncated toward zero for display. A header may hold any run of digits;
-// beyond 64 bits the value stops at the nearest limit rather than wrapping round.
-qint64 TruncatedValue(double value)
-{
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (std::isnan(value))
-        return 0;
-    if (value >= limit)
-        return std::numeric_limits<qint64>::max();
-    if (value < -limit)
-        return std::numeric_limits<qint64>::min();
-    return qint64(value);
 }
 
 } // namespace
@@ -476,20 +463,15 @@ void CTouchKeyToolDlg::RefreshConfigPage()
             if (item.ItemType == 0) {
                 QComboBox *list = m_slotList[size_t(s)];
                 list->clear();
-                int select = 0;
-                for (int k = 0; k < item.Choices.size(); ++k) {
+                for (int k = 0; k < item.Choices.size(); ++k)
                     list->insertItem(k, item.Choices[k].Name);
-                    if (item.Choices[k].Value == item.CurrentValue)
-                        select = k;
-                }
-                list->setCurrentIndex(item.Choices.isEmpty() ? -1 : select);
+                list->setCurrentIndex(ShownChoice(item));
                 list->setToolTip(toolTip);
                 list->show();
             } else if (item.ItemType == 1) {
                 QComboBox *number = m_slotNumber[size_t(s)];
                 number->clear();
-                // Truncated toward zero; 64 bits so that unsigned 32-bit values show as they are.
-                number->addItem(QString::number(TruncatedValue(item.CurrentValue)));
+                number->addItem(ShownNumber(item));
                 number->addItem(QStringLiteral("%1 - %2")
                                     .arg(TruncatedValue(item.ItemMin))
                                     .arg(TruncatedValue(item.ItemMax)));
@@ -695,21 +677,13 @@ void CTouchKeyToolDlg::closeEvent(QCloseEvent *event)
 
 void CTouchKeyToolDlg::TakeExportValues(ChipDefinition &chip) const
 {
-    // An option without an input control (label only, or beyond the last slot)
-    // carries the value its header was read with, so the export keeps it rather
-    // than writing a value the page never showed.
+    static_assert(kSlotCount == kOptionSlotCount);
     int s = 0;
     for (ConfigWord &word : chip.ConfigWords) {
         for (ConfigItem &item : word.Items) {
-            if (s >= kSlotCount || (item.ItemType != 0 && item.ItemType != 1)) {
-                item.ExportValue = item.CurrentValue;
-            } else if (item.ItemType == 0) {
-                const int index = m_slotList[size_t(s)]->currentIndex();
-                if (index >= 0 && index < item.Choices.size())
-                    item.ExportValue = item.Choices[index].Value;
-            } else if (item.ItemType == 1) {
-                item.ExportValue = LeadingInt32(m_slotNumber[size_t(s)]->currentText());
-            }
+            const bool shown = s < kSlotCount;
+            item.ExportValue = OptionExportValue(item, s, shown ? m_slotList[size_t(s)]->currentIndex() : -1,
+                                                 shown ? m_slotNumber[size_t(s)]->currentText() : QString());
             ++s;
         }
     }

@@ -43,17 +43,18 @@ ConfigHeaderExport ExportConfigHeader(const QByteArray &templateText, const Chip
     ConfigHeaderExport result;
     QByteArray &text = result.text;
     text = templateText;
+    DefineSearchBudget budget;
 
     for (int n = 0; n < kChannelCount; ++n) {
         const QByteArray enable = DefinePatternBytes(ChannelEnablePattern(n));
-        if (!ContainsDefine(text, enable))
+        if (!ContainsDefine(text, enable, &budget))
             continue;
         if (chip.ChannelEnabled[size_t(n)] != 0) {
-            text = PatchDefine(text, enable, 1);
+            text = PatchDefine(text, enable, 1, &budget);
             const QByteArray threshold = DefinePatternBytes(ChannelThresholdPattern(n));
-            text = PatchDefine(text, threshold, qint64(uint32_t(chip.ChannelThreshold[size_t(n)])));
+            text = PatchDefine(text, threshold, qint64(uint32_t(chip.ChannelThreshold[size_t(n)])), &budget);
         } else {
-            text = PatchDefine(text, enable, 0);
+            text = PatchDefine(text, enable, 0, &budget);
         }
     }
 
@@ -72,7 +73,7 @@ ConfigHeaderExport ExportConfigHeader(const QByteArray &templateText, const Chip
                 if (item.ItemType == 0 && !item.Choices.isEmpty() && !IsChoice(item, item.ExportValue))
                     report(OptionValueIssue::NoSuchChoice);
                 if (IsUsableSaveCfg(item.SaveCfg)) // as on reading: never search a longer one
-                    text = PatchDefine(text, OptionPattern(item.SaveCfg), *value);
+                    text = PatchDefine(text, OptionPattern(item.SaveCfg), *value, &budget);
             }
             ++slot;
         }

@@ -1,6 +1,7 @@
 #include "FindFileIgnoringCase.h"
 
-#include <QDir>
+#include "FolderListing.h"
+
 #include <QFileInfo>
 
 QString FindFileIgnoringCase(const QString &folder, const QString &fileName)
@@ -8,10 +9,5 @@ QString FindFileIgnoringCase(const QString &folder, const QString &fileName)
     const QString exact = folder + u'/' + fileName;
     if (fileName.isEmpty() || QFileInfo::exists(exact))
         return exact;
-    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &entry : entries) {
-        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-            return folder + u'/' + entry;
-    }
-    return exact;
+    return FolderListing(folder).Find(fileName);
 }

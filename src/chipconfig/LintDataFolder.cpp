@@ -2,7 +2,7 @@
 
 #include "ChipTemplates.h"
 #include "ConfigHeaderPatterns.h"
-#include "FindFileIgnoringCase.h"
+#include "FolderListing.h"
 #include "LoadChipDefinitions.h"
 #include "PackageGeometry.h"
 #include "PatchDefine.h"
@@ -80,7 +80,7 @@ QString Describe(const QString &value)
 class Linter
 {
 public:
-    explicit Linter(const QString &dataFolder) : m_folder(dataFolder) {}
+    explicit Linter(const QString &dataFolder) : m_folder(dataFolder), m_listing(dataFolder) {}
 
     QVector<LintFinding> Run();
 
@@ -98,6 +98,7 @@ private:
                   const QSet<int> &offered, bool checkChannels);
 
     QString m_folder;
+    FolderListing m_listing;
     QVector<LintFinding> m_out;
 };
 
@@ -271,7 +272,7 @@ QSet<int> Linter::LintTemplates(const QString &file, const QString &chipName, co
     const QString general = QStringLiteral("General");
     for (const ChipTemplate &t : ChipTemplates(chipName, chip)) {
         // Found as the program finds it: a name differing only in case will do.
-        const QString path = FindFileIgnoringCase(m_folder, t.fileName);
+        const QString path = m_listing.Find(t.fileName);
         QByteArray bytes;
         if (!QFileInfo(path).isFile()) {
             // The line of the key that makes the program expect this file.
@@ -297,10 +298,18 @@ QSet<int> Linter::LintTemplates(const QString &file, const QString &chipName, co
     for (int w = 0; w < chip.ConfigWords.size(); ++w) {
         for (int j = 0; j < chip.ConfigWords[w].Items.size(); ++j) {
             const ConfigItem &item = chip.ConfigWords[w].Items[j];
-            if (!item.SaveCfg.isEmpty() && !DefineMatchLines(QByteArray(), OptionPattern(item.SaveCfg)))
-                Add(file, ini.lineOf(QStringLiteral("General_Cfg%1_Item%2").arg(w).arg(j), "SaveCfg"),
-                    QStringLiteral("SaveCfg %1 is not a valid pattern; the option is never read or written")
-                        .arg(item.SaveCfg));
+            if (item.SaveCfg.isEmpty())
+                continue;
+            const int line = ini.lineOf(QStringLiteral("General_Cfg%1_Item%2").arg(w).arg(j), "SaveCfg");
+            if (!IsUsableSaveCfg(item.SaveCfg))
+                Add(file, line, QStringLiteral("SaveCfg %1 is longer than %2 bytes; the option is never read or written")
+                                    .arg(item.SaveCfg).arg(kMaxSaveCfgBytes));
+            else if (item.SaveCfg.contains(QStringLiteral("(?#")))
+                Add(file, line, QStringLiteral("SaveCfg %1 holds a pattern comment \"(?#\"; the option is never read or written")
+                                    .arg(item.SaveCfg));
+            else if (!DefineMatchLines(QByteArray(), OptionPattern(item.SaveCfg)))
+                Add(file, line, QStringLiteral("SaveCfg %1 is not a valid pattern; the option is never read or written")
+                                    .arg(item.SaveCfg));
         }
     }
     return offered;
@@ -336,13 +345,24 @@ void Linter::LintTemplate(const QString &path, const ChipDefinition &chip, const
                                          .arg(value).arg(n).arg(chip.Threshold_Min).arg(chip.Threshold_Max));
     }
 
+    DefineSearchBudget budget; // as the page's reading of this template has
     for (const ConfigWord &word : shown.ConfigWords) {
         for (const ConfigItem &item : word.Items) {
-            if (item.SaveCfg.isEmpty())
+            if (item.SaveCfg.isEmpty() || !IsUsableSaveCfg(item.SaveCfg))
                 continue;
-            const std::optional<QVector<int>> lines = DefineMatchLines(bytes, OptionPattern(item.SaveCfg));
+            DefineSearchResult searched = DefineSearchResult::Searched;
+            const std::optional<QVector<int>> lines =
+                DefineMatchLines(bytes, OptionPattern(item.SaveCfg), &searched, &budget);
+            if (searched == DefineSearchResult::TooComplex)
+                Add(path, 0, QStringLiteral("SaveCfg %1 of option %2 is no valid pattern here: its search gives up "
+                                            "(too many steps); the option is never read or written")
+                                 .arg(item.SaveCfg, Describe(item.Name)));
+            else if (searched == DefineSearchResult::SpansLines)
+                Add(path, 0, QStringLiteral("SaveCfg %1 of option %2 is no valid pattern here: it matches across "
+                                            "lines or defines; the option is never read or written")
+                                 .arg(item.SaveCfg, Describe(item.Name)));
             if (!lines)
-                continue; // reported on the chip file
+                continue; // an invalid pattern is reported on the chip file
             if (lines->isEmpty()) {
                 Add(path, 0, QStringLiteral("no define %1 for option %2").arg(item.SaveCfg, Describe(item.Name)));
                 continue;

@@ -4,6 +4,7 @@
 #include "platform/IniProfile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextFile.h"
+#include "platform/UserFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -88,6 +89,8 @@ void countOptions(const IniProfile &ini, qint64 *items, qint64 *choices)
 
 QString ChipDefinitionSizeProblem(const IniProfile &ini)
 {
+    if (!ini.refusal().isEmpty())
+        return ini.refusal();
     qint64 items = 0, choices = 0;
     countOptions(ini, &items, &choices);
     if (items > kMaxChipItems)
@@ -155,11 +158,11 @@ QVector<ChipDefinitionFile> FindChipDefinitionFiles(const QString &dataFolder)
     return found;
 }
 
-bool ReadChipDefinitionText(const QString &path, QString *text)
+bool ReadChipDefinitionText(const QString &path, QString *text, QString *reason)
 {
     // Regular files only: a named pipe would block start-up in open().
     QByteArray bytes;
-    if (!ReadSmallFile(path, &bytes))
+    if (!ReadUserFile(path, &bytes, reason))
         return false;
     *text = DecodeProfileText(bytes);
     return true;
@@ -170,17 +173,21 @@ bool LoadChipDefinitionsFrom(const QString &dataFolder, ChipTable &table, QStrin
     const QVector<ChipDefinitionFile> found = FindChipDefinitionFiles(dataFolder);
     if (found.isEmpty())
         return false;
+    const auto skip = [skipped](const QString &path, const QString &problem) {
+        const QString message = QStringLiteral("%1: skipped: %2").arg(path, problem);
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        if (skipped)
+            skipped->append(message);
+    };
     for (const ChipDefinitionFile &f : found) {
-        QString text;
-        if (!ReadChipDefinitionText(f.path, &text))
+        QString text, reason;
+        if (!ReadChipDefinitionText(f.path, &text, &reason)) {
+            skip(f.path, reason);
             continue;
+        }
         const IniProfile ini = IniProfile::fromText(text);
-        const QString problem = ChipDefinitionSizeProblem(ini);
-        if (!problem.isEmpty()) {
-            const QString message = QStringLiteral("%1: skipped: %2").arg(f.path, problem);
-            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-            if (skipped)
-                skipped->append(message);
+        if (const QString problem = ChipDefinitionSizeProblem(ini); !problem.isEmpty()) {
+            skip(f.path, problem);
             continue;
         }
         table.store(f.name, ReadChipDefinition(ini));
@@ -193,7 +200,18 @@ bool LoadChipDefinitions(const QString &programFolder, ChipTable &table, QString
     return LoadChipDefinitionsFrom(programFolder + QStringLiteral("/Data"), table, skipped);
 }
 
-bool LoadChipDefinitions()
+bool LoadChipDefinitions(QStringList *skipped)
 {
-    return LoadChipDefinitions(ProgramFolder(), ChipTable::instance());
+    return LoadChipDefinitions(ProgramFolder(), ChipTable::instance(), skipped);
+}
+
+QString SkippedChipsMessage(const QStringList &skipped)
+{
+    constexpr int kShown = 20; // a box the screen can hold
+    QString text = QStringLiteral("Chip definitions skipped (the chips are not offered):");
+    for (int i = 0; i < skipped.size() && i < kShown; ++i)
+        text += u'\n' + skipped[i];
+    if (skipped.size() > kShown)
+        text += QStringLiteral("\nand %1 more").arg(skipped.size() - kShown);
+    return text;
 }

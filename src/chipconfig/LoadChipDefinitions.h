@@ -17,13 +17,16 @@ constexpr int kMaxChipChoices = 65536;
 
 // Scans <programFolder>/Data for chip definition files ("<chip>.cfg", any case) and
 // reads each into the table under its upper-case name. Returns true when at least
-// one file was found. Only adds to the table. Skips silently what is not a regular
-// file of at most 16 MiB (ReadSmallFile) or cannot be read; skips a chip beyond the
-// caps above with a line on stderr, also appended to `skipped` when given.
+// one file was found. Only adds to the table. Skips what is not a regular file of at
+// most 16 MiB (ReadUserFile), cannot be read, or is beyond the caps above (or the
+// INI reader's), each with a line "<file>: skipped: <reason>" on stderr, also
+// appended to `skipped` when given.
 bool LoadChipDefinitions(const QString &programFolder, ChipTable &table,
                          QStringList *skipped = nullptr);
 // The same for the running program's folder and the process-wide table.
-bool LoadChipDefinitions();
+bool LoadChipDefinitions(QStringList *skipped = nullptr);
+// The window's message for the skipped chips: a line each (the first 20).
+QString SkippedChipsMessage(const QStringList &skipped);
 // The same for a Data folder given directly (kelvra-cli's --data).
 bool LoadChipDefinitionsFrom(const QString &dataFolder, ChipTable &table, QStringList *skipped = nullptr);
 
@@ -37,11 +40,11 @@ struct ChipDefinitionFile
 // them; a later file with the same chip name replaces the earlier one's record.
 QVector<ChipDefinitionFile> FindChipDefinitionFiles(const QString &dataFolder);
 // The chip definition file's text as the loader reads it; false for what is not
-// a regular file of at most 16 MiB (ReadSmallFile) or cannot be read.
-bool ReadChipDefinitionText(const QString &path, QString *text);
+// a regular file of at most 16 MiB (ReadUserFile) or cannot be read, with why.
+bool ReadChipDefinitionText(const QString &path, QString *text, QString *reason = nullptr);
 
-// Empty when the profile stays within kMaxChipItems and kMaxChipChoices;
-// otherwise what exceeds them, for a message. Builds nothing.
+// Empty when the profile was read whole and stays within kMaxChipItems and
+// kMaxChipChoices; otherwise what exceeds them, for a message. Builds nothing.
 QString ChipDefinitionSizeProblem(const IniProfile &ini);
 
 // Reads one chip definition from an already loaded profile (check the caps with

@@ -1,23 +1,17 @@
 #include "PatchDefine.h"
 
-#include <boost/regex.hpp>
-
 #include <algorithm>
-#include <optional>
-#include <stdexcept>
 
 namespace {
 
-std::optional<boost::regex> compile(const QByteArray &pattern)
+std::string_view view(const QByteArray &bytes)
 {
-    if (IsRefusedDefinePattern(pattern))
-        return std::nullopt;
-    try {
-        return boost::regex(pattern.constData(), pattern.constData() + pattern.size(),
-                            boost::regex::perl);
-    } catch (const std::runtime_error &) {
-        return std::nullopt;
-    }
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+bool isIdentifierByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 } // namespace
@@ -37,85 +31,74 @@ QByteArray DefinePatternBytes(const QString &pattern)
     return pattern.toLocal8Bit();
 }
 
-bool ContainsDefine(const QByteArray &text, const QByteArray &pattern)
+bool ContainsDefine(const QByteArray &text, const QByteArray &pattern, DefineSearchBudget *budget)
 {
-    const std::optional<boost::regex> re = compile(pattern);
-    if (!re)
-        return false;
-    try {
-        return boost::regex_search(text.constData(), text.constData() + text.size(), *re);
-    } catch (const std::runtime_error &) {
-        return false;
-    }
+    QVector<DefineMatch> matches;
+    return SearchDefines(view(text), view(pattern), &matches, budget) == DefineSearchResult::Searched
+           && !matches.isEmpty();
 }
 
-bool ContainsDefine(const QByteArray &text, const QString &pattern)
+bool ContainsDefine(const QByteArray &text, const QString &pattern, DefineSearchBudget *budget)
 {
-    return ContainsDefine(text, DefinePatternBytes(pattern));
+    return ContainsDefine(text, DefinePatternBytes(pattern), budget);
 }
 
-std::optional<QVector<int>> DefineMatchLines(const QByteArray &text, const QString &pattern)
+std::optional<QVector<int>> DefineMatchLines(const QByteArray &text, const QString &pattern,
+                                             DefineSearchResult *result, DefineSearchBudget *budget)
 {
-    const std::optional<boost::regex> re = compile(DefinePatternBytes(pattern));
-    if (!re)
+    QVector<DefineMatch> matches;
+    const DefineSearchResult searched = SearchDefines(view(text), view(DefinePatternBytes(pattern)), &matches, budget);
+    if (result)
+        *result = searched;
+    if (searched != DefineSearchResult::Searched)
         return std::nullopt;
-    const char *const begin = text.constData();
-    const char *const end = begin + text.size();
     QVector<int> lines;
-    try {
-        int line = 1;
-        const char *counted = begin;
-        for (boost::cregex_iterator it(begin, end, *re), last; it != last; ++it) {
-            const char *at = (*it)[0].first;
-            line += int(std::count(counted, at, '\n'));
-            counted = at;
-            lines.append(line);
-        }
-    } catch (const std::runtime_error &) {
-        return std::nullopt;
+    int line = 1;
+    qsizetype counted = 0;
+    for (const DefineMatch &m : matches) {
+        line += int(std::count(text.constData() + counted, text.constData() + m.begin, '\n'));
+        counted = m.begin;
+        lines.append(line);
     }
     return lines;
 }
 
-QByteArray PatchDefine(const QByteArray &text, const QByteArray &pattern, qint64 value)
+QByteArray PatchDefine(const QByteArray &text, const QByteArray &pattern, qint64 value, DefineSearchBudget *budget)
 {
-    const std::optional<boost::regex> re = compile(pattern);
-    if (!re)
+    QVector<DefineMatch> matches;
+    if (SearchDefines(view(text), view(pattern), &matches, budget) != DefineSearchResult::Searched
+        || matches.isEmpty())
         return text;
-    const char *const begin = text.constData();
-    const char *const end = begin + text.size();
-    try {
-        boost::cmatch first;
-        if (!boost::regex_search(begin, end, first, *re))
-            return text;
-        QByteArray replacement;
-        if (first.size() > 1 && first[1].matched) {
-            // Only what lies inside the match: the rest would be written twice.
-            const auto [from, to] = GroupInsideMatch(first[1].first, first[1].second, first[0].first, first[0].second);
-            replacement = QByteArray(from, qsizetype(to - from));
-        }
-        replacement += QByteArray::number(value);
+    // Group 1 of the first match, only what lies inside the match: the rest
+    // would be written twice.
+    const DefineMatch &first = matches.front();
+    const QByteArray replacement = text.mid(first.groupBegin, first.groupEnd - first.groupBegin) + QByteArray::number(value);
 
-        // Built by hand rather than with regex_replace: a format string would read
-        // "$" and "\" in the replacement as escapes and corrupt the header.
-        QByteArray out;
-        out.reserve(text.size() + 64);
-        const char *copied = begin;
-        for (boost::cregex_iterator it(begin, end, *re), last; it != last; ++it) {
-            const boost::csub_match &whole = (*it)[0];
-            out.append(copied, whole.first - copied);
-            out.append(replacement);
-            copied = whole.second;
+    // Built by hand rather than with a format string, which would read "$" and
+    // "\" in the replacement as escapes and corrupt the header.
+    QByteArray out;
+    out.reserve(text.size() + 64);
+    qsizetype copied = 0;
+    for (const DefineMatch &m : matches) {
+        out.append(text.constData() + copied, m.begin - copied);
+        out.append(replacement);
+        copied = m.end;
+        // A malformed number such as "5x40" keeps its tail; after a 0 the tail
+        // would turn into a hexadecimal (or binary) literal of another value, so
+        // the tail goes and the define reads the 0 that was written.
+        if (value == 0 && copied < text.size()) {
+            const char next = text[copied];
+            if (next == 'x' || next == 'X' || next == 'b' || next == 'B') {
+                while (copied < text.size() && isIdentifierByte(text[copied]))
+                    ++copied;
+            }
         }
-        out.append(copied, end - copied);
-        return out;
-    } catch (const std::runtime_error &) {
-        // A search that gives up half-way leaves the header as it was.
-        return text;
     }
+    out.append(text.constData() + copied, text.size() - copied);
+    return out;
 }
 
-QByteArray PatchDefine(const QByteArray &text, const QString &pattern, qint64 value)
+QByteArray PatchDefine(const QByteArray &text, const QString &pattern, qint64 value, DefineSearchBudget *budget)
 {
-    return PatchDefine(text, DefinePatternBytes(pattern), value);
+    return PatchDefine(text, DefinePatternBytes(pattern), value, budget);
 }

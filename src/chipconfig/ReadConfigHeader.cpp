@@ -5,8 +5,6 @@
 #include "PatchDefine.h"
 #include "platform/TextFile.h"
 
-#include <boost/regex.hpp>
-
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -21,7 +19,7 @@ public:
 
     struct Match
     {
-        bool failed = false; // invalid pattern or complexity limit exceeded
+        bool failed = false; // pattern refused or search given up
         bool found = false;
         std::wstring value;  // the match with group 1 taken out: the digits
     };
@@ -44,30 +42,25 @@ public:
     Match find(const QString &pattern) const
     {
         Match result;
-        if (IsRefusedDefinePattern(pattern)) {
+        QVector<DefineMatch> matches;
+        const std::wstring wide = pattern.toStdWString();
+        if (SearchDefines(m_text, wide, &matches, &m_budget) != DefineSearchResult::Searched) {
             result.failed = true;
             return result;
         }
-        try {
-            const boost::wregex re(pattern.toStdWString(), boost::regex::perl);
-            boost::wsmatch m;
-            if (!boost::regex_search(m_text.cbegin(), m_text.cend(), m, re))
-                return result;
-            result.found = true;
-            result.value = m.str(0);
-            if (m.size() > 1 && m[1].matched) {
-                const auto [from, to] = GroupInsideMatch(m[1].first, m[1].second, m[0].first, m[0].second);
-                result.value.erase(std::wstring::size_type(from - m[0].first), std::wstring::size_type(to - from));
-            }
-        } catch (const std::runtime_error &) {
-            result = Match{};
-            result.failed = true;
-        }
+        if (matches.isEmpty())
+            return result;
+        const DefineMatch &m = matches.front();
+        result.found = true;
+        // The match with group 1 taken out: the digits.
+        result.value = m_text.substr(size_t(m.begin), size_t(m.groupBegin - m.begin))
+                       + m_text.substr(size_t(m.groupEnd), size_t(m.end - m.groupEnd));
         return result;
     }
 
 private:
     std::wstring m_text;
+    mutable DefineSearchBudget m_budget;
 };
 
 // The leading decimal digits as a number; none read as 0.

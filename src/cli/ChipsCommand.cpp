@@ -6,7 +6,7 @@
 
 #include "chipconfig/ChipTable.h"
 #include "chipconfig/ChipTemplates.h"
-#include "chipconfig/FindFileIgnoringCase.h"
+#include "chipconfig/FolderListing.h"
 #include "chipconfig/LoadChipDefinitions.h"
 #include "chipconfig/ReadConfigHeader.h"
 
@@ -36,13 +36,13 @@ struct TemplateFacts
     QVector<int> channels; // the channels the template defines
 };
 
-QVector<TemplateFacts> ReadTemplates(const QString &folder, const QString &name, const ChipDefinition &chip)
+QVector<TemplateFacts> ReadTemplates(const FolderListing &folder, const QString &name, const ChipDefinition &chip)
 {
     QVector<TemplateFacts> out;
     for (const ChipTemplate &t : ChipTemplates(name, chip)) {
         TemplateFacts facts{t, false, {}};
         QString text;
-        if (ReadConfigHeaderFile(FindFileIgnoringCase(folder, t.fileName), &text)) {
+        if (ReadConfigHeaderFile(folder.Find(t.fileName), &text)) {
             facts.readable = true;
             ChipDefinition shown = chip;
             ReadConfigHeader(text, shown);
@@ -195,9 +195,10 @@ int RunChipsCommand(const QStringList &args)
     const bool json = cli.IsSet(QStringLiteral("--json"));
     QJsonArray chips;
     QStringList texts;
+    const FolderListing listing(folder);
     for (const QString &name : table.names()) {
         const ChipDefinition chip = table.lookup(name);
-        const QVector<TemplateFacts> templates = ReadTemplates(folder, name, chip);
+        const QVector<TemplateFacts> templates = ReadTemplates(listing, name, chip);
         if (json)
             chips.append(ChipJson(name, chip, templates));
         else

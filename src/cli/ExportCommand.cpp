@@ -10,12 +10,15 @@
 #include "chipconfig/ExportConfigHeader.h"
 #include "chipconfig/FindFileIgnoringCase.h"
 #include "chipconfig/LoadChipDefinitions.h"
+#include "chipconfig/PageOptionValues.h"
 #include "chipconfig/ReadConfigHeader.h"
 #include "chipconfig/ThresholdInRange.h"
 #include "platform/TextFile.h"
 
 #include <QSet>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -127,10 +130,7 @@ int RunExportCommand(const QStringList &args)
     }
     // What the page shows after loading the template, and so would export.
     ReadConfigHeader(DecodeConfigHeader(templateText), chip);
-    for (ConfigWord &word : chip.ConfigWords) {
-        for (ConfigItem &item : word.Items)
-            item.ExportValue = item.CurrentValue;
-    }
+    TakeShownValues(chip);
 
     int refused = 0;
     auto refuse = [&](const QString &what) {
@@ -189,7 +189,21 @@ int RunExportCommand(const QStringList &args)
                        .arg(item->SaveCfg, value, item->ItemType == 0 ? QStringLiteral(" and no choice") : QString()));
             continue;
         }
-        item->ExportValue = number;
+        if (item->ItemType == 1 && number > double(std::numeric_limits<int32_t>::max())) {
+            // The page's entry reads at most this; it would write that instead.
+            refuse(QStringLiteral("option %1: %2 is more than the page's entry takes (at most %3)")
+                       .arg(item->SaveCfg, value).arg(std::numeric_limits<int32_t>::max()));
+            continue;
+        }
+        // As the page takes the choice or the typed number.
+        int choice = -1;
+        for (int k = 0; k < item->Choices.size(); ++k) {
+            if (choice < 0 && item->Choices[k].Value == number)
+                choice = k;
+        }
+        item->ExportValue = item->ItemType == 0 && choice < 0
+                                ? number // none of the choices: refused below
+                                : OptionExportValue(*item, 0, choice, QString::number(std::trunc(number), 'f', 0));
         setSlots.insert(slot);
     }
     const ConfigHeaderExport exported = ExportConfigHeader(templateText, chip);

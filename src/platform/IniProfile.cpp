@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 bool isBlank(QChar c)
@@ -186,82 +189,212 @@ IniProfile IniProfile::load(const QString &path)
     return fromText(DecodeProfileText(bytes));
 }
 
+namespace {
+
+// What the parse keeps of a line before it knows which sections and keys win.
+struct ParsedSection
+{
+    int nameAt, nameLength; // folded, in the name pool
+    int writtenAt, writtenLength; // as written, in the text
+    int line;
+};
+struct ParsedKey
+{
+    int section; // index into the parsed sections
+    int nameAt, nameLength;
+    int writtenAt, writtenLength;
+    int valueAt, valueLength;
+    int line;
+};
+
+int offsetIn(const QString &text, QStringView part)
+{
+    return int(part.data() - text.constData());
+}
+
+} // namespace
+
 IniProfile IniProfile::fromText(const QString &text)
 {
     IniProfile profile;
-    Section *current = nullptr;
-    QString currentName;
+    profile.m_text = text;
+    const QString &t = profile.m_text;
+    QString &names = profile.m_names;
+    const auto addName = [&](QStringView written) {
+        const int at = int(names.size());
+        names += written.toString().toCaseFolded();
+        return std::pair<int, int>(at, int(names.size()) - at);
+    };
+    const auto refuse = [&](const QString &why) {
+        IniProfile refused;
+        refused.m_refusal = why;
+        return refused;
+    };
+
+    QVector<ParsedSection> sections;
+    QVector<ParsedKey> keys;
     int lineNumber = 0;
-    for (QStringView rawLine : splitLines(text)) {
+    for (QStringView rawLine : splitLines(t)) {
         ++lineNumber;
-        const IniLine line = classifyLine(rawLine);
-        if (line.kind == IniLine::Section) {
-            // A repeated section is ignored: the first one wins.
-            if (profile.m_sections.contains(line.name)) {
-                profile.m_duplicates.append(
-                    {line.written, QString(), lineNumber, profile.m_sections.value(line.name).line});
-                current = nullptr;
-            } else {
-                current = &profile.m_sections[line.name];
-                current->line = lineNumber;
-                currentName = line.written;
-            }
+        const QStringView line = trimBlanks(rawLine);
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(u'[')) {
+            if (sections.size() >= kMaxSections)
+                return refuse(QStringLiteral("more than %1 sections").arg(kMaxSections));
+            const qsizetype close = line.indexOf(u']');
+            const QStringView written = trimBlanks(line.mid(1, close < 0 ? -1 : close - 1));
+            const auto [at, length] = addName(written);
+            sections.append({at, length, offsetIn(t, written), int(written.size()), lineNumber});
             continue;
         }
-        if (line.kind != IniLine::Entry || !current)
+        if (sections.isEmpty())
             continue;
-        if (current->values.contains(line.name)) {
-            // A repeated comment line is no repeated key.
-            if (!line.written.startsWith(u';'))
-                profile.m_duplicates.append({currentName, line.written, lineNumber, current->lines.value(line.name)});
-            continue;
+        if (keys.size() >= kMaxKeys)
+            return refuse(QStringLiteral("more than %1 keys").arg(kMaxKeys));
+        const qsizetype eq = line.indexOf(u'=');
+        const QStringView written = eq < 0 ? line : trimBlanks(line.left(eq));
+        const auto [at, length] = addName(written);
+        ParsedKey key{int(sections.size()) - 1, at, length, offsetIn(t, written), int(written.size()), 0, -1, lineNumber};
+        if (eq >= 0) {
+            key.valueAt = offsetIn(t, line) + int(eq) + 1;
+            key.valueLength = int(line.size() - eq - 1);
         }
-        current->values.insert(line.name, line.value);
-        current->lines.insert(line.name, lineNumber);
+        keys.append(key);
     }
+
+    const auto name = [&](int at, int length) { return QStringView(names).mid(at, length); };
+    const auto written = [&](int at, int length) { return t.mid(at, length); };
+
+    // The first section of each name wins; the keys of a later one are not read.
+    QVector<int> sectionOrder(sections.size());
+    std::iota(sectionOrder.begin(), sectionOrder.end(), 0);
+    std::stable_sort(sectionOrder.begin(), sectionOrder.end(), [&](int a, int b) {
+        return name(sections[a].nameAt, sections[a].nameLength) < name(sections[b].nameAt, sections[b].nameLength);
+    });
+    QVector<int> winnerOf(sections.size(), -1); // parsed section -> index in m_sections
+    for (qsizetype i = 0; i < sectionOrder.size(); ++i) {
+        const ParsedSection &s = sections[sectionOrder[i]];
+        if (i > 0) {
+            const ParsedSection &before = sections[sectionOrder[i - 1]];
+            if (name(s.nameAt, s.nameLength) == name(before.nameAt, before.nameLength)) {
+                const int winnerLine = profile.m_sections.last().line; // the first of this name
+                profile.m_duplicates.append({written(s.writtenAt, s.writtenLength), QString(), s.line, winnerLine});
+                continue;
+            }
+        }
+        winnerOf[sectionOrder[i]] = int(profile.m_sections.size());
+        profile.m_sections.append({s.nameAt, s.nameLength, s.line, 0, 0});
+    }
+
+    // Keys of the winning sections, by section then name, first one first.
+    QVector<int> keyOrder;
+    keyOrder.reserve(keys.size());
+    for (int i = 0; i < keys.size(); ++i) {
+        if (winnerOf[keys[i].section] >= 0)
+            keyOrder.append(i);
+    }
+    std::stable_sort(keyOrder.begin(), keyOrder.end(), [&](int a, int b) {
+        const int sa = winnerOf[keys[a].section], sb = winnerOf[keys[b].section];
+        if (sa != sb)
+            return sa < sb;
+        return name(keys[a].nameAt, keys[a].nameLength) < name(keys[b].nameAt, keys[b].nameLength);
+    });
+    profile.m_keys.reserve(keyOrder.size());
+    for (qsizetype i = 0; i < keyOrder.size(); ++i) {
+        const ParsedKey &k = keys[keyOrder[i]];
+        const int section = winnerOf[k.section];
+        Section &s = profile.m_sections[section];
+        if (!profile.m_keys.isEmpty()) {
+            const Key &last = profile.m_keys.last();
+            if (last.section == section && name(k.nameAt, k.nameLength) == name(last.nameAt, last.nameLength)) {
+                // A repeated comment line is no repeated key.
+                const QString key = written(k.writtenAt, k.writtenLength);
+                if (!key.startsWith(u';')) {
+                    const ParsedSection &ps = sections[k.section];
+                    profile.m_duplicates.append({written(ps.writtenAt, ps.writtenLength), key, k.line, last.line});
+                }
+                continue;
+            }
+        }
+        if (s.keyCount == 0)
+            s.firstKey = int(profile.m_keys.size());
+        ++s.keyCount;
+        profile.m_keys.append({section, k.nameAt, k.nameLength, k.valueAt, k.valueLength, k.line});
+    }
+    std::stable_sort(profile.m_duplicates.begin(), profile.m_duplicates.end(),
+                     [](const ProfileDuplicate &a, const ProfileDuplicate &b) { return a.line < b.line; });
     return profile;
 }
 
 bool IniProfile::hasSection(const QString &section) const
 {
-    return m_sections.contains(section.toCaseFolded());
+    return findSection(section) != nullptr;
 }
 
 QStringList IniProfile::sectionNames() const
 {
-    return m_sections.keys();
+    QStringList out;
+    out.reserve(m_sections.size());
+    for (const Section &s : m_sections)
+        out.append(nameOf(s.nameAt, s.nameLength).toString());
+    return out;
 }
 
 QStringList IniProfile::keyNames(const QString &section) const
 {
-    return m_sections.value(section.toCaseFolded()).values.keys();
+    QStringList out;
+    if (const Section *s = findSection(section)) {
+        for (int i = s->firstKey; i < s->firstKey + s->keyCount; ++i)
+            out.append(nameOf(m_keys[i].nameAt, m_keys[i].nameLength).toString());
+    }
+    return out;
 }
 
-const QString *IniProfile::find(const QString &section, const QString &key) const
+const IniProfile::Section *IniProfile::findSection(const QString &section) const
 {
-    const auto s = m_sections.constFind(section.toCaseFolded());
-    const QString *value = nullptr;
-    if (s != m_sections.constEnd()) {
-        const auto k = s->values.constFind(key.toCaseFolded());
-        if (k != s->values.constEnd())
-            value = &*k;
-    }
-    return value;
+    const QString folded = section.toCaseFolded();
+    const auto it = std::lower_bound(m_sections.cbegin(), m_sections.cend(), QStringView(folded),
+                                     [this](const Section &s, QStringView n) { return nameOf(s.nameAt, s.nameLength) < n; });
+    if (it == m_sections.cend() || nameOf(it->nameAt, it->nameLength) != QStringView(folded))
+        return nullptr;
+    return &*it;
+}
+
+const IniProfile::Key *IniProfile::find(const QString &section, const QString &key) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return nullptr;
+    const QString folded = key.toCaseFolded();
+    const auto first = m_keys.cbegin() + s->firstKey, last = first + s->keyCount;
+    const auto it = std::lower_bound(first, last, QStringView(folded),
+                                     [this](const Key &k, QStringView n) { return nameOf(k.nameAt, k.nameLength) < n; });
+    if (it == last || nameOf(it->nameAt, it->nameLength) != QStringView(folded))
+        return nullptr;
+    return &*it;
+}
+
+QString IniProfile::valueOf(const Key &key) const
+{
+    return key.valueLength < 0 ? QString() : m_text.mid(key.valueAt, key.valueLength);
 }
 
 int IniProfile::lineOf(const QString &section, const QString &key) const
 {
-    const auto s = m_sections.constFind(section.toCaseFolded());
-    if (s == m_sections.constEnd())
-        return 0;
-    return key.isEmpty() ? s->line : s->lines.value(key.toCaseFolded());
+    if (key.isEmpty()) {
+        const Section *s = findSection(section);
+        return s ? s->line : 0;
+    }
+    const Key *k = find(section, key);
+    return k ? k->line : 0;
 }
 
-void IniProfile::logRead(const QString &section, const QString &key, const QString *value, bool integer,
+void IniProfile::logRead(const QString &section, const QString &key, const Key *found, bool integer,
                          const QString &defaultValue) const
 {
-    const int line = value ? lineOf(section, key) : lineOf(section);
-    m_readLog->append({section, key, value != nullptr, value ? *value : QString(), line, integer, defaultValue});
+    const int line = found ? found->line : lineOf(section);
+    m_readLog->append({section, key, found != nullptr, found ? valueOf(*found) : QString(), line, integer, defaultValue});
 }
 
 int IniProfile::parseInt(const QString &value)
@@ -296,19 +429,19 @@ QString IniProfile::cleanText(const QString &rawValue)
 
 int IniProfile::readInt(const QString &section, const QString &key, int defaultValue) const
 {
-    const QString *value = find(section, key);
+    const Key *found = find(section, key);
     if (m_readLog)
-        logRead(section, key, value, true, QString::number(defaultValue));
-    return value ? parseInt(cleanText(*value)) : defaultValue;
+        logRead(section, key, found, true, QString::number(defaultValue));
+    return found ? parseInt(cleanText(valueOf(*found))) : defaultValue;
 }
 
 QString IniProfile::readString(const QString &section, const QString &key,
                                const QString &defaultValue) const
 {
-    const QString *value = find(section, key);
+    const Key *found = find(section, key);
     if (m_readLog)
-        logRead(section, key, value, false, defaultValue);
-    return cleanText(value ? *value : defaultValue);
+        logRead(section, key, found, false, defaultValue);
+    return cleanText(found ? valueOf(*found) : defaultValue);
 }
 
 int GetPrivateProfileInt(const QString &section, const QString &key, int defaultValue,

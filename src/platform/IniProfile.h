@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -38,6 +37,12 @@ class IniProfile
 {
 public:
     static constexpr int kMaxTextLength = 511;
+    // Far beyond any settings file or chip definition (the largest chip the
+    // loader takes has some 4,400 sections and 400,000 keys); a file past
+    // either is refused whole, so a file of tiny sections cannot make the
+    // reader take more than a small multiple of its size.
+    static constexpr int kMaxSections = 16384;
+    static constexpr int kMaxKeys = 1 << 19;
 
     IniProfile() = default;
 
@@ -45,6 +50,10 @@ public:
     static IniProfile load(const QString &path);
     // Parses text that has already been decoded.
     static IniProfile fromText(const QString &text);
+
+    // Why the text was refused (too many sections or keys), or empty. A refused
+    // profile holds nothing: every read gives its default.
+    QString refusal() const { return m_refusal; }
 
     bool hasSection(const QString &section) const;
     // The sections and a section's keys that a read finds, case-folded, in no order.
@@ -70,20 +79,36 @@ public:
     const QVector<ProfileDuplicate> &duplicates() const { return m_duplicates; }
 
 private:
+    // Names and values are spans: names (case-folded) of m_names, values of
+    // m_text. No string or hash node per key, so a file of one-key sections
+    // costs a few dozen bytes per line rather than kilobytes.
     struct Section
     {
+        int nameAt = 0, nameLength = 0;
         int line = 0;
-        QHash<QString, QString> values; // folded key -> raw value, first occurrence
-        QHash<QString, int> lines;      // folded key -> its line
+        int firstKey = 0, keyCount = 0; // the section's winning keys in m_keys, sorted by name
+    };
+    struct Key
+    {
+        int section = 0;
+        int nameAt = 0, nameLength = 0;
+        int valueAt = 0, valueLength = -1; // -1: the line has no "="
+        int line = 0;
     };
 
-    const QString *find(const QString &section, const QString &key) const;
-    void logRead(const QString &section, const QString &key, const QString *value, bool integer,
+    QStringView nameOf(int at, int length) const { return QStringView(m_names).mid(at, length); }
+    const Section *findSection(const QString &section) const;
+    const Key *find(const QString &section, const QString &key) const;
+    QString valueOf(const Key &key) const;
+    void logRead(const QString &section, const QString &key, const Key *found, bool integer,
                  const QString &defaultValue) const;
 
-    // Folded section name -> its keys; only the first occurrence of a section counts.
-    QHash<QString, Section> m_sections;
+    QString m_text;
+    QString m_names;
+    QVector<Section> m_sections; // the first section of each name, sorted by name
+    QVector<Key> m_keys;         // their first key of each name, grouped by section and sorted by name
     QVector<ProfileDuplicate> m_duplicates;
+    QString m_refusal;
     mutable QVector<ProfileRead> *m_readLog = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "chipconfig/ChipTable.h"
 #include "chipconfig/ImportedConfigPath.h"
 #include "platform/CTabCtrl.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "support/TestSupport.h"
 
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -138,4 +141,34 @@ TEST(MainWindowProfile, KeyAndApplicationName)
     QSettings settings;
     settings.setValue("RawData/MIN", 5);
     EXPECT_EQ(QSettings().value("RawData/MIN").toInt(), 5);
+}
+
+TEST_F(MainWindow, SkippedChipDefinitionsAreListedOnceAtStartUp)
+{
+    QStringList messages;
+    SetMessageHandlerForTesting([&](const QString &text) { messages << text; });
+    const auto skippedMessages = [&] {
+        return messages.filter(QStringLiteral("Chip definitions skipped"));
+    };
+    {
+        CKelvraDlg clean;
+        EXPECT_TRUE(skippedMessages().isEmpty()) << messages.join('\n').toStdString();
+    }
+    ChipTable::instance().clear();
+    const QString pipe = m_folder.filePath("Data/PIPE.cfg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray sections;
+    for (int i = 0; i <= 16384; ++i)
+        sections += "[S" + QByteArray::number(i) + "]\nk=1\n";
+    const QString crowded = WriteFile(m_folder, "Data/CROWDED.cfg", sections);
+    {
+        CKelvraDlg dlg;
+        QCoreApplication::processEvents();
+        const QStringList shown = skippedMessages();
+        ASSERT_EQ(shown.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(shown[0].contains(pipe + ": skipped: is a named pipe, not a regular file")) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(crowded + ": skipped: more than 16384 sections")) << shown[0].toStdString();
+        EXPECT_EQ(ChipTable::instance().names(), QStringList{"DEMO"});
+    }
+    SetMessageHandlerForTesting({});
 }

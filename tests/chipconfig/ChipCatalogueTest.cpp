@@ -214,8 +214,17 @@ TEST(ChipCatalogue, SpecialFilesNamedLikeChipsAreSkippedWithoutBlocking)
     ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("Data/ZERO.cfg")));
 
     ChipTable table;
-    MustReturn("LoadChipDefinitions", [&] { EXPECT_TRUE(LoadChipDefinitions(dir.path(), table)); });
+    QStringList skipped;
+    MustReturn("LoadChipDefinitions", [&] { EXPECT_TRUE(LoadChipDefinitions(dir.path(), table, &skipped)); });
     EXPECT_EQ(table.names(), QStringList{"GOOD"});
+    // Said, not only skipped: the window lists these at start-up.
+    skipped.sort();
+    ASSERT_EQ(skipped.size(), 2) << skipped.join('\n').toStdString();
+    EXPECT_EQ(skipped[0], dir.filePath("Data/PIPE.cfg") + ": skipped: is a named pipe, not a regular file");
+    EXPECT_TRUE(skipped[1].startsWith(dir.filePath("Data/ZERO.cfg") + ": skipped: is a device"))
+        << skipped[1].toStdString();
+    const QString message = SkippedChipsMessage(skipped);
+    EXPECT_TRUE(message.contains(skipped[0]) && message.contains(skipped[1])) << message.toStdString();
 }
 
 TEST(ChipCatalogue, ChipsBeyondTheSizeCapsAreSkippedWithAMessage)
@@ -245,17 +254,23 @@ TEST(ChipCatalogue, ChipsBeyondTheSizeCapsAreSkippedWithAMessage)
     WriteFile(dir, "Data/CHOICES_AT_CAP.cfg", choices(1));
     WriteFile(dir, "Data/CHOICES_OVER.cfg", choices(2));
     WriteFile(dir, "Data/WORDS_255.cfg", words(QList<int>(255, 255))); // 16.6 million choices if built
+    // Gigabytes in the INI reader once, for 8 bytes a section.
+    QByteArray sections;
+    for (int i = 0; i <= IniProfile::kMaxSections; ++i)
+        sections += "[S" + QByteArray::number(i) + "]\nk=1\n";
+    WriteFile(dir, "Data/SECTIONS.cfg", sections);
 
     ChipTable table;
     QStringList skipped;
     ASSERT_TRUE(LoadChipDefinitions(dir.path(), table, &skipped));
     EXPECT_EQ(table.names(), (QStringList{"CHOICES_AT_CAP", "ITEMS_AT_CAP"}));
     skipped.sort();
-    ASSERT_EQ(skipped.size(), 3);
+    ASSERT_EQ(skipped.size(), 4);
     EXPECT_TRUE(skipped[0].endsWith("CHOICES_OVER.cfg: skipped: 65537 list choices (at most 65536 per chip)"))
         << skipped[0].toStdString();
     EXPECT_TRUE(skipped[1].endsWith("ITEMS_OVER.cfg: skipped: 4097 options (at most 4096 per chip)"))
         << skipped[1].toStdString();
-    EXPECT_TRUE(skipped[2].endsWith("WORDS_255.cfg: skipped: 65025 options (at most 4096 per chip)"))
-        << skipped[2].toStdString();
+    EXPECT_TRUE(skipped[2].endsWith("SECTIONS.cfg: skipped: more than 16384 sections")) << skipped[2].toStdString();
+    EXPECT_TRUE(skipped[3].endsWith("WORDS_255.cfg: skipped: 65025 options (at most 4096 per chip)"))
+        << skipped[3].toStdString();
 }

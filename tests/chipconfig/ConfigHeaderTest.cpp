@@ -1,5 +1,6 @@
 #include "chipconfig/ConfigHeaderName.h"
 #include "chipconfig/ConfigHeaderPatterns.h"
+#include "chipconfig/ExportConfigHeader.h"
 #include "chipconfig/FindDefineDigits.h"
 #include "chipconfig/OptionHelpText.h"
 #include "chipconfig/PatchDefine.h"
@@ -336,4 +337,146 @@ TEST(ReadConfigHeaderFile, RefusesFilesBeyond16MiBAndDevices)
     EXPECT_FALSE(ReadConfigHeaderFile(big, &text));
     EXPECT_FALSE(ReadConfigHeaderFile(zero, &text));
     EXPECT_EQ(text, "unchanged");
+}
+
+namespace {
+
+// A header of the bundled templates' size: 200 option defines with comments.
+QByteArray OrdinaryHeader()
+{
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "#define TKLib_OPTION_" + QByteArray::number(i) + "    " + QByteArray::number(i)
+                + "   // some comment text here\n";
+    return text;
+}
+
+// Nested repeats that can match everywhere in many ways but never finish the
+// match: the regex library backtracks for about 16 s on OrdinaryHeader() before
+// its own limit stops it. Padded to 78 bytes, inside the SaveCfg cap.
+QString BacktrackingSaveCfg()
+{
+    QString saveCfg = QStringLiteral("(\\w*\\s*)*Q");
+    saveCfg += QString(78 - saveCfg.size(), u'Z');
+    return saveCfg;
+}
+
+} // namespace
+
+TEST(ConfigHeaderBadInput, BacktrackingSaveCfgGivesUpWithinItsStepsAndCountsAsNoValidPattern)
+{
+    const QString evil = BacktrackingSaveCfg();
+    ASSERT_TRUE(IsUsableSaveCfg(evil));
+    const QByteArray header = OrdinaryHeader();
+
+    QVector<DefineMatch> matches;
+    const QByteArray pattern = DefinePatternBytes(OptionPattern(evil));
+    EXPECT_EQ(SearchDefines(std::string_view(header.constData(), size_t(header.size())),
+                            std::string_view(pattern.constData(), size_t(pattern.size())), &matches),
+              DefineSearchResult::TooComplex);
+    EXPECT_EQ(PatchDefine(header, OptionPattern(evil), 5), header);
+    DefineSearchResult why = DefineSearchResult::Searched;
+    EXPECT_FALSE(DefineMatchLines(header, OptionPattern(evil), &why));
+    EXPECT_EQ(why, DefineSearchResult::TooComplex);
+
+    // Skipped on reading and export; the plain option beside it is unaffected.
+    ChipDefinition chip = read(header, chipWithOptions({option(evil, 8), option("TKLib_OPTION_7")}));
+    EXPECT_EQ(chip.ConfigWords[0].Items[0].CurrentValue, 8);
+    EXPECT_EQ(chip.ConfigWords[0].Items[1].CurrentValue, 7);
+    chip.ConfigWords[0].Items[0].ExportValue = 1;
+    chip.ConfigWords[0].Items[1].ExportValue = 70;
+    QByteArray expected = header;
+    expected.replace("TKLib_OPTION_7    7 ", "TKLib_OPTION_7    70 ");
+    EXPECT_EQ(ExportConfigHeader(header, chip).text, expected);
+}
+
+TEST(ConfigHeaderBadInput, AfterAFewSearchesGiveUpTheRestOfTheHeadersPatternsAreRefusedAtOnce)
+{
+    const QByteArray header = OrdinaryHeader();
+    const std::string_view text(header.constData(), size_t(header.size()));
+    const QByteArray evil = DefinePatternBytes(OptionPattern(BacktrackingSaveCfg()));
+    const QByteArray withSyntax = DefinePatternBytes(OptionPattern("TKLib_OPTION_(?:12|13)"));
+    const QByteArray plain = DefinePatternBytes(OptionPattern("TKLib_OPTION_13"));
+    const auto sv = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
+
+    DefineSearchBudget budget;
+    QVector<DefineMatch> matches;
+    EXPECT_EQ(SearchDefines(text, sv(withSyntax), &matches, &budget), DefineSearchResult::Searched);
+    EXPECT_EQ(matches.size(), 2);
+    for (int i = 0; i < DefineSearchBudget::kMaxExhaustedSearches; ++i) {
+        EXPECT_FALSE(budget.Spent());
+        EXPECT_EQ(SearchDefines(text, sv(evil), &matches, &budget), DefineSearchResult::TooComplex);
+    }
+    EXPECT_TRUE(budget.Spent());
+    // Now even a harmless pattern with syntax is refused; plain names still work.
+    EXPECT_EQ(SearchDefines(text, sv(withSyntax), &matches, &budget), DefineSearchResult::TooComplex);
+    EXPECT_EQ(SearchDefines(text, sv(plain), &matches, &budget), DefineSearchResult::Searched);
+    EXPECT_EQ(matches.size(), 1);
+}
+
+TEST(ConfigHeaderBadInput, SaveCfgMatchingAcrossLinesIsNoValidPattern)
+{
+    const QByteArray header = "#define TKLib_SCAN_FREQ 3\n"
+                              "#define TKLib_A 1\n#define TKLib_B 2\n#define TKLib_C 3\n#define TKLib_D 4\n"
+                              "#define TKLib_E 5\n#define TKLib_F 6\n#define TKLib_G 7\n#define TKLib_H 8\n"
+                              "#define TKLib_MAX_ON_TIME 9\n"
+                              "#define TKLib_ONE_OF 4\n";
+    struct Case
+    {
+        QString saveCfg;
+        bool valid;
+        double read; // what the page reads from 100 with a valid pattern
+        const char *patched; // the line patched to 42, when valid
+    };
+    const Case cases[] = {
+        // The whole block between the two defines would become "...define TKLib_MAX_ON_TIME 42".
+        {"TKLib_SCAN_FREQ)[\\s\\S]*(define\\s+TKLib_MAX_ON_TIME", false, 100, nullptr},
+        {"TKLib_SCAN_FREQ\\s+3\\s+#define\\s+TKLib_A", false, 100, nullptr},
+        // Syntax that stays on its line is still a pattern.
+        {"TKLib_ONE_(?:OF|TWO)", true, 4, "#define TKLib_ONE_OF 42\n"},
+        {"TKLib_MAX_ON_TI.E", true, 9, "#define TKLib_MAX_ON_TIME 42\n"},
+    };
+    for (const Case &c : cases) {
+        const ChipDefinition chip = read(header, chipWithOptions({option(c.saveCfg, 100)}));
+        EXPECT_EQ(chip.ConfigWords[0].Items[0].CurrentValue, c.read) << c.saveCfg.toStdString();
+        const QByteArray patched = PatchDefine(header, OptionPattern(c.saveCfg), 42);
+        DefineSearchResult why = DefineSearchResult::Searched;
+        const auto lines = DefineMatchLines(header, OptionPattern(c.saveCfg), &why);
+        if (c.valid) {
+            EXPECT_TRUE(patched.contains(c.patched)) << c.saveCfg.toStdString();
+            EXPECT_EQ(patched.count('\n'), header.count('\n'));
+            EXPECT_TRUE(lines.has_value());
+        } else {
+            EXPECT_EQ(patched, header) << c.saveCfg.toStdString();
+            EXPECT_FALSE(lines.has_value());
+            EXPECT_EQ(why, DefineSearchResult::SpansLines);
+        }
+    }
+    // A plain name keeps its blanks of every kind, line breaks included.
+    EXPECT_EQ(PatchDefine("#define\nTKLib_A\n5\n", OptionPattern("TKLib_A"), 6), "#define\nTKLib_A\n6\n");
+}
+
+TEST(PatchDefine, WritingZeroIntoAMalformedNumberMakesNoOtherLiteral)
+{
+    struct Case
+    {
+        const char *value;
+        qint64 written;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"5x40", 0, "0"},      // not 0x40, which is 64
+        {"5X4f_1", 0, "0"},
+        {"1b101", 0, "0"},     // not the binary literal 0b101
+        {"5x40", 7, "7x40"},   // any other number leaves the tail as it was
+        {"5x40", 10, "10x40"},
+        {"5u", 0, "0u"},       // a suffix stays
+        {"5 x40", 0, "0 x40"}, // beyond a blank it is the next token
+        {"5", 0, "0"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray header = QByteArray("#define TKLib_A ") + c.value + "\n#define TKLib_B 5x1\n";
+        const QByteArray expected = QByteArray("#define TKLib_A ") + c.expected + "\n#define TKLib_B 5x1\n";
+        EXPECT_EQ(PatchDefine(header, OptionPattern("TKLib_A"), c.written), expected) << c.value << " " << c.written;
+    }
 }

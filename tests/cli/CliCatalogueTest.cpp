@@ -250,3 +250,44 @@ TEST(CliLint, ChipBeyondTheSizeCapIsReportedAsSkipped)
     EXPECT_TRUE(run.ErrLines().contains(data + "/BIG.cfg: skipped at start-up: 4097 options (at most 4096 per chip)"))
         << run.err.toStdString();
 }
+
+TEST(CliLint, ReportsSaveCfgsThatAreNeverReadOrWritten)
+{
+    QTemporaryDir dir;
+    const QByteArray tooLong = "TKLib_" + QByteArray(74, 'L'); // 80 bytes
+    QByteArray backtracking = "(\\w*\\s*)*Q";
+    backtracking += QByteArray(78 - backtracking.size(), 'Z');
+    const QByteArray saveCfgs[] = {"TKLib_PLAIN", tooLong, "TKLib_(?#note)PLAIN", backtracking,
+                                   "TKLib_PLAIN\\s+1\\s+#define\\s+TKLib_NEXT"};
+    QByteArray cfg = "[General]\nChipID=1\nHaveC=1\nHaveMulLib=0\nThreshold_Min=0\nThreshold_Max=255\n"
+                     "[General_Cfg]\nGeneral_CfgWord=1\nGeneral_CfgItem0=5\n";
+    for (int i = 0; i < 5; ++i)
+        cfg += "[General_Cfg0_Item" + QByteArray::number(i) + "]\nName=O" + QByteArray::number(i)
+               + "\nItemType=1\nSaveCfg=" + saveCfgs[i] + "\nItemMin=0\nItemMax=9\nTipTopUse=0\nmodefylevel=0\n";
+    WriteFile(dir, "Data/SAVES.cfg", cfg);
+    QByteArray header = "#define EnTk0 1\n#define TKLib_TK0_F_THRESHOLD 20\n#define TKLib_PLAIN 1\n#define TKLib_NEXT 2\n";
+    for (int i = 0; i < 200; ++i)
+        header += "#define TKLib_OPTION_" + QByteArray::number(i) + " " + QByteArray::number(i) + " // comment\n";
+    WriteFile(dir, "Data/SAVES_TOUCH_LIB_CFG.H", header);
+    WriteFile(dir, "Data/SAVES_TOUCH_LIB_CFG.INC", header);
+
+    const QString data = dir.filePath("Data");
+    const CliRun run = RunCli({"lint", "--data", data});
+    EXPECT_EQ(run.exitCode, 1) << Shown(run).toStdString();
+    const QString file = data + "/SAVES.cfg";
+    QStringList expected = {
+        file + ":21: SaveCfg " + tooLong + " is longer than 79 bytes; the option is never read or written",
+        file + ":29: SaveCfg TKLib_(?#note)PLAIN holds a pattern comment \"(?#\"; the option is never read or written",
+    };
+    for (const char *h : {"/SAVES_TOUCH_LIB_CFG.H", "/SAVES_TOUCH_LIB_CFG.INC"}) {
+        expected << data + h + ": SaveCfg " + backtracking
+                        + " of option O3 is no valid pattern here: its search gives up (too many steps); "
+                          "the option is never read or written";
+        expected << data + h
+                        + ": SaveCfg TKLib_PLAIN\\s+1\\s+#define\\s+TKLib_NEXT of option O4 is no valid pattern "
+                          "here: it matches across lines or defines; the option is never read or written";
+    }
+    const QStringList reported = run.ErrLines();
+    for (const QString &line : expected)
+        EXPECT_EQ(reported.count(line), 1) << line.toStdString() << "\n" << run.err.toStdString();
+}

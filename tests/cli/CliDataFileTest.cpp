@@ -345,3 +345,33 @@ TEST(CliRecord, BadUsage)
         EXPECT_TRUE(run.err.startsWith("kelvra-cli record: ")) << run.err.toStdString();
     }
 }
+
+TEST(CliStats, LinesWithoutTheHeadersFieldsAreCountedButLeftOutOfTheFigures)
+{
+    QTemporaryDir dir;
+    // Two sound frames around a cut line and a line with an extra field, whose
+    // values would stretch every figure.
+    // Fields per channel: base, current, difference.
+    const QString path = WriteFile(dir, "cut.csv", Utf16("TIME,TK01_B,TK01_R,TK01_D\r\n"
+                                                         "0,100,110,10\r\n"
+                                                         "1,9000,9000\r\n"
+                                                         "2,5,5,-900,77\r\n"
+                                                         "3,104,112,8\r\n"));
+    const CliRun run = RunCli({"stats", path, "--json"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("2 data line(s) did not hold the header's 4 fields")) << run.err.toStdString();
+    const QJsonObject stats = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(stats["frames"].toInt(), 4);
+    EXPECT_EQ(stats["misfitLines"].toInt(), 2);
+    const QJsonObject tk01 = stats["channels"].toArray().at(0).toObject();
+    EXPECT_EQ(tk01["frames"].toInt(), 2);
+    const QJsonObject current = tk01["current"].toObject(), base = tk01["base"].toObject(),
+                      difference = tk01["difference"].toObject();
+    EXPECT_EQ(base["min"].toInt(), 100);
+    EXPECT_EQ(base["max"].toInt(), 104);
+    EXPECT_EQ(current["max"].toInt(), 112);
+    EXPECT_EQ(difference["min"].toInt(), 8);
+    EXPECT_DOUBLE_EQ(difference["mean"].toDouble(), 9.0);
+    EXPECT_EQ(tk01["noisePeakToPeak"].toInt(), 2);
+    EXPECT_EQ(tk01["noiseWindowStart"].toInt(), 0);
+}

@@ -179,3 +179,90 @@ TEST(IniProfile, WriterRefusesEntriesThatWouldNotReadBack)
     }
     EXPECT_EQ(GetPrivateProfileInt("General", "ChipID", 0, path), 1);
 }
+
+TEST(IniProfile, RepeatsAreReportedInFileOrderAndTheFirstOccurrenceIsRead)
+{
+    const IniProfile ini = IniProfile::fromText(QString::fromUtf8(
+        "stray=before any section\n"  // 1
+        "[A]\n"                        // 2
+        "x=1\n"                        // 3
+        "Y=2\n"                        // 4
+        "[b]\n"                        // 5
+        "z=3\n"                        // 6
+        "[a]\n"                        // 7 repeated: its keys are not read
+        "w=4\n"                        // 8
+        "[B]\n"                        // 9 repeated again
+        "[b]\n"                        // 10 and again
+        "[A ]\n"                       // 11 blanks do not make another name
+        "[c]\n"                        // 12
+        "; note\n"                     // 13
+        "; note\n"                     // 14 a repeated comment is no repeated key
+        "K=5\n"                        // 15
+        "k=6\n"                        // 16
+        "y=7\n"));                     // 17
+    const QVector<ProfileDuplicate> expected = {
+        {"a", "", 7, 2}, {"B", "", 9, 5}, {"b", "", 10, 5}, {"A", "", 11, 2}, {"c", "k", 16, 15}};
+    EXPECT_EQ(ini.duplicates().size(), expected.size());
+    for (int i = 0; i < qMin(expected.size(), ini.duplicates().size()); ++i) {
+        const ProfileDuplicate &d = ini.duplicates()[i];
+        EXPECT_EQ(d.section, expected[i].section) << i;
+        EXPECT_EQ(d.key, expected[i].key) << i;
+        EXPECT_EQ(d.line, expected[i].line) << i;
+        EXPECT_EQ(d.winnerLine, expected[i].winnerLine) << i;
+    }
+    EXPECT_EQ(ini.readInt("a", "W", -1), -1);
+    EXPECT_EQ(ini.readInt("C", "K", -1), 5);
+    EXPECT_EQ(ini.readInt("c", "Y", -1), 7);
+    EXPECT_EQ(ini.lineOf("B"), 5);
+    EXPECT_EQ(ini.lineOf("b", "Z"), 6);
+    EXPECT_EQ(ini.lineOf("c", "nothing"), 0);
+    EXPECT_EQ(ini.lineOf("none"), 0);
+    QStringList sections = ini.sectionNames(), keys = ini.keyNames("A");
+    sections.sort();
+    keys.sort();
+    EXPECT_EQ(sections, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(keys, (QStringList{"x", "y"}));
+    EXPECT_FALSE(ini.hasSection("stray"));
+}
+
+TEST(IniProfile, FilesPastTheSectionOrKeyBoundAreRefusedWhole)
+{
+    const auto sections = [](int count) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("[S%1]\nk=%1\n").arg(i);
+        return text;
+    };
+    const auto keys = [](int count) {
+        QString text = QStringLiteral("[S]\n");
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("k%1=%1\n").arg(i);
+        return text;
+    };
+    const IniProfile atSectionBound = IniProfile::fromText(sections(IniProfile::kMaxSections));
+    EXPECT_TRUE(atSectionBound.refusal().isEmpty());
+    EXPECT_EQ(atSectionBound.readInt("s16383", "K", -1), 16383);
+    const IniProfile overSections = IniProfile::fromText(sections(IniProfile::kMaxSections + 1));
+    EXPECT_EQ(overSections.refusal(), "more than 16384 sections");
+    EXPECT_EQ(overSections.readInt("S0", "k", -1), -1); // nothing of a refused file is read
+    EXPECT_FALSE(overSections.hasSection("S0"));
+
+    const IniProfile atKeyBound = IniProfile::fromText(keys(IniProfile::kMaxKeys));
+    EXPECT_TRUE(atKeyBound.refusal().isEmpty());
+    EXPECT_EQ(atKeyBound.readInt("S", "k524287", -1), 524287);
+    EXPECT_EQ(IniProfile::fromText(keys(IniProfile::kMaxKeys + 1)).refusal(), "more than 524288 keys");
+}
+
+TEST(IniProfile, HostileFileOfOneKeySectionsIsRefusedOnLoad)
+{
+    // 16 MiB of "[s<n>]\nk=1\n": two million sections, which took gigabytes.
+    QByteArray hostile;
+    hostile.reserve(16 * 1024 * 1024);
+    for (int i = 0; hostile.size() + 16 < 16 * 1024 * 1024; ++i)
+        hostile += "[s" + QByteArray::number(i) + "]\nk=1\n";
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "settings.ini", hostile);
+    const IniProfile ini = IniProfile::load(path);
+    EXPECT_EQ(ini.refusal(), "more than 16384 sections");
+    EXPECT_EQ(GetPrivateProfileInt("s1", "k", 7, path), 7);
+}

@@ -1,0 +1,24 @@
+#include "FolderListing.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+FolderListing::FolderListing(const QString &folder) : m_folder(folder)
+{
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    m_byFoldedName.reserve(entries.size());
+    for (const QString &entry : entries) {
+        const QString folded = entry.toCaseFolded();
+        if (!m_byFoldedName.contains(folded))
+            m_byFoldedName.insert(folded, entry);
+    }
+}
+
+QString FolderListing::Find(const QString &fileName) const
+{
+    const QString exact = m_folder + u'/' + fileName;
+    if (fileName.isEmpty() || QFileInfo::exists(exact))
+        return exact;
+    const auto it = m_byFoldedName.constFind(fileName.toCaseFolded());
+    return it == m_byFoldedName.constEnd() ? exact : m_folder + u'/' + *it;
+}
