@@ -450,7 +450,7 @@ void CVexloDlg::OnKeyTest()
     m_startStop->setEnabled(false);
     m_keyTest->setEnabled(false);
     m_keyTestDlg->show();
-    m_keyTestDlg->PrepareNewTest();
+    m_keyTestDlg->PrepareNewTest(m_port->currentText(), m_baud->currentText());
     m_keyTestRunning = true;
 }
 

@@ -103,6 +103,8 @@ int FrameParser::ParseChunk(const uint8_t *data, int count)
 void FrameParser::ApplyFrameType(const uint8_t *frame, int n)
 {
     SampleSet &s = m_set;
+    s.frameType = frame[6];
+    s.chipId = be16(frame + n);
     switch (frame[6]) {
     case 0:
         s.differenceMode = 0;

@@ -6,6 +6,11 @@
 #include "CliOutput.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -24,6 +29,7 @@ const Command kCommands[] = {
     {"decode", RunDecodeCommand, "decode a raw capture of the serial stream into a data file"},
     {"stats", RunStatsCommand, "per-channel figures and noise of a data file"},
     {"convert", RunConvertCommand, "a data file as UTF-8 CSV with readable column names"},
+    {"keytest", RunKeyTestCommand, "the key test on a data file: suggestions, margins, cross-talk, a report"},
 };
 
 QString Overview()
@@ -36,11 +42,44 @@ QString Overview()
     return text;
 }
 
+// Only a report needs fonts and a painter; everything else runs without a
+// display library at all.
+bool WritesAReport(int argc, char **argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "keytest") != 0)
+        return false;
+    for (int i = 2; i < argc; ++i)
+        if (std::strncmp(argv[i], "--report", 8) == 0)
+            return true;
+    return false;
+}
+
+// The offscreen platform complains of a missing XDG_RUNTIME_DIR, which a
+// command-line tool neither needs nor should print.
+QtMessageHandler g_standardHandler = nullptr;
+
+void QuietRuntimeDirWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    if (g_standardHandler)
+        g_standardHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (WritesAReport(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_standardHandler = qInstallMessageHandler(QuietRuntimeDirWarning);
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         PrintError(Overview());

@@ -1,8 +1,10 @@
 #include "CKeyTestDlg.h"
 
 #include "KeyTestTableModel.h"
+#include "model/SampleSet.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "report/TuningReport.h"
 #include "views/ColorRefToQColor.h"
 
 #include <QApplication>
@@ -54,12 +56,15 @@ CKeyTestDlg::CKeyTestDlg(QWidget *owner) : CDialogEx(IDD, 9, owner)
     m_percent->setCurrentIndex(0);
     m_save = Place(new QPushButton(QStringLiteral("打开文件并保存阈值"), this), IDC_SAVE, 250, 282, 100, 14);
     m_close = Place(new QPushButton(QStringLiteral("关闭"), this), IDC_CLOSE, 360, 282, 60, 14);
-    for (QPushButton *b : {m_save, m_close})
+    m_report = Place(new QPushButton(QStringLiteral("生成调试报告..."), this), IDC_REPORT, 140, 282, 100, 14);
+    m_report->setEnabled(false);
+    for (QPushButton *b : {m_save, m_report, m_close})
         b->setAutoDefault(false);
 
     connect(m_percent, &QComboBox::currentIndexChanged, this, &CKeyTestDlg::OnPercentChanged);
     connect(m_save, &QPushButton::clicked, this, &CKeyTestDlg::OnSaveThresholds);
     connect(m_close, &QPushButton::clicked, this, &CKeyTestDlg::OnClose);
+    connect(m_report, &QPushButton::clicked, this, &CKeyTestDlg::OnWriteReport);
 }
 
 CKeyTestDlg::~CKeyTestDlg()
@@ -82,23 +87,32 @@ void CKeyTestDlg::showEvent(QShowEvent *event)
     move(frame.topLeft());
 }
 
-void CKeyTestDlg::PrepareNewTest()
+void CKeyTestDlg::PrepareNewTest(const QString &port, const QString &baud)
 {
     m_messages->clear();
     m_test.Start();
     m_percent->setEnabled(false);
     m_save->setEnabled(false);
+    m_report->setEnabled(false);
+    m_port = port;
+    m_baud = baud;
+    m_started = QDateTime::currentDateTime();
+    m_writtenBackTo.clear();
+    m_writtenBackEntry = -1;
 }
 
 void CKeyTestDlg::OnSampleSet(const SampleSet &set, const KeyTest::KeyMap &keyMap)
 {
     const bool finished = m_test.OnSampleSet(set, keyMap, m_newMessages);
+    m_frameType = set.frameType;
+    m_chipId = set.chipId;
     m_model->Refresh();
     addMessages();
     if (finished) {
         emit keyTestDone();
         m_percent->setEnabled(true);
         m_save->setEnabled(true);
+        m_report->setEnabled(true);
     }
 }
 
@@ -167,16 +181,53 @@ void CKeyTestDlg::writeBack(const QString &path)
     m_writer = QThread::create([=] { *outcome = WriteBackThresholds(path, results, entry); });
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    connect(m_writer, &QThread::finished, this, [this, outcome] {
+    connect(m_writer, &QThread::finished, this, [this, outcome, path, entry] {
         m_writer->deleteLater();
         m_writer = nullptr;
         QApplication::restoreOverrideCursor();
         setEnabled(true);
-        if (*outcome == WriteBackOutcome::Saved)
+        if (*outcome == WriteBackOutcome::Saved) {
+            m_writtenBackTo = path;
+            m_writtenBackEntry = entry;
             ShowMessage(this, QStringLiteral("保存阈值成功!"));
+        }
         else if (*outcome == WriteBackOutcome::NothingFound)
             ShowMessage(this, QStringLiteral("打开的配置文件不正确!"));
         emit writeBackFinished(*outcome);
     });
     m_writer->start();
+}
+
+TuningReportFacts CKeyTestDlg::reportFacts() const
+{
+    TuningReportFacts facts;
+    facts.when = m_started.isValid() ? m_started : QDateTime::currentDateTime();
+    if (!m_port.isEmpty())
+        facts.source = m_port;
+    if (!m_baud.isEmpty())
+        facts.baud = m_baud;
+    if (m_frameType >= 0)
+        facts.frameType = QString::number(m_frameType);
+    if (m_chipId >= 0)
+        facts.chipId = QStringLiteral("0x%1 (%2)").arg(m_chipId, 4, 16, QChar(u'0')).arg(m_chipId);
+    facts.percentEntry = PercentEntry();
+    facts.writtenBackTo = m_writtenBackTo;
+    facts.writtenBackEntry = m_writtenBackEntry;
+    facts.minimumThreshold = m_test.Results().minimumThreshold;
+    facts.keys = m_test.Record().Keys();
+    return facts;
+}
+
+void CKeyTestDlg::OnWriteReport()
+{
+    const QString name = QStringLiteral("调试报告-%1.pdf").arg(m_started.toString(QStringLiteral("yyyyMMdd-HHmm")));
+    const QString path = GetSaveFileName(this, name, QStringLiteral("PDF 文件(*.pdf)|*.pdf||"), QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString reason;
+    const bool written = WriteTuningReport(path, reportFacts(), &reason);
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        ShowMessage(this, QStringLiteral("无法写入调试报告 %1：%2").arg(path, reason));
 }

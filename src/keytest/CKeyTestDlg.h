@@ -3,6 +3,9 @@
 #include "KeyTest.h"
 #include "WriteBackThresholds.h"
 #include "platform/CDialogEx.h"
+#include "report/TuningReportFacts.h"
+
+#include <QDateTime>
 
 #include <vector>
 
@@ -17,7 +20,8 @@ class QThread;
 // debugging page, created once and hidden until the page starts a test; the
 // page then hands it every sample set. It tells the page when it needs no
 // more (keyTestDone, 0x469) and when the user closed it (acquisitionEnd,
-// 0x468). "打开文件并保存阈值" writes the suggestions into a config header.
+// 0x468). "打开文件并保存阈值" writes the suggestions into a config header;
+// "生成调试报告..." writes the tuning report.
 class CKeyTestDlg : public CDialogEx
 {
     Q_OBJECT
@@ -28,18 +32,21 @@ public:
     static constexpr int IDC_PERCENT = 1121;
     static constexpr int IDC_SAVE = 1122;
     static constexpr int IDC_CLOSE = 1119;
+    static constexpr int IDC_REPORT = 1123;
 
     explicit CKeyTestDlg(QWidget *owner);
     ~CKeyTestDlg() override;
 
-    // A new test: the message list emptied, phase 0, the percentage and the
-    // save button disabled until the test ends.
-    void PrepareNewTest();
+    // A new test: the message list emptied, phase 0, the percentage, the save
+    // and the report button disabled until the test ends. The port and baud
+    // rate are what the report names.
+    void PrepareNewTest(const QString &port = QString(), const QString &baud = QString());
     // One step of the test on a sample set (valid during the call only).
     void OnSampleSet(const SampleSet &set, const KeyTest::KeyMap &keyMap);
 
     void OnPercentChanged();
     void OnSaveThresholds();
+    void OnWriteReport();
     void OnClose();
 
     // The selected percentage entry: 0 to 2, or -1 when the edit field holds
@@ -67,6 +74,7 @@ protected:
 private:
     void addMessages();
     void writeBack(const QString &path);
+    TuningReportFacts reportFacts() const;
 
     KeyTest m_test;
     std::vector<KeyTestMessage> m_newMessages;
@@ -75,7 +83,15 @@ private:
     QListWidget *m_messages = nullptr;
     QComboBox *m_percent = nullptr;
     QPushButton *m_save = nullptr;
+    QPushButton *m_report = nullptr;
     QPushButton *m_close = nullptr;
     QThread *m_writer = nullptr;
     bool m_centred = false;
+    // What the report tells besides the results.
+    QString m_port, m_baud;
+    QDateTime m_started;
+    int32_t m_frameType = -1;
+    int32_t m_chipId = -1;
+    QString m_writtenBackTo;
+    int m_writtenBackEntry = -1;
 };

@@ -26,6 +26,9 @@ struct SampleSet
     int32_t thresholdsPresent = 0;
     int32_t keyTestAllowed = 0;
     int32_t minimumThreshold = 0;
+    // Byte 6 and the chip identifier of the run's first frame; -1 until known.
+    int32_t frameType = -1;
+    int32_t chipId = -1;
     int32_t sampleCount = 0;
     uint32_t sampleCounter = 0;
     uint32_t sampleNumbers[kMaxSamples] = {};

@@ -1,0 +1,218 @@
+// kelvra-cli keytest FILE.csv [--keys CH,CH,...] [--percent 40|50|60]
+//     [--compare N] [--min-threshold N] [--report OUT.pdf] [--json]
+
+#include "CliArguments.h"
+#include "CliCommands.h"
+#include "CliOutput.h"
+
+#include "keytest/KeyFigures.h"
+#include "keytest/OfflineKeyTest.h"
+#include "report/TuningReport.h"
+#include "report/TuningReportFacts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+
+const char kHelp[] =
+    "usage: kelvra-cli keytest FILE.csv [--keys CH,CH,...] [--percent 40|50|60]\n"
+    "                          [--compare N] [--min-threshold N] [--report OUT.pdf] [--json]\n"
+    "\n"
+    "Runs the key test on a recorded data file as it runs on a live target: 128\n"
+    "samples of noise, then three presses per key, and suggests thresholds. Prints\n"
+    "per key the touch change, the suggestion, the noise, the signal-to-noise\n"
+    "ratio, the margins (suggestion - noise maximum / weakest press - suggestion)\n"
+    "and the worst cross-talk from another tested channel.\n"
+    "\n"
+    "  --keys CH,...        the keys' channels in test order (3 or TK3);\n"
+    "                       default every channel of the file\n"
+    "  --percent P          suggestion as 40, 50 or 60 % of the touch change (40)\n"
+    "  --compare N          the level a press exceeds (30, as frame type 2)\n"
+    "  --min-threshold N    the smallest threshold the chip takes (30, as frame type 2)\n"
+    "  --report OUT.pdf     also write the tuning report\n"
+    "  --json               one JSON document instead of a table\n"
+    "\n"
+    "A data file carries no device thresholds: the preset shows \"-\" and noise is\n"
+    "judged by its sum alone.\n"
+    "\n"
+    "Exit status: 0 every key tested, 1 the file cannot be read, ended before every\n"
+    "key was tested, or the report could not be written, 2 bad usage.";
+
+bool ParseNumber(const QString &text, int32_t minimum, int32_t *value)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v < minimum)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool ParseKeys(const QString &text, QVector<int> *keys)
+{
+    for (QString item : text.split(u',')) {
+        item = item.trimmed();
+        if (item.startsWith(QStringLiteral("TK"), Qt::CaseInsensitive))
+            item = item.mid(2);
+        int32_t channel = 0;
+        if (item.isEmpty() || !ParseNumber(item, 0, &channel) || channel > 31)
+            return false;
+        keys->append(channel);
+    }
+    return !keys->isEmpty();
+}
+
+QJsonValue KeyJson(const KeyRecord &key, const KeyFigures &f)
+{
+    QJsonArray attempts;
+    for (const KeyPressTrace &p : key.presses)
+        attempts.append(int(p.mean));
+    QJsonObject o{{"key", key.key},
+                  {"channel", key.channel},
+                  {"touchChange", int(key.touchChange)},
+                  {"suggested", qint64(f.suggested)},
+                  {"noiseMax", int(key.noiseMax)},
+                  {"noiseMin", int(key.noiseMin)},
+                  {"snr", std::round(f.snr * 10) / 10},
+                  {"attempts", attempts}};
+    if (f.detected) {
+        o.insert("falseDetectionMargin", f.falseDetectionMargin);
+        o.insert("falseDetectionShare", f.falseDetectionShare);
+        o.insert("detectionMargin", f.detectionMargin);
+        o.insert("detectionShare", f.detectionShare);
+        o.insert("pass", f.Passes());
+    } else {
+        o.insert("falseDetectionMargin", QJsonValue::Null);
+        o.insert("detectionMargin", QJsonValue::Null);
+        o.insert("pass", false);
+    }
+    if (f.detected && f.worstChannel >= 0)
+        o.insert("worstCrossTalk", QJsonObject{{"channel", f.worstChannel}, {"share", f.worstShare}});
+    else
+        o.insert("worstCrossTalk", QJsonValue::Null);
+    return o;
+}
+
+QString KeyLine(const KeyRecord &key, const KeyFigures &f)
+{
+    const QString touch = f.detected ? QString::number(key.touchChange) : QStringLiteral("none");
+    const QString suggested = f.detected ? QString::number(f.suggested) : QStringLiteral("-");
+    const QString snr = f.detected ? QString::number(f.snr, 'f', 1) : QStringLiteral("-");
+    const QString margins = f.detected ? MarginsText(f) : QStringLiteral("-");
+    const QString crossTalk = f.detected ? CrossTalkText(f) : QStringLiteral("-");
+    return QStringLiteral("Key%1 TK%2 %3 %4 %5 %6 %7 %8 %9 %10 %11")
+        .arg(QString::number(key.key).leftJustified(2))
+        .arg(QString::number(key.channel).leftJustified(2))
+        .arg(key.preset < 0 ? QStringLiteral("-") : QString::number(key.preset), 6)
+        .arg(touch, 6)
+        .arg(suggested, 9)
+        .arg(key.noiseMax, 9)
+        .arg(key.noiseMin, 9)
+        .arg(snr, 6)
+        .arg(margins, 10)
+        .arg(crossTalk, 11)
+        .arg(f.Passes() ? QStringLiteral("pass") : QStringLiteral("FAIL"));
+}
+
+} // namespace
+
+int RunKeyTestCommand(const QStringList &args)
+{
+    CliArguments cli(QStringLiteral("keytest"), QString::fromUtf8(kHelp));
+    cli.Option(QStringLiteral("--keys"))
+        .Option(QStringLiteral("--percent"))
+        .Option(QStringLiteral("--compare"))
+        .Option(QStringLiteral("--min-threshold"))
+        .Option(QStringLiteral("--report"))
+        .Flag(QStringLiteral("--json"))
+        .Positionals(1, 1);
+    if (const auto result = cli.Parse(args); result != CliArguments::Parsed)
+        return CliArguments::ExitFor(result);
+
+    OfflineKeyTestOptions options;
+    if (cli.IsSet(QStringLiteral("--keys")) && !ParseKeys(cli.Value(QStringLiteral("--keys")), &options.keys))
+        return cli.UsageError(QStringLiteral("--keys takes channel numbers 0 to 31, such as 3,8,TK12"));
+    if (cli.IsSet(QStringLiteral("--percent"))) {
+        const QString p = cli.Value(QStringLiteral("--percent")).trimmed().remove(u'%');
+        options.percentEntry = p == u"40" ? 0 : p == u"50" ? 1 : p == u"60" ? 2 : -1;
+        if (options.percentEntry < 0)
+            return cli.UsageError(QStringLiteral("--percent takes 40, 50 or 60"));
+    }
+    if (cli.IsSet(QStringLiteral("--compare")) &&
+        !ParseNumber(cli.Value(QStringLiteral("--compare")), -32768, &options.compareValue))
+        return cli.UsageError(QStringLiteral("--compare takes a whole number"));
+    if (cli.IsSet(QStringLiteral("--min-threshold")) &&
+        !ParseNumber(cli.Value(QStringLiteral("--min-threshold")), 0, &options.minimumThreshold))
+        return cli.UsageError(QStringLiteral("--min-threshold takes a whole number of at least 0"));
+
+    const QString path = cli.Positional().first();
+    KeyTest test;
+    OfflineKeyTestResult run;
+    QString error;
+    if (!RunOfflineKeyTest(path, options, test, &run, &error)) {
+        ReportProblem(path, 0, error);
+        return CliProblems;
+    }
+
+    const std::vector<KeyRecord> &keys = test.Record().Keys();
+    if (cli.IsSet(QStringLiteral("--json"))) {
+        QJsonArray keyArray;
+        for (const KeyRecord &key : keys)
+            keyArray.append(KeyJson(key, ComputeKeyFigures(key, options.percentEntry)));
+        QJsonArray untested;
+        for (int channel : run.untested)
+            untested.append(QJsonObject{{"key", int(run.keyChannels.indexOf(channel)) + 1}, {"channel", channel}});
+        PrintOut(QString::fromUtf8(QJsonDocument(QJsonObject{{"file", path},
+                                                             {"frames", qint64(run.frames)},
+                                                             {"percent", PercentText(options.percentEntry)},
+                                                             {"keys", keyArray},
+                                                             {"untested", untested}})
+                                       .toJson(QJsonDocument::Indented)));
+    } else {
+        QString text = QStringLiteral("%1: %2 frames, %3 key(s), thresholds at %4\n")
+                           .arg(path)
+                           .arg(run.frames)
+                           .arg(run.keyChannels.size())
+                           .arg(PercentText(options.percentEntry));
+        text += QStringLiteral("key   chan preset  touch suggested noise-max noise-min    snr    margins  cross-talk\n");
+        for (const KeyRecord &key : keys)
+            text += KeyLine(key, ComputeKeyFigures(key, options.percentEntry)) + u'\n';
+        PrintOut(text.chopped(1));
+    }
+
+    int status = CliOk;
+    if (!run.untested.isEmpty()) {
+        QStringList names;
+        for (int channel : run.untested)
+            names << QStringLiteral("Key%1 (TK%2)").arg(run.keyChannels.indexOf(channel) + 1).arg(channel);
+        ReportProblem(path, 0,
+                      QStringLiteral("the file ended after %1 frames, before %2 could be tested%3")
+                          .arg(run.frames)
+                          .arg(names.join(QStringLiteral(", ")),
+                               keys.empty() && run.frames < uint64_t(KeyTest::kNoiseSamples)
+                                   ? QStringLiteral(" (the noise alone takes 128 frames)")
+                                   : QString()));
+        status = CliProblems;
+    }
+
+    if (cli.IsSet(QStringLiteral("--report"))) {
+        TuningReportFacts facts;
+        facts.when = QDateTime::currentDateTime();
+        facts.source = path;
+        facts.percentEntry = options.percentEntry;
+        facts.minimumThreshold = uint32_t(options.minimumThreshold);
+        facts.keys = keys;
+        facts.untested = run.untested;
+        const QString out = cli.Value(QStringLiteral("--report"));
+        QString reason;
+        if (!WriteTuningReport(out, facts, &reason)) {
+            ReportProblem(out, 0, reason);
+            status = CliProblems;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "keytest/KeyTestRecord.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+// Everything a tuning report states: where the test ran, with what, and
+// every key the test kept. Texts that are not known (a recording has no baud
+// rate, frame type or chip identifier) are "-".
+struct TuningReportFacts
+{
+    QDateTime when;
+    QString source = QStringLiteral("-");     // the port, or the data file of an offline test
+    QString baud = QStringLiteral("-");
+    QString frameType = QStringLiteral("-");
+    QString chipId = QStringLiteral("-");
+    int percentEntry = 0;                     // 0 "40%", 1 "50%", 2 "60%", -1 none
+    QString writtenBackTo;                    // the config header written back, empty when none
+    int writtenBackEntry = -1;                // the percentage entry it was written with
+    uint32_t minimumThreshold = 0;
+    std::vector<KeyRecord> keys;              // the tested keys, in test order
+    QVector<int> untested;                    // channels of keys the test did not reach
+};
