@@ -79,15 +79,27 @@ bool RunOfflineKeyTest(const QString &path, const OfflineKeyTestOptions &options
     for (int i = 0; i < keys.size(); ++i)
         keyMap[i] = keys[i];
     result->keyChannels = keys;
-    set->compareValue = options.compareValue;
-    set->minimumThreshold = options.minimumThreshold;
     test.SetPresetsKnown(false);
     test.SetPercentEntry(options.percentEntry);
     test.Start();
+    // One frame per step: a step that ends a phase ignores the rest of its
+    // set, so blocks of 128 would skip what a live run, taking small chunks,
+    // still sees (the start of the next press).
+    auto frame = std::make_unique<SampleSet>();
+    reader.ApplyChannelList(*frame);
+    frame->compareValue = options.compareValue;
+    frame->minimumThreshold = options.minimumThreshold;
+    frame->sampleCount = 1;
     while (!result->finished) {
-        if (reader.ReadBlock(*set) == 0)
+        const int count = reader.ReadBlock(*set);
+        if (count == 0)
             break;
-        result->finished = test.OnSampleSet(*set, keyMap, result->messages);
+        for (int j = 0; j < count && !result->finished; ++j) {
+            for (int s = 0; s < channels; ++s)
+                frame->differenceValues[s][0] = set->differenceValues[s][j];
+            frame->sampleNumbers[0] = set->sampleNumbers[j];
+            result->finished = test.OnSampleSet(*frame, keyMap, result->messages);
+        }
     }
     result->frames = reader.FramesRead();
 

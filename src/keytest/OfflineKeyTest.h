@@ -8,8 +8,7 @@
 #include <vector>
 
 // The key test run on a recorded data file instead of a live run: the file's
-// frames are handed to the same KeyTest in blocks of up to 128, as a replay
-// would. A recording carries no device thresholds, compare value or minimum
+// frames are handed to the same KeyTest one by one. A recording carries no device thresholds, compare value or minimum
 // threshold; the last two default to those of frame type 2.
 struct OfflineKeyTestOptions
 {

@@ -8,10 +8,17 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
+#include "../cli/RunCli.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -138,5 +145,98 @@ TEST_F(KeyTestEndToEnd, ThreeKeysPressedThreeTimesAndTheirThresholdsWrittenBack)
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(startStop->isEnabled());
     EXPECT_TRUE(keyTest->isEnabled());
+    page.OnMainWindowClosing();
+}
+
+TEST_F(KeyTestEndToEnd, ALiveTestAndTheSameTestOnItsRecordingAgreeAndTheReportSaysSo)
+{
+    constexpr int kDeltasHere[] = {90, 130};
+    SimulatorConfig config;
+    config.slotTable = {3, 8};
+    config.frameType = 2;
+    config.chipId = 0x2316;
+    config.framesPerSecond = 200;
+    config.noise = 3;
+    for (int key = 0; key < 2; ++key)
+        for (int attempt = 0; attempt < 3; ++attempt)
+            config.presses.push_back(KeyPress{key, kFirstPress + (3 * key + attempt) * kPressPeriod,
+                                              kPressPeriod / 2, kDeltasHere[key] + 4 * attempt});
+    DeviceSimulator sim(config);
+    ASSERT_TRUE(sim.Open());
+    sim.Start();
+
+    QTemporaryDir dir;
+    const QString recording = dir.filePath("live.csv");
+    CVexloDlg page;
+    page.show();
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim.PortPath()));
+    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    chosenFile = recording;
+    page.OnSaveDataFile();
+    auto *startStop = page.Item<QPushButton>(CVexloDlg::IDC_START_STOP);
+    auto *keyTest = page.Item<QPushButton>(CVexloDlg::IDC_KEY_TEST);
+    startStop->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyTest->isEnabled(); }, kWaitMs));
+    CKeyTestDlg *dlg = page.keyTestDialog();
+    auto *report = qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_REPORT));
+    ASSERT_TRUE(report);
+    QSignalSpy done(dlg, &CKeyTestDlg::keyTestDone);
+    keyTest->click();
+    EXPECT_FALSE(report->isEnabled()) << "no report before the test has finished";
+    ASSERT_TRUE(done.wait(int(kFirstPress + 6 * kPressPeriod) * 1000 + 30000));
+    EXPECT_TRUE(report->isEnabled());
+    // The recording is complete once the run stopped.
+    qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_CLOSE))->click();
+    ASSERT_TRUE(startStop->isEnabled());
+    startStop->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startStop->text() == "开始调试"; }, kWaitMs));
+
+    const std::vector<KeyRecord> &live = dlg->Test().Record().Keys();
+    ASSERT_EQ(live.size(), 2u);
+    const CliRun offline = RunCli({"keytest", recording, "--json"});
+    ASSERT_EQ(offline.exitCode, 0) << offline.err.toStdString();
+    const QJsonArray keys = QJsonDocument::fromJson(offline.out.toUtf8()).object()["keys"].toArray();
+    ASSERT_EQ(keys.size(), 2);
+    QAbstractItemModel *table = dlg->ResultTable()->model();
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const QJsonObject key = keys[k].toObject();
+        EXPECT_EQ(key["channel"].toInt(), live[k].channel);
+        EXPECT_EQ(key["touchChange"].toInt(), int(live[k].touchChange));
+        EXPECT_NEAR(live[k].touchChange, kDeltasHere[k] + 8, 3);
+        EXPECT_EQ(key["suggested"].toInt(), table->index(k, KeyTest::SuggestionColumn).data().toString().toInt());
+        const QJsonArray attempts = key["attempts"].toArray();
+        ASSERT_EQ(attempts.size(), 3);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(attempts[a].toInt(), int(live[k].presses[a].mean)) << "attempt " << a;
+    }
+
+    // The report of the live test names the run and every key's numbers.
+    const QString pdf = dir.filePath("live.pdf");
+    chosenFile = pdf;
+    report->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString &word : {QStringLiteral("信噪比"), QStringLiteral("0x2316"), QString::fromStdString(sim.PortPath())})
+        EXPECT_TRUE(words.contains(word)) << word.toStdString();
+    for (int k = 0; k < 2; ++k) {
+        const QString row = QStringLiteral("Key%1 +TK%2 +%3 +%4 +%5 ")
+                                .arg(k + 1)
+                                .arg(live[k].channel)
+                                .arg(live[k].touchChange)
+                                .arg(live[k].noiseMax)
+                                .arg(live[k].noiseMin);
+        EXPECT_TRUE(words.contains(QRegularExpression(row))) << row.toStdString() << "\n" << words.toStdString();
+    }
+
+    // A report that cannot be written is said, naming the file.
+    chosenFile = dir.filePath("no/such/folder/live.pdf");
+    report->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("无法写入调试报告 " + chosenFile + "：")) << messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(chosenFile));
     page.OnMainWindowClosing();
 }

@@ -1,0 +1,59 @@
+// Runs the key test through the debugging page against the demo's target
+// (twelve keys, three presses each, five seconds apart, from 20 s after the
+// start) and writes the tuning report of it: the sample report of the
+// documentation. Takes about three and a half minutes, as the demo does.
+// Usage: tuning_report_sample <output.pdf>
+#include "DeviceSimulator.h"
+#include "acquisition/CVexloDlg.h"
+#include "app/DemoTarget.h"
+#include "keytest/CKeyTestDlg.h"
+#include "platform/FileDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tuning_report_sample <output.pdf>\n");
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+
+    std::unique_ptr<DeviceSimulator> target = StartDemoTarget();
+    if (!target) {
+        std::fprintf(stderr, "tuning_report_sample: no pseudo-terminal\n");
+        return 1;
+    }
+    CVexloDlg page;
+    page.show();
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(target->PortPath()));
+    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
+    auto *keyTest = page.Item<QPushButton>(CVexloDlg::IDC_KEY_TEST);
+    if (!QTest::qWaitFor([&] { return keyTest->isEnabled(); }, 15000)) {
+        std::fprintf(stderr, "tuning_report_sample: the run did not start in time\n");
+        return 1;
+    }
+    CKeyTestDlg *dlg = page.keyTestDialog();
+    QSignalSpy done(dlg, &CKeyTestDlg::keyTestDone);
+    keyTest->click();
+    if (!done.wait(300000)) {
+        std::fprintf(stderr, "tuning_report_sample: the test did not finish\n");
+        return 1;
+    }
+    SetFileDialogHandlerForTesting([&](const FileDialogRequest &) { return output; });
+    qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_REPORT))->click();
+    SetFileDialogHandlerForTesting({});
+    page.OnMainWindowClosing();
+    std::printf("%s\n", argv[1]);
+    return 0;
+}
