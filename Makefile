@@ -48,7 +48,8 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 180
 # When set, each target runs for this much CPU time instead (for a loaded machine).
 FUZZ_CPU_SECONDS ?=
-FUZZ_TARGETS ?= frame_stream ini_profile chip_definition config_header data_file debug_settings export_header
+FUZZ_TARGETS ?= frame_stream ini_profile chip_definition config_header data_file debug_settings export_header \
+  key_test package_geometry option_tooltip
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 fuzz: deps

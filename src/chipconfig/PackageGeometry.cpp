@@ -1,5 +1,8 @@
 #include "PackageGeometry.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 constexpr int kPitch = 28;
@@ -59,22 +62,31 @@ PackageGeometry ComputePackageGeometry(const PackageType &package, const QRect &
 {
     PackageGeometry g;
     g.area = area;
+    // Edges one past the area, which for an area at the end of the int range
+    // would not fit an int: such an area draws nothing.
+    const qint64 right = qint64(area.left()) + area.width(), bottom = qint64(area.top()) + area.height();
+    if (right > INT_MAX || bottom > INT_MAX)
+        return g;
     const int L = area.left(), T = area.top();
-    const int R = L + area.width(), B = T + area.height();
-    const int H = B - T;
+    const int R = int(right), B = int(bottom);
+    const qint64 H = qint64(B) - T;
     const qsizetype count = package.Pins.size();
     const QStringList &labels = package.Pins;
 
     if (package.ItemType == 0) {
         const qsizetype h = count / 2;
-        const qint64 m = (qint64(H) - (kPitch * qint64(h) + 10)) / 2;
-        if (m < 0 || R - kDualInlineInset <= L + kDualInlineInset)
+        const qint64 m = (H - (kPitch * qint64(h) + 10)) / 2;
+        if (m < 0 || qint64(R) - kDualInlineInset <= qint64(L) + kDualInlineInset)
             return g;
         g.body = {L + kDualInlineInset, T + int(m), R - kDualInlineInset, B - int(m)};
     } else if (package.ItemType == 1) {
         const qsizetype q = count / 4;
-        const qint64 m = (qint64(H) - (kPitch * qint64(q) + 10)) / 2;
+        const qint64 m = (H - (kPitch * qint64(q) + 10)) / 2;
         if (m < kPinReach || 2 * m >= qint64(area.width()))
+            return g;
+        // The bottom and top pins run along the width from the body's left: in
+        // an area narrower than it is high they must still end inside it.
+        if (q > 0 && L + m + kPinStart + kPitch * (q - 1) + kPinLength > R)
             return g;
         g.body = {L + int(m), T + int(m), R - int(m), B - int(m)};
     } else {
@@ -83,7 +95,8 @@ PackageGeometry ComputePackageGeometry(const PackageType &package, const QRect &
     g.drawn = true;
     // Plain names rather than a structured binding: lambdas below capture them.
     const int bl = g.body.left, bt = g.body.top, br = g.body.right, bb = g.body.bottom;
-    g.pinMark = {bl + 2, bt + 2, bl + 12, bt + 12};
+    // A body without pins may be smaller than the mark: the mark stays inside.
+    g.pinMark = {bl + 2, bt + 2, std::min(bl + 12, br), std::min(bt + 12, bb)};
 
     const int N = int(count);
     const int perSide = package.ItemType == 0 ? N / 2 : N / 4;

@@ -42,7 +42,7 @@ struct PackageGeometry
     bool drawn = false; // false: nothing to draw, nothing takes clicks
     QRect area;
     PinRect body;
-    PinRect pinMark;
+    PinRect pinMark; // inside the body; smaller than 10 x 10 only in a body too small for it
     QVector<PinGeometry> pins;
 
     // The pins whose box holds the point (inside the area only), in drawing order.
@@ -53,7 +53,8 @@ struct PackageGeometry
 // odd pin not drawn), 1 four sides (N div 4 pins a side, the rest not drawn), any
 // other value nothing. A package whose pins do not fit the area's height is not
 // drawn either: its margin would be negative, or, on four sides, its pin boxes
-// would turn inside out.
+// would turn inside out. Nor is a four-sided one whose bottom and top pins would
+// run past the area's right edge, or an area whose far edges pass the int range.
 PackageGeometry ComputePackageGeometry(const PackageType &package, const QRect &area);
 
 // The channel a pin label names: the first "TK" of the upper-cased label followed

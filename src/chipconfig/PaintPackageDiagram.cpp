@@ -58,7 +58,8 @@ void PaintPackageDiagram(QPainter &painter, const PackageGeometry &geometry,
     drawBox(painter, geometry.body, kBodyFill);
     const PinRect &mark = geometry.pinMark;
     painter.setBrush(kPinFill);
-    painter.drawEllipse(QRect(mark.left, mark.top, mark.right - mark.left - 1, mark.bottom - mark.top - 1));
+    if (mark.right - mark.left > 1 && mark.bottom - mark.top > 1)
+        painter.drawEllipse(QRect(mark.left, mark.top, mark.right - mark.left - 1, mark.bottom - mark.top - 1));
 
     QFont vertical = font;
     vertical.setPixelSize(12);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 PackageType package(int type, int pins)
@@ -105,6 +107,10 @@ TEST(PackageGeometry, OutlinesThatCannotBeDrawnDrawNothing)
         {1, 48, QRect(0, 0, 400, 400), true, 48},   // margin 27
         {0, 8, QRect(0, 0, 280, 400), false, 0},    // no room between the two rows
         {1, 16, QRect(0, 0, 0, 0), false, 0},
+        {1, 120, QRect(0, 0, 200, 1000), false, 0}, // bottom pins would end at 917
+        {1, 32, QRect(0, 0, 384, 416), true, 32},   // taller than wide, as on the page
+        {0, 8, QRect(INT_MAX - 499, 0, 500, 400), false, 0}, // its right edge is past INT_MAX
+        {0, 1, QRect(0, 0, 400, 11), true, 0},      // a body 11 high: the pin-1 mark shrinks to fit
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.pins);
@@ -113,6 +119,12 @@ TEST(PackageGeometry, OutlinesThatCannotBeDrawnDrawNothing)
         EXPECT_EQ(g.pins.size(), c.drawnPins);
         if (!g.drawn)
             EXPECT_TRUE(g.pinsAt(QPoint(c.area.width() / 2, c.area.height() / 2)).isEmpty());
+        if (g.drawn) {
+            EXPECT_GE(g.pinMark.left, g.body.left);
+            EXPECT_GE(g.pinMark.top, g.body.top);
+            EXPECT_LE(g.pinMark.right, g.body.right);
+            EXPECT_LE(g.pinMark.bottom, g.body.bottom);
+        }
         for (const PinGeometry &pin : g.pins) { // everything that takes clicks lies in the area
             EXPECT_TRUE(c.area.contains(QPoint(pin.box.left, pin.box.top)));
             EXPECT_TRUE(c.area.contains(QPoint(pin.box.right - 1, pin.box.bottom - 1)));
