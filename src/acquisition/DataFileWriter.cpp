@@ -106,7 +106,8 @@ bool DataFileWriter::Append(const QString &path, const SampleSet &set)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     const qint64 before = file.size();
-    Format(set, !existed, m_buffer);
+    // An empty file gets the header too: without "TIME" replay refuses it.
+    Format(set, before == 0, m_buffer);
     if (file.write(m_buffer) == m_buffer.size())
         return true;
     // A full disk or a size limit: take back the part that was written, so the

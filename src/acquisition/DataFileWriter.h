@@ -7,7 +7,8 @@ struct SampleSet;
 
 // Records sample sets into a data file: comma-separated text in UTF-16
 // little-endian without a byte order mark, CR LF line ends. The header
-// "TIME,TKnn_R,TKnn_B,TKnn_D,..." is written only when the file did not exist;
+// "TIME,TKnn_R,TKnn_B,TKnn_D,..." is written only when the file did not exist
+// or was empty;
 // then one line per frame: the sample number, and per slot the base value,
 // the current value (both unsigned) and the difference (signed).
 //
@@ -18,7 +19,8 @@ class DataFileWriter
 {
 public:
     // Appends the set's frames to the file at `path`, creating it with the
-    // header for the set's channel list when it did not exist. Returns false
+    // header for the set's channel list when it did not exist or was empty
+    // (an existing file with content gets no header). Returns false
     // when the set could not be recorded (the file cannot be opened, or the
     // disk refused the bytes); the file is then left as it was before the
     // call, so the next set can try again without a torn line in between.

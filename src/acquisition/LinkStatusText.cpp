@@ -53,7 +53,8 @@ QString LiveLinkText(const LinkHealth::Snapshot &now, const LinkRates &rates, co
     if (!recordingFile.isEmpty())
         text += QStringLiteral(" · 录制到 %1").arg(QFileInfo(recordingFile).fileName());
     if (now.returns > 0)
-        text += QStringLiteral(" · %1 断开，%2 恢复").arg(ClockTime(now.lastLostAtMs), ClockTime(now.backAtMs));
+        text += QStringLiteral(" · 重连 %1 次 · %2 断开，%3 恢复")
+                    .arg(Count(now.returns), ClockTime(now.lastLostAtMs), ClockTime(now.backAtMs));
     return text;
 }
 

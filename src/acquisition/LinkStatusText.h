@@ -23,7 +23,7 @@ QString ConnectingText(const QString &port, int attempt, int attempts);
 QString ProgrammingAdapterText(int powerChoice);
 // During a live run: rates, good frames, bad checksums, skipped bytes, the
 // recording file's name (empty: not recording) and, after a return of the
-// port, when it dropped and came back.
+// port, how many returns there were and when the last drop and return were.
 QString LiveLinkText(const LinkHealth::Snapshot &now, const LinkRates &rates, const QString &recordingFile);
 // The port is gone since `lostAtMs`; the run waits for it.
 QString LostLinkText(const QString &port, int64_t lostAtMs);

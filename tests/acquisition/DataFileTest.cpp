@@ -77,6 +77,37 @@ TEST(DataFileWriter, WritesHeaderOnceThenOneLinePerFrameInUtf16LeWithCrLf)
                                             "1,1001,2001,-1,1011,2002,0\r\n")));
 }
 
+TEST(DataFileWriter, AnEmptyFileGetsTheHeaderAFileWithContentNone)
+{
+    QTemporaryDir dir;
+    const QByteArray header = Utf16Le(QStringLiteral("TIME,TK03_R,TK03_B,TK03_D\r\n"));
+    const QByteArray line = Utf16Le(QStringLiteral("4,1000,2000,0\r\n"));
+    const QByteArray earlier = DataFile(QStringLiteral("TIME,TK03_R,TK03_B,TK03_D"), 2);
+    struct Case
+    {
+        const char *name;
+        bool create;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"new", false, {}, header + line},
+        {"empty", true, {}, header + line}, // made by the file dialog, or cut to nothing
+        {"earlier recording", true, earlier, earlier + line},
+    };
+    DataFileWriter writer;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + ".csv");
+        if (c.create)
+            WriteFile(dir, QString::fromLatin1(c.name) + ".csv", c.before);
+        ASSERT_TRUE(writer.Append(path, *MakeSampleSet({3}, 1, 4)));
+        EXPECT_EQ(ReadFile(path), c.after);
+        // Whatever the start, replay takes the file.
+        DataFileReader reader;
+        EXPECT_EQ(reader.Open(path), DataFileReader::OpenResult::Opened);
+    }
+}
+
 TEST(DataFileWriter, NumberFormatsAtTheirLimits)
 {
     struct Case { uint8_t channel; uint32_t number; uint16_t base, current; int16_t diff; const char *text; };

@@ -699,6 +699,12 @@ TEST_F(DebugPageFiles, SettingsFileSavesThePagesChoicesAndLoadsThemBack)
     EXPECT_EQ(page.keyMap()[1], 3);
     EXPECT_EQ(page.keyMap()[2], 12);
 
+    // Vol 0 is the first power choice, not "none".
+    answers << WriteFile(dir, "low.ini", "[SPConfig]\nBaudRate=9600\nVol=0\n");
+    page.OnOpenSettingsFile();
+    EXPECT_EQ(power->currentIndex(), 0);
+    EXPECT_EQ(power->currentText(), "3.3V");
+
     answers << path;
     page.OnOpenSettingsFile();
     EXPECT_EQ(baud->currentText(), "115200");
@@ -868,20 +874,23 @@ TEST_F(DebugPage, ALostPortIsTakenUpAgainWhenItsPathComesBack)
     ASSERT_TRUE(started.first().at(0).toBool());
     ASSERT_TRUE(waitForRows(page, 20));
 
-    // Unplugged: the line turns red and says since when.
+    // Unplugged: the line turns red and says since when. The path goes with the
+    // device: the terminal's own name may be taken by any other terminal opened
+    // on this machine meanwhile, which the run must not pick up in its place.
     first.ClosePort();
+    ASSERT_TRUE(QFile::remove(port));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(page).startsWith("设备已断开"); }, kWaitMs))
         << status(page).toStdString();
     EXPECT_TRUE(alarmed(page));
     EXPECT_TRUE(status(page).contains(port));
     EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "停止调试");
+    // The reader hands every set over before it notices the loss, so the table is complete now.
     const int rowsBefore = page.dataView()->RowCount();
 
     // Plugged in again: the same path leads to a new terminal.
     config.maxFrames = 400;
     DeviceSimulator second(config);
     ASSERT_TRUE(second.Open());
-    ASSERT_TRUE(QFile::remove(port));
     ASSERT_TRUE(QFile::link(QString::fromStdString(second.PortPath()), port));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.liveRun().IsPortOpen(); }, kWaitMs));
     second.Start();
@@ -900,6 +909,7 @@ TEST_F(DebugPage, ALostPortIsTakenUpAgainWhenItsPathComesBack)
 
     // Lost again, and stopped while waiting for it.
     second.ClosePort();
+    ASSERT_TRUE(QFile::remove(port));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(page).startsWith("设备已断开"); }, kWaitMs));
     QSignalSpy finished(&page, &CVexloDlg::runFinished);
     QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
@@ -907,6 +917,53 @@ TEST_F(DebugPage, ALostPortIsTakenUpAgainWhenItsPathComesBack)
     EXPECT_FALSE(page.runActive());
     EXPECT_FALSE(check(page, 0)->isVisible());
     EXPECT_FALSE(alarmed(page));
+}
+
+TEST_F(DebugPage, EveryReturnOfTheDeviceCountsOnce)
+{
+    QTemporaryDir folder;
+    const QString port = folder.filePath("ttyKELVRA");
+    SimulatorConfig config;
+    config.slotTable = {3, 8, 12};
+    config.noise = 30;
+    config.framesPerSecond = 500;
+    config.maxFrames = 40;
+    CVexloDlg page;
+    page.show();
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(port);
+    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+
+    constexpr uint32_t kReplugs = 19;
+    for (uint32_t plug = 0; plug <= kReplugs; ++plug) {
+        SCOPED_TRACE(plug);
+        DeviceSimulator sim(config);
+        ASSERT_TRUE(sim.Open());
+        ASSERT_TRUE(QFile::link(QString::fromStdString(sim.PortPath()), port));
+        if (plug == 0) {
+            QSignalSpy started(&page, &CVexloDlg::startFinished);
+            QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+            ASSERT_TRUE(started.wait(kWaitMs));
+            ASSERT_TRUE(started.first().at(0).toBool());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page.liveRun().IsPortOpen(); }, kWaitMs));
+        }
+        sim.Start();
+        ASSERT_TRUE(waitForAllSent(page, sim));
+        EXPECT_EQ(page.liveRun().Health().Read().returns, plug);
+        page.RefreshStatusLine();
+        if (plug > 0)
+            EXPECT_TRUE(status(page).contains(QStringLiteral("重连 %1 次").arg(plug))) << status(page).toStdString();
+        if (plug == kReplugs)
+            break;
+        sim.ClosePort();
+        ASSERT_TRUE(QFile::remove(port));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status(page).startsWith("设备已断开"); }, kWaitMs))
+            << status(page).toStdString();
+    }
+    EXPECT_EQ(page.liveRun().Health().Read().returns, kReplugs);
+    QSignalSpy finished(&page, &CVexloDlg::runFinished);
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(kWaitMs));
 }
 
 TEST_F(DebugPage, APortRefusedForLackOfPermissionSaysHowToFixIt)

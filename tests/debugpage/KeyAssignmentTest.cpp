@@ -43,6 +43,25 @@ TEST(KeyAssignment, RebuildKeepsKnownKeysAndFillsTheRest)
     EXPECT_EQ(keys.keyMap[2], 8);
 }
 
+TEST(KeyAssignment, AKeyMapNamingAMissingChannelIsRebuiltDownToTheLastRow)
+{
+    // Key 1 names a channel this run lacks, key 2 none, key 3 the first slot's
+    // channel: the rows without a channel take the unused ones in slot order,
+    // the last row included.
+    KeyAssignment keys = run({3, 8, 12});
+    keys.keyMap[0] = 40;
+    keys.keyMap[1] = -1;
+    keys.keyMap[2] = 3;
+    keys.rebuild();
+    EXPECT_EQ(keys.keyMap[0], 8);
+    EXPECT_EQ(keys.keyMap[1], 12);
+    EXPECT_EQ(keys.keyMap[2], 3);
+    EXPECT_EQ(keys.selected[0], 1);
+    EXPECT_EQ(keys.selected[1], 2);
+    EXPECT_EQ(keys.selected[2], 0);
+    EXPECT_EQ(keys.keyMap[3], -1);
+}
+
 TEST(KeyAssignment, ExchangingTwoKeysTakesTwoChanges)
 {
     KeyAssignment keys = run({3, 8, 12});

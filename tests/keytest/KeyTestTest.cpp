@@ -209,6 +209,7 @@ TEST(KeyTestResult, SignalToNoiseRatio)
     };
     const Case cases[] = {
         {3, -2, 52, "10.4", kResultCells}, // 52 / 5
+        {4, -5, 52, "5.8", kResultCells},  // 52 / 9 = 5.78: rounded, not cut to 5.7
         {6, -5, 52, "4.7", kRed},          // 52 / 11
         {5, -5, 50, "5.0", kResultCells},
         {0, 0, 52, "52.0", kResultCells},  // a flat noise counts as 1

@@ -139,6 +139,23 @@ TEST(FrameHistory, ChannelCountsChangingAndNumbersGoingBack)
     EXPECT_EQ(frames.lowerBound(12 * 128, 24 * 128, 300), 12u * 128u + 300u);
 }
 
+TEST(FrameHistory, RepeatedSampleNumbersStayInOneRun)
+{
+    // 5, 5, 7 never decrease: one run. The 3 after them starts the second.
+    FrameHistory frames;
+    auto set = MakeSampleSet({3}, 4, 0);
+    const uint32_t numbers[] = {5, 5, 7, 3};
+    std::copy(std::begin(numbers), std::end(numbers), set->sampleNumbers);
+    frames.Append(*set);
+    EXPECT_EQ(frames.runCount(), 2);
+    for (uint64_t f = 0; f < 3; ++f)
+        EXPECT_EQ(frames.runEnd(f), 3u) << f;
+    EXPECT_EQ(frames.runEnd(3), 4u);
+    for (uint64_t f = 0; f < 4; ++f)
+        EXPECT_EQ(frames.x(f), numbers[f]) << f;
+    EXPECT_EQ(frames.lowerBound(0, 3, 6), 2u);
+}
+
 TEST(FrameHistory, NoiseTakesAFewBitsPerValue)
 {
     // 32 channels with noise of 25 counts either way and key presses, as the
