@@ -49,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int n = 1; n <= count; ++n)
         package.Pins.append(n % 7 == 0 ? QStringLiteral("TK%1").arg(n % 40) : QStringLiteral("P%1").arg(n));
     const int32_t x = in.int32(), y = in.int32(), w = in.int32(), h = in.int32();
-    // QRect itself keeps its right and bottom edges as int.
-    if (int64_t(x) + w - 1 > INT32_MAX || int64_t(x) + w - 1 < INT32_MIN || int64_t(y) + h - 1 > INT32_MAX
-        || int64_t(y) + h - 1 < INT32_MIN)
+    // QRect itself keeps its right and bottom edges as int, and its width and
+    // height overflow for a size of INT_MIN.
+    const int64_t lastX = int64_t(x) + w - 1, lastY = int64_t(y) + h - 1;
+    if (w == INT32_MIN || h == INT32_MIN || lastX > INT32_MAX || lastX < INT32_MIN || lastY > INT32_MAX
+        || lastY < INT32_MIN)
         return 0;
     const QRect area(x, y, w, h);
 

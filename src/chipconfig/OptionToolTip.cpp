@@ -95,6 +95,8 @@ QStringList safeDeclarations(const QString &style)
         QStringLiteral("margin-left"),     QStringLiteral("margin-right"),     QStringLiteral("text-indent")};
     // No quotes, backslashes (escapes), "&" (entities), "@" or ":" inside values.
     static const QRegularExpression value(QStringLiteral("\\A[A-Za-z0-9#%.,+() -]{1,64}\\z"));
+    // "burlywood" is a colour; "url(" names a resource.
+    static const QRegularExpression resource(QStringLiteral("url\\s*\\("), QRegularExpression::CaseInsensitiveOption);
     QStringList kept;
     for (const QString &declaration : style.split(u';')) {
         const qsizetype colon = declaration.indexOf(u':');
@@ -102,8 +104,7 @@ QStringList safeDeclarations(const QString &style)
             continue;
         const QString property = declaration.left(colon).trimmed().toLower();
         const QString v = declaration.mid(colon + 1).trimmed();
-        if (properties.contains(property) && matchesWhole(value, v)
-            && !v.contains(QLatin1String("url"), Qt::CaseInsensitive))
+        if (properties.contains(property) && matchesWhole(value, v) && !v.contains(resource))
             kept << property + u':' + v;
     }
     return kept;
@@ -195,7 +196,7 @@ QString openingTag(const QString &name, const QList<Attribute> &attributes)
         } else if (name == QLatin1String("hr") && a.name == QLatin1String("color")) {
             // Qt draws a rule in its background colour and ignores "color".
             if (validValue(ValueKind::Colour, value))
-                style << QStringLiteral("background-color:") + value;
+                style += safeDeclarations(QStringLiteral("background-color:") + value);
         } else if (kind != ValueKind::None && validValue(kind, value)) {
             tag += u' ' + a.name + QStringLiteral("=\"") + value + u'"';
         }

@@ -123,6 +123,7 @@ TEST(OptionToolTip, KeepsFormattingAndDropsWhatCouldLoadAResource)
     const ToolTipCase cases[] = {
         {"<h2>频率选项说明:</h2><br><hr color=blue><br>低",
          {"<h2>频率选项说明:</h2><br><hr style=\"background-color:blue\"><br>低"}, {"color=blue"}},
+        {"<hr color=burlywood>", {"<hr style=\"background-color:burlywood\">"}, {}},
         {"<B>b</b> <i>i</i> <font color=\"#ff0000\" size=+1 face=\"宋体\">f</font>",
          {"<b>b</b> <i>i</i> <font color=\"#ff0000\" size=\"+1\" face=\"宋体\">f</font>"}, {}},
         {"<img src=\"/dev/zero\"><IMG SRC=/tmp/x>x", {"<qt>x</qt>"}, {"img", "zero"}},
