@@ -37,6 +37,13 @@ QGuiApplication &App()
 
 } // namespace
 
+// Font fallback for a new script fills fontconfig's caches, which live until
+// exit: not a leak of ours.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 16 * 1024)

@@ -927,7 +927,6 @@ TEST_F(DebugPage, EveryReturnOfTheDeviceCountsOnce)
     config.slotTable = {3, 8, 12};
     config.noise = 30;
     config.framesPerSecond = 500;
-    config.maxFrames = 40;
     CVexloDlg page;
     page.show();
     page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(port);
@@ -939,16 +938,18 @@ TEST_F(DebugPage, EveryReturnOfTheDeviceCountsOnce)
         DeviceSimulator sim(config);
         ASSERT_TRUE(sim.Open());
         ASSERT_TRUE(QFile::link(QString::fromStdString(sim.PortPath()), port));
+        const int rowsBefore = page.dataView()->RowCount();
         if (plug == 0) {
+            sim.Start(); // the start probes the stream
             QSignalSpy started(&page, &CVexloDlg::startFinished);
             QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
             ASSERT_TRUE(started.wait(kWaitMs));
             ASSERT_TRUE(started.first().at(0).toBool());
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return page.liveRun().IsPortOpen(); }, kWaitMs));
+            sim.Start();
         }
-        sim.Start();
-        ASSERT_TRUE(waitForAllSent(page, sim));
+        ASSERT_TRUE(waitForRows(page, rowsBefore + 1));
         EXPECT_EQ(page.liveRun().Health().Read().returns, plug);
         page.RefreshStatusLine();
         if (plug > 0)
