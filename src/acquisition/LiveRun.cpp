@@ -16,10 +16,12 @@ constexpr int kIdleCheckMs = 50;
 constexpr int kReopenEveryChecks = 4; // try the lost port's path again every 200 ms
 
 void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameParser &parser,
-              const std::atomic<bool> &stop, std::atomic<bool> &portOpen, LinkHealth &health)
+              const std::atomic<bool> &stop, std::atomic<bool> &portOpen, LinkHealth &health,
+              const LiveRun::ArrivalObserver &arrivals)
 {
     ChunkBuffer chunk(parser);
     SerialLink link;
+    link.SetHandOverMs(LiveRun::kHandOverMs);
     bool held = link.Open(portName, baudRate);
     portOpen.store(held);
     if (!held)
@@ -50,8 +52,13 @@ void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameP
         const int got = link.Read(chunk.ReadPosition(), chunk.ReadSize(frameLength));
         if (got > 0)
             health.receivedBytes.fetch_add(uint64_t(got), std::memory_order_relaxed);
-        if (got > 0 || chunk.Carried() > 0)
+        if (got > 0 || chunk.Carried() > 0) {
+            const uint64_t before = health.goodFrames.load(std::memory_order_relaxed);
             chunk.Received(got); // with nothing new, delivers frames held back past the 128th
+            const uint64_t after = health.goodFrames.load(std::memory_order_relaxed);
+            if (arrivals && after != before)
+                arrivals(after, link.FirstByteNs());
+        }
         if (got == 0 && clock.elapsed() < kIdleCheckMs / 5)
             QThread::msleep(kIdleCheckMs); // a driver that fails at once must not make us spin
     }
@@ -81,7 +88,7 @@ bool LiveRun::Start(const QString &portName, int32_t baudRate, int frameLength, 
     m_portOpen.store(false);
     const quint64 generation = ++m_generation;
     m_thread = QThread::create([this, portName, baudRate, frameLength, &parser] {
-        ReadLive(portName, baudRate, frameLength, parser, m_stop, m_portOpen, m_health);
+        ReadLive(portName, baudRate, frameLength, parser, m_stop, m_portOpen, m_health, m_arrivals);
     });
     connect(m_thread, &QThread::finished, this, [this, generation] { OnThreadFinished(generation); },
             Qt::QueuedConnection);

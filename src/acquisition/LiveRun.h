@@ -7,13 +7,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class FrameParser;
 class QThread;
 
 // A live run: the reader thread, which owns the serial port, reads chunks of up
-// to 128 frames' worth (ChunkBuffer::ReadSize) (each read ends after at most about 250 ms) and
-// hands them to the parser until stopped; then it closes the port and
+// to 128 frames' worth (ChunkBuffer::ReadSize) and hands them to the parser
+// until stopped. A read returns kHandOverMs after its first byte came, so the
+// views see a frame about that soon after it arrived (a sample set then holds
+// fewer frames, never more than 128). Once stopped, it closes the port and
 // announces the end through the parser's sink (AcquisitionEnd), after the
 // last chunk was delivered. One run at a time. Lives on the user-interface
 // thread; nothing here blocks it except Shutdown(), which is safe (see below).
@@ -28,6 +31,8 @@ class LiveRun : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kHandOverMs = 20;
+
     explicit LiveRun(QObject *parent = nullptr);
     // Calls Shutdown().
     ~LiveRun() override;
@@ -57,6 +62,13 @@ public:
     // counts frames into them during the run).
     const LinkHealth &Health() const { return m_health; }
 
+    // Called on the reader thread after each read that brought frames, with
+    // the good frames of the run so far and when the read's first byte came
+    // (steady clock, nanoseconds): what measures the delay to the screen.
+    // Set while no run is active.
+    using ArrivalObserver = std::function<void(uint64_t goodFrames, int64_t firstByteNs)>;
+    void SetArrivalObserver(ArrivalObserver observer) { m_arrivals = std::move(observer); }
+
     // For a closing page: stops and joins the reader without deadlock, and
     // without emitting finished(). When the sink is a BlockingSinkAdapter it is
     // closed (every forwarded call skipped, AcquisitionEnd included) and its
@@ -78,5 +90,6 @@ private:
     LinkHealth m_health;
     QThread *m_thread = nullptr;
     FrameParser *m_parser = nullptr;
+    ArrivalObserver m_arrivals;
     quint64 m_generation = 0;
 };

@@ -6,8 +6,15 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
+
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool IsPseudoTerminal(const QString &portName)
 {
@@ -59,9 +66,11 @@ int SerialLink::Read(uint8_t *buffer, int maximum)
     if (!IsOpen() || maximum <= 0)
         return 0;
     m_port->clearError();
+    m_firstByteNs = 0;
     QElapsedTimer clock;
     clock.start();
     int got = 0;
+    qint64 handOverAt = -1; // from the first byte on, with a hand-over time
     while (got < maximum) {
         if (m_port->bytesAvailable() > 0) {
             const qint64 n = m_port->read(reinterpret_cast<char *>(buffer) + got, maximum - got);
@@ -69,10 +78,16 @@ int SerialLink::Read(uint8_t *buffer, int maximum)
                 Close();
                 return got;
             }
+            if (n > 0 && m_firstByteNs == 0)
+                m_firstByteNs = SteadyNs();
+            if (n > 0 && handOverAt < 0 && m_handOverMs > 0)
+                handOverAt = clock.elapsed() + m_handOverMs; // bytes that waited since before the read
             got += int(n);
             continue;
         }
-        const int left = kReadTimeoutMs - int(clock.elapsed());
+        int left = kReadTimeoutMs - int(clock.elapsed());
+        if (handOverAt >= 0)
+            left = std::min(left, int(handOverAt - clock.elapsed()));
         if (left <= 0)
             break;
         const int wait = got > 0 ? std::min(left, kInterByteTimeoutMs) : left;
@@ -85,6 +100,10 @@ int SerialLink::Read(uint8_t *buffer, int maximum)
             }
             break;
         }
+        if (m_firstByteNs == 0)
+            m_firstByteNs = SteadyNs();
+        if (handOverAt < 0 && m_handOverMs > 0)
+            handOverAt = clock.elapsed() + m_handOverMs;
         // A link delivers a few bytes at a time: let a batch gather before
         // the next wake-up instead of waking for every few bytes.
         if (m_port->bytesAvailable() < maximum - got)

@@ -12,8 +12,10 @@ class QSerialPort;
 // queues purged. A read returns when the request is filled, 100 ms pass
 // without a new byte, or 250 ms after it started, with whatever arrived.
 // Bytes are gathered for up to kCoalesceMs after they start to arrive, so
-// that a read wakes per batch rather than per few bytes. A failing read
-// closes the port. Create, use and destroy it on one thread.
+// that a read wakes per batch rather than per few bytes. With a hand-over
+// time set, a read also returns that long after its first byte came, so a
+// reader that shows the stream live hands on what it has at that pace. A
+// failing read closes the port. Create, use and destroy it on one thread.
 class SerialLink
 {
 public:
@@ -36,10 +38,18 @@ public:
     bool IsOpen() const;
     // Reads up to `maximum` bytes; returns how many arrived (0 for none).
     int Read(uint8_t *buffer, int maximum);
+    // 0 (the default): a read waits for its request or a time-out. Above 0:
+    // a read returns at most `ms` after its first byte arrived.
+    void SetHandOverMs(int ms) { m_handOverMs = ms; }
+    // When the last read saw its first byte (steady clock, nanoseconds; 0
+    // when it got none): how long the bytes waited is measured from there.
+    int64_t FirstByteNs() const { return m_firstByteNs; }
     // Purges and closes; harmless when closed.
     void Close();
 
 private:
     std::unique_ptr<QSerialPort> m_port;
     bool m_openDenied = false;
+    int m_handOverMs = 0;
+    int64_t m_firstByteNs = 0;
 };
