@@ -126,6 +126,7 @@ public:
     const ReplayRun &replay() const { return m_replay; }
     RunStarter &starter() { return m_starter; }
     const LiveRun &liveRun() const { return m_run; }
+    LiveRun &liveRun() { return m_run; }
     // The one-line status under the page's controls.
     QLabel *statusLine() const { return m_status; }
     // Formats the status line from the counters now instead of at the next tick.

@@ -4,7 +4,6 @@
 #include "SampleTableModel.h"
 #include "model/SampleSet.h"
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -13,22 +12,22 @@
 
 namespace {
 
-// A list that tells how long its last paint took, so that refreshing can
-// leave room for it.
+// A list whose paints count against the refresh pace: a wide list paints slowly.
 class TimedTableView : public QTableView
 {
 public:
-    using QTableView::QTableView;
-    qint64 lastPaintNs = 0;
+    TimedTableView(RefreshPacer &pacer, QWidget *parent) : QTableView(parent), m_pacer(pacer) {}
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        QElapsedTimer spent;
-        spent.start();
+        const double before = ThreadCpuSeconds();
         QTableView::paintEvent(event);
-        lastPaintNs = spent.nsecsElapsed();
+        m_pacer.AddDrawCpu(ThreadCpuSeconds() - before);
     }
+
+private:
+    RefreshPacer &m_pacer;
 };
 
 } // namespace
@@ -39,7 +38,7 @@ CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
     m_model = new SampleTableModel(this);
     m_model->SetBaseFont(font());
 
-    m_list = new TimedTableView(this);
+    m_list = new TimedTableView(m_pacer, this);
     SetControlId(m_list, IDC_LIST);
     m_list->setModel(m_model);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -58,48 +57,34 @@ CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
     m_list->horizontalHeader()->setHighlightSections(false);
     m_list->setGeometry(rect());
 
-    m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(kRefreshIntervalMs);
     // A page behind the waveforms only stores: showing it lists what came
     // meanwhile and scrolls to the bottom, which a hidden list cannot do.
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
-        if (IsOnScreen(this))
-            Refresh();
-        else if (isVisible())
-            m_refreshTimer.start(); // minimised or covered: look again later
-    });
+    m_pacer.SetOnScreenCheck([this] { return IsOnScreen(this); }, [this] { return isVisible(); });
+    connect(&m_pacer, &RefreshPacer::refresh, this, &CDataDlg::Refresh);
 }
 
 void CDataDlg::OnSampleSet(const SampleSet &set)
 {
     m_model->AppendSampleSet(set, m_kindMask);
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    m_pacer.Changed();
 }
 
 void CDataDlg::ShareFrames(std::shared_ptr<FrameHistory> frames)
 {
-    m_refreshTimer.stop();
+    m_pacer.Cancel();
     m_model->ShareFrames(std::move(frames));
 }
 
 void CDataDlg::RefreshNow()
 {
-    m_refreshTimer.stop();
+    m_pacer.Cancel();
     Refresh();
 }
 
 void CDataDlg::Refresh()
 {
-    QElapsedTimer spent;
-    spent.start();
     if (m_model->Publish())
         m_list->scrollToBottom();
-    // Announcing rows makes the list recount all of them, which grows with the
-    // table, and a wide list paints slowly: refresh less often then, so that
-    // refreshing and painting take about a twentieth of the time at most.
-    const qint64 paintMs = static_cast<TimedTableView *>(m_list)->lastPaintNs / 1000000;
-    m_refreshTimer.setInterval(std::max(kRefreshIntervalMs, int(20 * (spent.elapsed() + paintMs))));
 }
 
 void CDataDlg::OnShowCurrent(int show)
@@ -114,7 +99,7 @@ void CDataDlg::OnShowBase(int show)
 
 void CDataDlg::OnAcquisitionEnd()
 {
-    m_refreshTimer.stop();
+    m_pacer.Cancel();
     m_model->Clear();
 }
 
@@ -141,8 +126,7 @@ QString CDataDlg::CellText(int row, int column) const
 void CDataDlg::showEvent(QShowEvent *event)
 {
     CDialogEx::showEvent(event);
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    m_pacer.Changed();
 }
 
 void CDataDlg::resizeEvent(QResizeEvent *event)

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "RefreshPacer.h"
 #include "platform/CDialogEx.h"
-
-#include <QTimer>
 
 #include <memory>
 
@@ -16,8 +15,9 @@ struct SampleSet;
 // difference values. The rows live in a compact store behind a model; rows are
 // 19 pixels high and columns 50 pixels wide, never sized to their contents.
 // Handlers only store: the list shows new rows and scrolls to the bottom at the
-// next refresh (at most 10 a second, fewer when the table is huge), and while
-// the page is hidden, minimised or covered only once it is shown again.
+// next refresh (at most 10 a second, fewer when refreshing and painting take
+// more than their share of CPU), and while the page is hidden, minimised or
+// covered only once it is shown again.
 class CDataDlg : public CDialogEx
 {
     Q_OBJECT
@@ -27,6 +27,7 @@ public:
     static constexpr int kRowHeight = 19;
     static constexpr int kColumnWidth = 50;
     static constexpr int kRefreshIntervalMs = 100;
+    static constexpr double kRefreshCpuShare = 0.03;
 
     explicit CDataDlg(QWidget *parent = nullptr);
 
@@ -53,7 +54,8 @@ public:
     int ColumnCount() const;
     QString HeaderText(int column) const;
     QString CellText(int row, int column) const;
-    bool RefreshPending() const { return m_refreshTimer.isActive(); }
+    bool RefreshPending() const { return m_pacer.Pending(); }
+    const RefreshPacer &Pacer() const { return m_pacer; }
     // Shows what is pending at once instead of at the next timer tick, shown or not.
     void RefreshNow();
 
@@ -64,7 +66,7 @@ protected:
 private:
     void Refresh();
 
-    QTimer m_refreshTimer;
+    RefreshPacer m_pacer{kRefreshIntervalMs, kRefreshCpuShare};
     QTableView *m_list;
     SampleTableModel *m_model;
     unsigned m_kindMask = 7;

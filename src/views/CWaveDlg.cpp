@@ -5,6 +5,7 @@
 #include "ChannelColour.h"
 #include "ColorRefToQColor.h"
 #include "IsOnScreen.h"
+#include "WavePlot.h"
 #include "WaveLayout.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -12,7 +13,6 @@
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,7 +29,8 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     // One left margin for all charts, so that their X axes line up.
     QCPMarginGroup *leftMargins = nullptr;
     for (int i = 0; i < kWaveChartCount; ++i) {
-        auto *chart = new QCustomPlot(this);
+        auto *chart = new WavePlot(this);
+        chart->SetPaintCpuHandler([this](double seconds) { m_pacer.AddDrawCpu(seconds); });
         if (!leftMargins)
             leftMargins = new QCPMarginGroup(chart);
         chart->axisRect()->setMarginGroup(QCP::msLeft, leftMargins);
@@ -104,16 +105,10 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     add(ID_CLEAR, QStringLiteral("清屏"));
     add(ID_SAVE_PICTURE, QStringLiteral("保存图片..."));
 
-    m_repaintTimer.setSingleShot(true);
-    m_repaintTimer.setInterval(kRepaintIntervalMs);
     // A page behind the table, or in a minimised or covered window, draws
     // nothing: showing it draws what came meanwhile.
-    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
-        if (IsOnScreen(this))
-            Repaint();
-        else if (isVisible())
-            m_repaintTimer.start(); // minimised or covered: look again later
-    });
+    m_pacer.SetOnScreenCheck([this] { return IsOnScreen(this); }, [this] { return isVisible(); });
+    connect(&m_pacer, &RefreshPacer::refresh, this, &CWaveDlg::Repaint);
     Layout();
 }
 
@@ -249,20 +244,17 @@ void CWaveDlg::Layout()
 
 void CWaveDlg::ScheduleRepaint()
 {
-    if (!m_repaintTimer.isActive())
-        m_repaintTimer.start();
+    m_pacer.Changed();
 }
 
 void CWaveDlg::RepaintNow()
 {
-    m_repaintTimer.stop();
+    m_pacer.Cancel();
     Repaint();
 }
 
 void CWaveDlg::Repaint()
 {
-    QElapsedTimer spent;
-    spent.start();
     // Bring the charts' graphs in line with the series table.
     for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
         const WaveStore::Series &s = m_store.series(e);
@@ -336,9 +328,6 @@ void CWaveDlg::Repaint()
         m_followNote[c]->setVisible(m_userXRange[c]);
         chart->replot(QCustomPlot::rpQueuedRefresh);
     }
-    // Many wide charts draw slowly: then wait longer, so that drawing never
-    // takes more than about a twentieth of the user-interface thread.
-    m_repaintTimer.setInterval(std::max(kRepaintIntervalMs, int(20 * spent.elapsed())));
 }
 
 void CWaveDlg::SetAxes()

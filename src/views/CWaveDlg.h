@@ -2,11 +2,11 @@
 
 #include "AxisRangeProfile.h"
 #include "DecimateSeries.h"
+#include "RefreshPacer.h"
 #include "SeriesSummaryCache.h"
 #include "WaveStore.h"
 #include "platform/CDialogEx.h"
 
-#include <QTimer>
 #include <QVector>
 
 #include <vector>
@@ -23,9 +23,10 @@ struct SampleSet;
 // The waveform page (dialog 130) of the debugging page's inner tab: three charts
 // (base, current, difference) with one line series per channel and value kind.
 // The history lives in a WaveStore; the charts get only what their width can
-// show. Handlers store and schedule one repaint (at most 10 a second, fewer when
-// drawing is slow); they never paint. While the page is hidden, minimised or
-// covered it draws nothing.
+// show. Handlers store and ask for a repaint; they never paint. A RefreshPacer
+// sets the pace: about 30 repaints a second while data arrives, fewer when
+// drawing takes more than its share of CPU, none while nothing changes or the
+// page is hidden, minimised or covered.
 //
 // The X axis spans all points of its chart until the user drags it or turns the
 // mouse wheel over it; a double click, clearing or the end of a run make it
@@ -44,7 +45,9 @@ public:
     static constexpr int ID_SET_AXES = 32773;   // "设置坐标轴"
     static constexpr int ID_CLEAR = 32774;      // "清屏"
     static constexpr int ID_SAVE_PICTURE = 32775; // "保存图片...", our own addition
-    static constexpr int kRepaintIntervalMs = 100;
+    static constexpr int kRepaintIntervalMs = 33;
+    // Drawing may take this share of one core before the pace slows.
+    static constexpr double kDrawCpuShare = 0.04;
 
     explicit CWaveDlg(QWidget *parent = nullptr);
     ~CWaveDlg() override;
@@ -80,7 +83,8 @@ public:
     // Graphs and points the chart drew at its last repaint.
     int DrawnGraphCount(int chart) const;
     qint64 DrawnPointCount(int chart) const;
-    bool RepaintPending() const { return m_repaintTimer.isActive(); }
+    bool RepaintPending() const { return m_pacer.Pending(); }
+    const RefreshPacer &Pacer() const { return m_pacer; }
     // True while the user's zoom or pan holds the chart's X axis.
     bool UserXRange(int chart) const { return m_userXRange[chart]; }
     // True while the chart shows the "双击恢复自动滚动" note.
@@ -124,7 +128,7 @@ private:
     WaveStore m_store;
     unsigned m_visibilityMask = 7;
     QMenu *m_menu = nullptr;
-    QTimer m_repaintTimer;
+    RefreshPacer m_pacer{kRepaintIntervalMs, kDrawCpuShare};
     Drawn m_drawn[WaveStore::kSeriesCount];
     std::vector<ScreenPoint> m_points;  // reused for every series
     QVector<QCPGraphData> *m_graphData; // reused for every series

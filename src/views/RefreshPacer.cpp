@@ -1,0 +1,79 @@
+#include "RefreshPacer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+RefreshPacer::RefreshPacer(int frameMs, double cpuShare, QObject *parent)
+    : QObject(parent), m_frameMs(frameMs), m_cpuShare(cpuShare)
+{
+    m_timer.setSingleShot(true);
+    // Precise: the coarse default may round 33 ms up to 50.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &RefreshPacer::Fire);
+}
+
+void RefreshPacer::SetOnScreenCheck(std::function<bool()> onScreen, std::function<bool()> visible)
+{
+    m_onScreen = std::move(onScreen);
+    m_visible = std::move(visible);
+}
+
+int RefreshPacer::IntervalMs() const
+{
+    const double byCpu = m_cpuPerRefresh / m_cpuShare * 1000.0;
+    return std::max(m_frameMs, int(std::ceil(byCpu)));
+}
+
+void RefreshPacer::Changed()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    Arm();
+}
+
+void RefreshPacer::Arm()
+{
+    int wait = 0;
+    if (m_sinceRefresh.isValid())
+        wait = std::max<qint64>(0, IntervalMs() - m_sinceRefresh.elapsed());
+    m_timer.start(wait);
+}
+
+void RefreshPacer::Cancel()
+{
+    m_pending = false;
+    m_timer.stop();
+}
+
+void RefreshPacer::Fire()
+{
+    if (m_onScreen && !m_onScreen()) {
+        // Minimised or covered: look again now and then. Not shown at all:
+        // nothing to do until showing the view asks again.
+        if (m_visible && m_visible())
+            m_timer.start(kOffScreenPollMs);
+        else
+            m_pending = false;
+        return;
+    }
+    m_pending = false;
+    const double before = ThreadCpuSeconds();
+    const double extra = m_extraCpu;
+    m_extraCpu = 0;
+    emit refresh();
+    // The paint work of the previous refresh came in since; count it with this one.
+    const double spent = ThreadCpuSeconds() - before + extra;
+    m_lastCpu = spent;
+    m_cpuPerRefresh = m_cpuPerRefresh == 0 ? spent : 0.75 * m_cpuPerRefresh + 0.25 * spent;
+    m_sinceRefresh.start();
+    emit refreshed();
+}

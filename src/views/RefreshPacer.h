@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+// When a live view redraws. Changed() asks for a refresh; it comes a frame
+// interval after the previous one (about 30 a second for the waveforms) and
+// only when something changed, and never while the view cannot be seen. The
+// interval stretches when drawing costs more CPU than its share: after a
+// refresh that took c seconds of CPU, the next waits at least c / cpuShare
+// (smoothed over the last few). CPU time, not wall time, so that a busy
+// machine, which makes every redraw take longer on the clock, does not also
+// make the view redraw less; and an idle one does not draw past the share.
+class RefreshPacer : public QObject
+{
+    Q_OBJECT
+public:
+    // How often a hidden-but-visible view (minimised, covered) looks again.
+    static constexpr int kOffScreenPollMs = 250;
+
+    RefreshPacer(int frameMs, double cpuShare, QObject *parent = nullptr);
+
+    // True when the view can be seen now; unset, always true. A view that is
+    // not even visible is not polled: it calls Changed() when shown.
+    void SetOnScreenCheck(std::function<bool()> onScreen, std::function<bool()> visible);
+
+    // Something to show: a refresh follows, at the pace above.
+    void Changed();
+    bool Pending() const { return m_pending; }
+    // The refresh was done out of turn (a picture, a test): nothing pending.
+    void Cancel();
+
+    // Drawing work done for this view outside its refresh (a paint event).
+    void AddDrawCpu(double seconds) { m_extraCpu += seconds; }
+    // The smoothed CPU seconds per refresh, and the interval it asks for.
+    double CpuPerRefresh() const { return m_cpuPerRefresh; }
+    // CPU seconds of the last refresh (with the paint work reported before it).
+    double LastCpu() const { return m_lastCpu; }
+    int IntervalMs() const;
+
+signals:
+    // Draw now. The CPU the handlers take is counted against the share.
+    void refresh();
+    // After each refresh, for measurements.
+    void refreshed();
+
+private:
+    void Fire();
+    void Arm();
+
+    int m_frameMs;
+    double m_cpuShare;
+    std::function<bool()> m_onScreen, m_visible;
+    QTimer m_timer;
+    QElapsedTimer m_sinceRefresh;
+    bool m_pending = false;
+    double m_cpuPerRefresh = 0;
+    double m_lastCpu = 0;
+    double m_extraCpu = 0;
+};
+
+// CPU seconds the calling thread has used.
+double ThreadCpuSeconds();

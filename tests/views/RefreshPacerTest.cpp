@@ -1,0 +1,101 @@
+// The pace of live redraws: only on change, one per frame interval however
+// many changes come, none off screen, and slower only by CPU drawn.
+
+#include "views/RefreshPacer.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void BurnCpu(double seconds)
+{
+    const double until = ThreadCpuSeconds() + seconds;
+    volatile uint64_t sink = 0;
+    while (ThreadCpuSeconds() < until)
+        for (int i = 0; i < 10000; ++i)
+            sink = sink + uint64_t(i);
+}
+
+TEST(RefreshPacer, ManyChangesGiveOneRefreshAndNoChangeNone)
+{
+    RefreshPacer pacer(33, 0.04);
+    int refreshes = 0;
+    QObject::connect(&pacer, &RefreshPacer::refresh, [&] { ++refreshes; });
+    QTest::qWait(100);
+    EXPECT_EQ(refreshes, 0) << "nothing changed";
+    for (int i = 0; i < 50; ++i)
+        pacer.Changed();
+    EXPECT_TRUE(pacer.Pending());
+    QTRY_COMPARE_WITH_TIMEOUT(refreshes, 1, 2000);
+    EXPECT_FALSE(pacer.Pending());
+    QTest::qWait(150);
+    EXPECT_EQ(refreshes, 1) << "no change since";
+    pacer.Changed();
+    pacer.Cancel(); // drawn out of turn
+    QTest::qWait(100);
+    EXPECT_EQ(refreshes, 1);
+}
+
+// The fault to avoid: pacing by the clock, so that a loaded machine (where a
+// redraw waits on the clock without using CPU) redraws less often.
+TEST(RefreshPacer, WallTimeSpentDoesNotSlowThePaceCpuTimeDoes)
+{
+    RefreshPacer pacer(33, 0.04);
+    double burn = 0;
+    int sleepMs = 0;
+    QObject::connect(&pacer, &RefreshPacer::refresh, [&] {
+        if (sleepMs)
+            QThread::msleep(unsigned(sleepMs));
+        BurnCpu(burn);
+    });
+    sleepMs = 60; // waiting, as on a busy machine: no CPU
+    for (int i = 0; i < 4; ++i) {
+        pacer.Changed();
+        QTRY_VERIFY_WITH_TIMEOUT(!pacer.Pending(), 2000);
+    }
+    EXPECT_EQ(pacer.IntervalMs(), 33);
+
+    sleepMs = 0;
+    burn = 0.02; // 20 ms of CPU per refresh against a 4 % share
+    for (int i = 0; i < 8; ++i) {
+        pacer.Changed();
+        QTRY_VERIFY_WITH_TIMEOUT(!pacer.Pending(), 5000);
+    }
+    EXPECT_GE(pacer.CpuPerRefresh(), 0.015);
+    EXPECT_GE(pacer.IntervalMs(), 375);
+    EXPECT_LE(pacer.IntervalMs(), 1000);
+
+    // Paint work reported apart from the refresh counts too.
+    burn = 0;
+    pacer.AddDrawCpu(0.5);
+    pacer.Changed();
+    QTRY_VERIFY_WITH_TIMEOUT(!pacer.Pending(), 5000);
+    EXPECT_GE(pacer.IntervalMs(), 3000);
+}
+
+TEST(RefreshPacer, OffScreenWaitsAndANotVisibleViewDropsTheRequest)
+{
+    RefreshPacer pacer(33, 0.04);
+    bool onScreen = false, visible = true;
+    pacer.SetOnScreenCheck([&] { return onScreen; }, [&] { return visible; });
+    int refreshes = 0;
+    QObject::connect(&pacer, &RefreshPacer::refresh, [&] { ++refreshes; });
+    pacer.Changed();
+    QTest::qWait(2 * RefreshPacer::kOffScreenPollMs);
+    EXPECT_EQ(refreshes, 0) << "minimised or covered";
+    EXPECT_TRUE(pacer.Pending());
+    onScreen = true;
+    QTRY_COMPARE_WITH_TIMEOUT(refreshes, 1, 2000);
+
+    onScreen = false;
+    visible = false;
+    pacer.Changed();
+    QTRY_VERIFY_WITH_TIMEOUT(!pacer.Pending(), 2000);
+    EXPECT_EQ(refreshes, 1) << "hidden: showing asks again";
+}
+
+} // namespace
