@@ -1,0 +1,193 @@
+#include "LiveRunOnSimulator.h"
+#include "views/CDataDlg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+// What an engineer watching a key sees: the main window (offscreen) in a live
+// run against the simulator program at 2,000,000 baud, 32 channels. Per case
+// (layout and size, or what is shown) three runs, each measured over a fixed
+// number of frames after a warm-up; every counter is the median of the three,
+// with _min and _max beside it, and load1 is the machine's load at the start.
+//   refreshes_per_s    waveform refreshes per second of wall time
+//   latency_*_ms       from the read that brought a frame to the end of the
+//                      first refresh that shows it, over every frame
+//   cpu_share          the program's CPU time over wall time (0.05 = 5 % of a core)
+//   refresh_cpu_ms     median CPU per refresh, its paint included
+namespace {
+
+using namespace livebench;
+
+constexpr uint32_t kWarmUpFrames = 3000;
+constexpr uint32_t kFrames = 10000;
+
+enum Case { CombinedOwn, CombinedMax, SplitOwn, SplitMax, TableOwn, PausedOwn, MinimisedOwn };
+
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+struct Figures
+{
+    double refreshesPerSecond = 0, latencyMedian = 0, latencyP90 = 0, latencyMax = 0, cpuShare = 0, refreshCpuMs = 0;
+    bool ok = false;
+};
+
+Figures MeasureOnce(Case c)
+{
+    Figures f;
+    struct Arrival
+    {
+        uint64_t framesAfter;
+        int64_t ns;
+    };
+    struct Refresh
+    {
+        uint64_t framesShown;
+        int64_t ns;
+        double cpu;
+    };
+    std::mutex lock;
+    std::vector<Arrival> arrivals;
+    std::vector<Refresh> refreshes;
+    arrivals.reserve(100000);
+    refreshes.reserve(10000);
+
+    const Shown shown = c == TableOwn ? Shown::Table
+                        : c == PausedOwn ? Shown::Paused
+                        : c == MinimisedOwn ? Shown::Minimised
+                                            : Shown::Waveforms;
+    LiveRunOnSimulator run;
+    const bool started = run.Start(32, shown, [&](CKelvraDlg &window) {
+        if (c == CombinedMax || c == SplitMax)
+            window.resize(1920, 1080);
+        CVexloDlg &page = *window.debugPage();
+        if (c == SplitOwn || c == SplitMax)
+            page.Item<QCheckBox>(CVexloDlg::IDC_SPLIT)->click();
+        page.liveRun().SetArrivalObserver([&](uint64_t frames, int64_t ns) {
+            if (ns == 0)
+                return;
+            std::lock_guard<std::mutex> guard(lock);
+            arrivals.push_back({frames, ns});
+        });
+        CWaveDlg *wave = page.waveView();
+        QObject::connect(&wave->Pacer(), &RefreshPacer::refreshed, wave, [&refreshes, wave] {
+            refreshes.push_back({wave->Frames()->end(), SteadyNs(), wave->Pacer().LastCpu()});
+        });
+    });
+    if (!started || !run.WaitForFrames(kWarmUpFrames))
+        return f;
+    const uint32_t first = run.Frames();
+    const int64_t wall0 = SteadyNs();
+    const double cpu0 = ProcessCpu();
+    const size_t refresh0 = refreshes.size();
+    if (!run.WaitForFrames(first + kFrames))
+        return f;
+    const int64_t wall1 = SteadyNs();
+    const double cpu1 = ProcessCpu();
+    const size_t refresh1 = refreshes.size();
+    const double seconds = double(wall1 - wall0) / 1e9;
+    f.cpuShare = (cpu1 - cpu0) / seconds;
+    f.refreshesPerSecond = double(refresh1 - refresh0) / seconds;
+    std::vector<double> cpus;
+    for (size_t i = refresh0; i < refresh1; ++i)
+        cpus.push_back(refreshes[i].cpu * 1e3);
+    f.refreshCpuMs = Percentile(cpus, 0.5);
+
+    // Each read's frames wait until the first refresh that shows the last of them.
+    std::vector<double> latencies;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        uint64_t before = 0;
+        size_t r = 0;
+        for (const Arrival &a : arrivals) {
+            const uint64_t frames = a.framesAfter - before;
+            before = a.framesAfter;
+            if (a.framesAfter <= first || a.framesAfter > first + kFrames)
+                continue;
+            while (r < refreshes.size() && refreshes[r].framesShown < a.framesAfter)
+                ++r;
+            if (r == refreshes.size())
+                break;
+            const double ms = double(refreshes[r].ns - a.ns) / 1e6;
+            latencies.insert(latencies.end(), frames, ms);
+        }
+    }
+    if (shown == Shown::Waveforms) {
+        f.latencyMedian = Percentile(latencies, 0.5);
+        f.latencyP90 = Percentile(latencies, 0.9);
+        f.latencyMax = Percentile(latencies, 1.0);
+    }
+    f.ok = true;
+    return f;
+}
+
+void BM_LiveDisplay(benchmark::State &state)
+{
+    const Case c = Case(state.range(0));
+    std::vector<Figures> runs;
+    const double load = LoadAverage();
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            const Figures f = MeasureOnce(c);
+            if (!f.ok) {
+                state.SkipWithError("the live run did not deliver its frames");
+                return;
+            }
+            runs.push_back(f);
+        }
+        state.SetIterationTime(1);
+    }
+    auto report = [&](const char *name, double Figures::*field) {
+        std::vector<double> v;
+        for (const Figures &f : runs)
+            v.push_back(f.*field);
+        std::sort(v.begin(), v.end());
+        state.counters[name] = v[1];
+        state.counters[std::string(name) + "_min"] = v[0];
+        state.counters[std::string(name) + "_max"] = v[2];
+    };
+    report("refreshes_per_s", &Figures::refreshesPerSecond);
+    report("cpu_share", &Figures::cpuShare);
+    if (c <= SplitMax) {
+        report("latency_median_ms", &Figures::latencyMedian);
+        report("latency_p90_ms", &Figures::latencyP90);
+        report("latency_max_ms", &Figures::latencyMax);
+        report("refresh_cpu_ms", &Figures::refreshCpuMs);
+    }
+    state.counters["load1"] = load;
+}
+
+} // namespace
+
+BENCHMARK(BM_LiveDisplay)
+    ->Arg(CombinedOwn)->Name("BM_LiveDisplay/combined/own")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(CombinedMax)->Name("BM_LiveDisplay/combined/max")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(SplitOwn)->Name("BM_LiveDisplay/split/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(SplitMax)->Name("BM_LiveDisplay/split/max")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(TableOwn)->Name("BM_LiveDisplay/table/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(PausedOwn)->Name("BM_LiveDisplay/paused/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(MinimisedOwn)->Name("BM_LiveDisplay/minimised/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
