@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     static auto set = std::make_unique<SampleSet>();
     auto test = std::make_unique<KeyTest>();
-    test->SetPercentEntry(0);
+    test->SetPercent(40);
     test->Start();
     int doneSignals = 0;
     std::vector<KeyTestMessage> messages;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(doneSignals <= 1);
         }
         if (in.byte() == 0xA5) // now and then, a change of the percentage mid-test
-            test->SetPercentEntry(in.byte() % 4 - 1);
+            test->SetPercent(int(in.byte()) % 103 - 1); // -1 to 101: outside 1..100 suggests nothing
     }
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "platform/CTabCtrl.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/UserFile.h"
+#include "platform/UserFileMessage.h"
 #include "views/CColorStatic.h"
 #include "views/CDataDlg.h"
 #include "views/CMyComboBox.h"
@@ -58,6 +60,11 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     connect(&m_run, &LiveRun::finished, this, &CVexloDlg::onRunFinished);
     connect(&m_replay, &ReplayRun::finished, this, &CVexloDlg::replayFinished);
     connect(&m_replay, &ReplayRun::finished, this, [this] {
+        if (const QString failure = m_replay.OpenFailure(); !failure.isEmpty()) {
+            setStatus(FileNotReadText(m_replayFile, failure), true);
+            ShowMessage(this, FileNotReadText(m_replayFile, failure));
+            return;
+        }
         setStatus(ReplaySummaryText(m_replay.FramesDelivered(), m_replay.MisfitLines()), false);
     });
     m_statusTimer.setInterval(kStatusIntervalMs);
@@ -599,6 +606,12 @@ void CVexloDlg::OnOpenDataFile()
     const QString file = GetOpenFileName(this, QString(), kDataFileFilter);
     if (file.isEmpty())
         return;
+    // A pipe, a device or a folder is refused before anything changes.
+    if (const QString refusal = UserFileRefusal(file); !refusal.isEmpty()) {
+        ShowMessage(this, FileNotReadText(file, refusal));
+        return;
+    }
+    m_replayFile = file;
     m_wave->OnAcquisitionEnd();
     m_data->OnAcquisitionEnd();
     m_dataFile.Set(file);
@@ -631,9 +644,14 @@ void CVexloDlg::OnOpenSettingsFile()
 {
     const QString path = GetOpenFileName(this, QStringLiteral("*.ini"),
                                          QStringLiteral("配置文件 (*.ini)|*.ini|All Files (*.*)|*.*||"));
-    DebugSettings settings;
-    if (path.isEmpty() || !LoadDebugSettings(path, settings))
+    if (path.isEmpty())
         return;
+    DebugSettings settings;
+    QString reason;
+    if (!LoadDebugSettings(path, settings, &reason)) {
+        ShowMessage(this, FileNotReadText(path, reason));
+        return;
+    }
     m_historyMemoryMB = settings.historyMemoryMB; // kept for the next save
     ApplyHistoryBudget(settings.historyMemoryMB);
     for (int k = 0; k < settings.KeysToApply(); ++k) {
@@ -674,5 +692,9 @@ void CVexloDlg::OnSaveSettingsFile()
     settings.count = count;
     std::copy(m_keys.keyMap.begin(), m_keys.keyMap.end(), settings.keys.begin());
     settings.historyMemoryMB = m_historyMemoryMB;
-    SaveDebugSettings(path, settings);
+    QString reason, note;
+    if (!SaveDebugSettings(path, settings, &reason, &note))
+        ShowMessage(this, FileNotWrittenText(path, reason));
+    else if (!note.isEmpty())
+        ShowMessage(this, FileWrittenNoteText(path, note));
 }

@@ -197,6 +197,7 @@ private:
     std::atomic<bool> m_displayOn{true};
     std::atomic<bool> m_keyTestRunning{false};
     DataFilePath m_dataFile;
+    QString m_replayFile; // the file of the latest replay, for its messages
     DataFileWriter m_writer; // used on the reader thread only
     QString m_portName;
     int32_t m_baudRate = 0;

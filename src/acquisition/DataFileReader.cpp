@@ -2,6 +2,8 @@
 
 #include "model/SampleSet.h"
 
+#include "platform/UserFile.h"
+
 #include <QFile>
 
 #include <cstring>
@@ -9,9 +11,6 @@
 namespace {
 
 constexpr int kBufferBytes = 1 << 20;
-// The first line is kept up to this many code units for the column search; a
-// real header holds at most 1 + 3 x 32 short names.
-constexpr qsizetype kMaxHeaderUnits = 1 << 16;
 
 inline bool isBlank(uint16_t c)
 {
@@ -27,9 +26,10 @@ DataFileReader::~DataFileReader() = default;
 DataFileReader::OpenResult DataFileReader::Open(const QString &path)
 {
     Close();
-    auto file = std::make_unique<QFile>(path);
-    // Unbuffered: the reader's own buffer is the only copy.
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    m_openFailure.clear();
+    auto file = std::make_unique<QFile>();
+    // Refuses a pipe or a device before opening it: either would block or never end.
+    if (!OpenUserFileForReading(path, *file, &m_openFailure))
         return OpenResult::CannotOpen;
     m_ownedDevice = std::move(file);
     m_device = m_ownedDevice.get();
@@ -42,8 +42,11 @@ DataFileReader::OpenResult DataFileReader::Open(const QString &path)
 DataFileReader::OpenResult DataFileReader::Open(QIODevice &device)
 {
     Close();
-    if (!device.isReadable())
+    m_openFailure.clear();
+    if (!device.isReadable()) {
+        m_openFailure = QStringLiteral("not open for reading");
         return OpenResult::CannotOpen;
+    }
     m_device = &device;
     const OpenResult result = ReadHeader();
     if (result != OpenResult::Opened)
@@ -92,7 +95,11 @@ DataFileReader::OpenResult DataFileReader::ReadHeader()
     m_negative = m_lineStarted = false;
     m_value = 0;
 
-    QString header;
+    // The header is matched as it streams past, so a line of any length keeps
+    // every "TIME" and "TKnn_B," however far into it they stand.
+    char16_t tail[7] = {}; // the last seven code units, oldest first
+    bool time = false;
+    bool seen[32] = {};
     int commas = 0;
     bool lineEnded = false;
     while (!lineEnded && (m_end - m_begin >= 2 || Refill())) {
@@ -106,16 +113,23 @@ DataFileReader::OpenResult DataFileReader::ReadHeader()
                 break;
             }
             commas += c == u',';
-            if (header.size() < kMaxHeaderUnits)
-                header.append(QChar(c));
+            std::memmove(tail, tail + 1, sizeof tail - sizeof tail[0]);
+            tail[6] = c;
+            time = time || (tail[3] == u'T' && tail[4] == u'I' && tail[5] == u'M' && tail[6] == u'E');
+            if (tail[0] == u'T' && tail[1] == u'K' && tail[2] >= u'0' && tail[2] <= u'9' && tail[3] >= u'0'
+                && tail[3] <= u'9' && tail[4] == u'_' && tail[5] == u'B' && tail[6] == u',') {
+                const int channel = (tail[2] - u'0') * 10 + (tail[3] - u'0');
+                if (channel < 32)
+                    seen[channel] = true;
+            }
         }
         m_begin = int(p - reinterpret_cast<const uint8_t *>(m_buffer.get()));
     }
-    if (!header.contains(QLatin1String("TIME")))
+    if (!time)
         return OpenResult::NoTimeColumn;
     m_headerFields = commas + 1;
     for (int c = 0; c < 32; ++c) {
-        if (header.contains(QStringLiteral("TK%1_B,").arg(c, 2, 10, QLatin1Char('0'))))
+        if (seen[c])
             m_channelNumbers[m_channelCount++] = uint8_t(c);
     }
     return OpenResult::Opened;

@@ -32,12 +32,15 @@ public:
     DataFileReader();
     ~DataFileReader();
 
-    // Opens the file and reads its first line.
+    // Opens the file and reads its first line. Anything but a regular file is
+    // refused before it is opened (OpenUserFileForReading).
     OpenResult Open(const QString &path);
     // The same from a device that is already open for reading (not owned; it
     // must outlive the reading).
     OpenResult Open(QIODevice &device);
     void Close();
+    // After CannotOpen: why, in words.
+    QString OpenFailure() const { return m_openFailure; }
 
     int ChannelCount() const { return m_channelCount; }
     const uint8_t *ChannelNumbers() const { return m_channelNumbers; }
@@ -82,6 +85,7 @@ private:
     uint64_t m_framesRead = 0;
     uint64_t m_misfitLines = 0;
     std::bitset<128> m_misfitRows;
+    QString m_openFailure;
 
     // The line being read.
     int m_field = 0;        // index of the field being read (= commas seen)

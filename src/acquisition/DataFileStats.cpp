@@ -183,7 +183,7 @@ bool ComputeDataFileStats(const QString &path, DataFileStats *stats, QString *er
     DataFileReader reader;
     switch (reader.Open(path)) {
     case DataFileReader::OpenResult::CannotOpen:
-        *error = QStringLiteral("cannot be opened");
+        *error = QStringLiteral("cannot be opened: %1").arg(reader.OpenFailure());
         return false;
     case DataFileReader::OpenResult::NoTimeColumn:
         *error = QStringLiteral("the first line has no TIME column: not a data file");

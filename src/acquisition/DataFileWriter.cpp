@@ -1,6 +1,7 @@
 #include "DataFileWriter.h"
 
 #include "model/SampleSet.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,9 +102,10 @@ void DataFileWriter::Format(const SampleSet &set, bool withHeader, QByteArray &o
 bool DataFileWriter::Append(const QString &path, const SampleSet &set)
 {
     const bool existed = QFileInfo::exists(path);
-    QFile file(path);
-    // Unbuffered, so that a refused write shows here and not at close.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    QFile file;
+    // Unbuffered, so that a refused write shows here and not at close; a pipe
+    // or a device put in the file's place is refused without blocking.
+    if (!OpenUserFileForAppend(path, file))
         return false;
     const qint64 before = file.size();
     // An empty file gets the header too: without "TIME" replay refuses it.

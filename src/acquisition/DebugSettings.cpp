@@ -2,10 +2,7 @@
 
 #include "platform/IniProfile.h"
 
-#include "platform/TextFile.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "platform/UserFile.h"
 
 namespace {
 
@@ -22,36 +19,47 @@ QString keyName(int k)
 
 } // namespace
 
-bool SaveDebugSettings(const QString &path, const DebugSettings &settings)
+QByteArray DebugSettingsText(const DebugSettings &settings)
 {
-    // The profile functions fill a fresh file in a scratch folder; its bytes
-    // then replace the target in one atomic save.
-    const QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return false;
-    const QString draft = scratch.filePath(QStringLiteral("settings.ini"));
+    // What the profile functions write into a new file: UTF-8, CR LF, the
+    // sections in this order.
+    QString text;
+    auto section = [&text](const QString &name) { text += u'[' + name + QStringLiteral("]\r\n"); };
+    auto entry = [&text](const QString &key, const QString &value) { text += key + u'=' + value + QStringLiteral("\r\n"); };
     const int count = settings.KeysToApply();
-    bool ok = WritePrivateProfileString(kSpConfig, QStringLiteral("BaudRate"),
-                                        QString::number(settings.baudRate), draft)
-              && WritePrivateProfileString(kSpConfig, QStringLiteral("Vol"), QString::number(settings.vol), draft)
-              && WritePrivateProfileString(kKeyCount, QStringLiteral("Count"), QString::number(count), draft);
-    for (int k = 1; ok && k <= count; ++k)
-        ok = WritePrivateProfileString(kKeys, keyName(k), QString::number(settings.keys[k - 1]), draft);
-    if (ok && !settings.historyMemoryMB.isEmpty())
-        ok = WritePrivateProfileString(kHistory, kMemoryMB, settings.historyMemoryMB, draft);
-    QFile written(draft);
-    if (!ok || !written.open(QIODevice::ReadOnly))
-        return false;
-    return WriteTextFileBytes(path, written.readAll());
+    section(kSpConfig);
+    entry(QStringLiteral("BaudRate"), QString::number(settings.baudRate));
+    entry(QStringLiteral("Vol"), QString::number(settings.vol));
+    section(kKeyCount);
+    entry(QStringLiteral("Count"), QString::number(count));
+    if (count > 0)
+        section(kKeys);
+    for (int k = 1; k <= count; ++k)
+        entry(keyName(k), QString::number(settings.keys[k - 1]));
+    if (!settings.historyMemoryMB.isEmpty()) {
+        section(kHistory);
+        entry(kMemoryMB, settings.historyMemoryMB);
+    }
+    return text.toUtf8();
 }
 
-bool LoadDebugSettings(const QString &path, DebugSettings &settings)
+bool SaveDebugSettings(const QString &path, const DebugSettings &settings, QString *reason, QString *note)
 {
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly))
+    // A value with a line break would not read back as it was written.
+    if (!IsWritableProfileEntry(kHistory, kMemoryMB, settings.historyMemoryMB)) {
+        if (reason)
+            *reason = QStringLiteral("the history memory setting holds a line break");
         return false;
-    probe.close();
-    const IniProfile ini = IniProfile::load(path);
+    }
+    return WriteUserFile(path, DebugSettingsText(settings), reason, note);
+}
+
+bool LoadDebugSettings(const QString &path, DebugSettings &settings, QString *reason)
+{
+    QByteArray bytes;
+    if (!ReadUserFile(path, &bytes, reason))
+        return false;
+    const IniProfile ini = IniProfile::fromText(DecodeProfileText(bytes));
     DebugSettings read;
     read.baudRate = ini.readInt(kSpConfig, QStringLiteral("BaudRate"), 0);
     read.vol = ini.readInt(kSpConfig, QStringLiteral("Vol"), 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -31,15 +32,21 @@ struct DebugSettings
     int KeysToApply() const { return count < 0 ? 0 : (count > kMaxKeys ? kMaxKeys : count); }
 };
 
-// Replaces the whole file with the settings, written with the INI profile
-// functions. Atomic: the file at `path` is either the old one or the complete
-// new one, never half written. Returns false (nothing changed) when the file
-// cannot be written.
-bool SaveDebugSettings(const QString &path, const DebugSettings &settings);
+// The settings as an INI file, byte for byte what the profile functions write
+// into a new file: UTF-8, CR LF line ends.
+QByteArray DebugSettingsText(const DebugSettings &settings);
+
+// Replaces the whole file with DebugSettingsText (WriteUserFile): the file at
+// `path` is either the old one or the complete new one, never half written.
+// Returns false (nothing changed) when the file cannot be written, saying why;
+// `note` gets what the user should know of a save that succeeded (UserFileWriter::Note).
+bool SaveDebugSettings(const QString &path, const DebugSettings &settings, QString *reason = nullptr,
+                       QString *note = nullptr);
 
 // Reads the settings; missing keys read as BaudRate 0, Vol 1, Count 0, Key -1.
-// Returns false, leaving `settings` alone, when the file cannot be opened.
-bool LoadDebugSettings(const QString &path, DebugSettings &settings);
+// Returns false, leaving `settings` alone and saying why, when the file is
+// refused (ReadUserFile: not a regular file, over 16 MiB) or cannot be read.
+bool LoadDebugSettings(const QString &path, DebugSettings &settings, QString *reason = nullptr);
 
 // The rate a save stores for the baud combo's text: the text must be a
 // positive decimal number (blanks around it allowed); 0 otherwise.

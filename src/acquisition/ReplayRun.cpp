@@ -26,6 +26,7 @@ bool ReplayRun::Start(const QString &file, DataFilePath &path, SampleSet &set, R
     m_cancel.store(false);
     m_frames.store(0);
     m_misfits.store(0);
+    m_openFailure.clear();
     m_sink = &sink;
     const quint64 generation = ++m_generation;
     m_thread = QThread::create([this, file, &path, &set, &flags, &sink] { Replay(file, path, set, flags, sink); });
@@ -38,7 +39,10 @@ bool ReplayRun::Start(const QString &file, DataFilePath &path, SampleSet &set, R
 void ReplayRun::Replay(const QString &file, DataFilePath &path, SampleSet &set, RunFlags &flags, SampleSink &sink)
 {
     DataFileReader reader;
-    if (reader.Open(file) != DataFileReader::OpenResult::Opened) {
+    if (const auto opened = reader.Open(file); opened != DataFileReader::OpenResult::Opened) {
+        // Read on the user-interface thread only after the thread has ended.
+        if (opened == DataFileReader::OpenResult::CannotOpen)
+            m_openFailure = reader.OpenFailure();
         path.Clear();
         return;
     }

@@ -46,6 +46,10 @@ public:
     // hold exactly the fields of the file's header. Read from any thread.
     uint64_t FramesDelivered() const { return m_frames.load(); }
     uint64_t MisfitLines() const { return m_misfits.load(); }
+    // Why the latest replay's file could not be opened (it is refused before
+    // opening when it is no regular file, so a pipe never blocks the reader);
+    // empty when it opened. Read once finished() came.
+    QString OpenFailure() const { return m_openFailure; }
 
     // For a closing page: ends the replay after the block under way and joins
     // the reader without deadlock, without finished() (see LiveRun::Shutdown).
@@ -61,6 +65,7 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<uint64_t> m_frames{0};
     std::atomic<uint64_t> m_misfits{0};
+    QString m_openFailure;
     QThread *m_thread = nullptr;
     SampleSink *m_sink = nullptr;
     quint64 m_generation = 0;

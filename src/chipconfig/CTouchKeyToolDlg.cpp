@@ -1,6 +1,7 @@
 #include "CTouchKeyToolDlg.h"
 
 #include "ChipTable.h"
+#include "ConfigFileMessages.h"
 #include "ConfigHeaderName.h"
 #include "ExportConfigHeader.h"
 #include "FindFileIgnoringCase.h"
@@ -21,7 +22,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -65,15 +65,6 @@ constexpr ThresholdColumn kThresholdColumns[] = {
 // The x of "通道" and "阈值" above each of the four columns.
 constexpr int kHeadingTextX[] = {27, 123, 219, 315};
 constexpr int kHeadingEditX[] = {60, 155, 251, 348};
-
-bool HeaderReadable(const QString &path)
-{
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        return false;
-    file.close();
-    return true;
-}
 
 // A combo's rectangle includes its dropped-down list; the closed box keeps the
 // height the style gives it, and the list shows about as many entries as fit.
@@ -374,7 +365,7 @@ QString CTouchKeyToolDlg::DataHeaderPath(const ChipDefinition &chip, bool useC) 
                                                  m_m0->isChecked(), m_m1->isChecked(), useC));
 }
 
-void CTouchKeyToolDlg::LoadTouchLibConfig()
+void CTouchKeyToolDlg::LoadTouchLibConfig(const QString *readText)
 {
     const QString chipName = SelectedChipName();
     if (chipName.isEmpty())
@@ -396,9 +387,9 @@ void CTouchKeyToolDlg::LoadTouchLibConfig()
         path = DataHeaderPath(chip, m_useC->isChecked());
     }
 
-    QString text;
-    if (QFileInfo(path).isDir() || !ReadConfigHeaderFile(path, &text)) {
-        OpenMessage(this, kHeaderMissingText);
+    QString text = readText ? *readText : QString(), why;
+    if (!readText && !ReadHeaderForPage(path, &text, &why, kHeaderMissingText)) {
+        OpenMessage(this, why);
         return;
     }
     ReadConfigHeader(text, chip);
@@ -512,11 +503,12 @@ void CTouchKeyToolDlg::OnUseCClicked()
     if (chipName.isEmpty())
         return;
     const ChipDefinition chip = ChipTable::instance().lookup(chipName);
-    if (HeaderReadable(DataHeaderPath(chip, m_useC->isChecked()))) {
-        LoadTouchLibConfig();
+    QString text, why;
+    if (ReadHeaderForPage(DataHeaderPath(chip, m_useC->isChecked()), &text, &why, kHeaderMissingText)) {
+        LoadTouchLibConfig(&text);
         return;
     }
-    OpenMessage(this, kHeaderMissingText);
+    OpenMessage(this, why);
     m_useC->setChecked(!m_useC->isChecked());
 }
 
@@ -707,13 +699,20 @@ void CTouchKeyToolDlg::ExportParameters()
     // Without a template the export stops before it takes the page's values.
     if (result.outcome != ConfigHeaderFileExport::TemplateMissing)
         ChipTable::instance().store(chipName, chip);
+    if (const QString said = ExportOutcomeText(result, target); !said.isEmpty())
+        OpenMessage(this, said);
 }
 
 void CTouchKeyToolDlg::ImportParameters()
 {
     const QString path = GetOpenFileName(window(), QString(), kImportFilter);
-    if (path.isEmpty() || !HeaderReadable(path))
+    // Read before anything changes: a refused file leaves the page as it was.
+    QString text, why;
+    if (path.isEmpty() || !ReadHeaderForPage(path, &text, &why, QString())) {
+        if (!path.isEmpty())
+            OpenMessage(this, why);
         return;
+    }
     const QString chipName = ImportedHeaderChip(path);
     if (chipName.isEmpty()) {
         OpenMessage(this, kWrongHeaderText);
@@ -731,7 +730,7 @@ void CTouchKeyToolDlg::ImportParameters()
     // Selected without the chip-change handling: the package list and the
     // language and variant controls stay as they are.
     m_chipList->setCurrentIndex(entry);
-    LoadTouchLibConfig();
+    LoadTouchLibConfig(&text);
     update();
 }
 

@@ -61,7 +61,9 @@ public:
 
     // Reads the selected chip's config header (or the imported one) into ChipTable
     // and shows it; a missing header is reported and changes nothing.
-    void LoadTouchLibConfig();
+    // Reads the chip's header (or the imported one) into the page; `readText`
+    // is its text when the caller has read it already.
+    void LoadTouchLibConfig(const QString *readText = nullptr);
     // Shows the selected chip's record on the channel controls and option slots.
     void RefreshConfigPage();
 

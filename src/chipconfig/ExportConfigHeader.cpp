@@ -90,16 +90,18 @@ ConfigHeaderFileExport ExportConfigHeaderFile(const QString &programFolder, cons
     result.templatePath = FindFileIgnoringCase(programFolder + QStringLiteral("/Data"), headerName);
 
     QByteArray templateText;
-    if (QFileInfo(result.templatePath).isDir() || !ReadTextFile(result.templatePath, &templateText))
+    if (!ReadTextFile(result.templatePath, &templateText, &result.reason)) {
+        const QFileInfo missing(result.templatePath);
+        if (!missing.exists() && !missing.isSymLink())
+            result.reason.clear(); // no template for these choices: the export just stops
         return result;
+    }
 
     ConfigHeaderExport exported = ExportConfigHeader(templateText, chip);
     result.issues = std::move(exported.issues);
-    // A file the user may not write stays as it is, as it would where writing
-    // means opening the file itself rather than replacing it.
-    const QFileInfo target(targetPath);
-    if (target.isDir() || (target.exists() && !target.isWritable())
-        || !WriteTextFile(targetPath, exported.text)) {
+    // The writer keeps a write-protected file and anything that is no regular
+    // file as it is, and says why.
+    if (!WriteTextFile(targetPath, exported.text, &result.reason, &result.note)) {
         result.outcome = ConfigHeaderFileExport::TargetNotWritable;
         return result;
     }

@@ -47,6 +47,10 @@ struct ConfigHeaderFileExport
     Outcome outcome = TemplateMissing;
     QString templatePath;
     QVector<OptionValueIssue> issues;
+    // Why the target was not written, or why a template that is there could not
+    // be read; empty when the template simply does not exist.
+    QString reason;
+    QString note;   // after Written: what the user should know (UserFileWriter::Note)
 };
 ConfigHeaderFileExport ExportConfigHeaderFile(const QString &programFolder, const QString &chipName,
                                               const ChipDefinition &chip, bool useC, bool m0Checked,

@@ -90,10 +90,10 @@ QString DecodeConfigHeader(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
-bool ReadConfigHeaderFile(const QString &path, QString *text)
+bool ReadConfigHeaderFile(const QString &path, QString *text, QString *reason)
 {
     QByteArray bytes;
-    if (!ReadTextFile(path, &bytes))
+    if (!ReadTextFile(path, &bytes, reason))
         return false;
     *text = DecodeConfigHeader(bytes);
     return true;

@@ -6,8 +6,9 @@
 #include <QString>
 
 // Reads a config header file as text (CR LF becomes LF) and decodes it as UTF-8,
-// invalid sequences becoming replacement characters. False when it cannot be opened.
-bool ReadConfigHeaderFile(const QString &path, QString *text);
+// invalid sequences becoming replacement characters. False, saying why, when it
+// is refused (no regular file, over 16 MiB) or cannot be read.
+bool ReadConfigHeaderFile(const QString &path, QString *text, QString *reason = nullptr);
 QString DecodeConfigHeader(const QByteArray &bytes);
 
 // Fills the record from a decoded header: for each channel whether the header

@@ -1,8 +1,8 @@
 #include "CliOutput.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "platform/UserFile.h"
+
+#include <QIODevice>
 
 #include <cstdio>
 
@@ -28,45 +28,60 @@ void ReportProblem(const QString &file, int line, const QString &what)
         PrintError(QStringLiteral("%1: %2").arg(file, what));
 }
 
-OutputFile::OutputFile(const QString &path) : m_path(path) {}
+namespace {
+
+// A write-only device in front of a UserFileWriter, for code that streams into
+// a QIODevice (the data file sink).
+class WriterDevice : public QIODevice
+{
+public:
+    explicit WriterDevice(UserFileWriter &writer) : m_writer(writer) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_writer.Write(data, size))
+            return size;
+        setErrorString(m_writer.Reason());
+        return -1;
+    }
+
+private:
+    UserFileWriter &m_writer;
+};
+
+} // namespace
+
+OutputFile::OutputFile(const QString &path) : m_path(path), m_writer(std::make_unique<UserFileWriter>(path))
+{
+    m_device = std::make_unique<WriterDevice>(*m_writer);
+}
 
 OutputFile::~OutputFile() = default;
 
 bool OutputFile::Open()
 {
-    const QFileInfo info(m_path);
-    if (info.exists() && !info.isFile()) {
-        // Renaming over a device or a pipe would replace it; write it in place.
-        m_direct = std::make_unique<QFile>(m_path);
-        return m_direct->open(QIODevice::WriteOnly) || Fail();
-    }
-    m_save = std::make_unique<QSaveFile>(m_path);
-    // Replacing by rename would get past a write-protected file; leave it as it is.
-    if (info.exists() && !info.isWritable()) {
-        ReportProblem(m_path, 0, QStringLiteral("cannot be written: the file is write-protected"));
-        return false;
-    }
-    return m_save->open(QIODevice::WriteOnly) || Fail();
+    return m_writer->Open() || Fail();
 }
 
 QIODevice &OutputFile::Device()
 {
-    if (m_direct)
-        return *m_direct;
-    return *m_save;
+    return *m_device;
 }
 
 bool OutputFile::Commit()
 {
-    if (m_direct)
-        return (m_direct->flush() && m_direct->error() == QFileDevice::NoError) || Fail();
-    return m_save->commit() || Fail();
+    if (!m_writer->Commit())
+        return Fail();
+    if (!m_writer->Note().isEmpty())
+        ReportProblem(m_path, 0, m_writer->Note());
+    return true;
 }
 
 bool OutputFile::Fail()
 {
-    const QString reason = m_direct ? m_direct->errorString() : m_save->errorString();
-    ReportProblem(m_path, 0, QStringLiteral("cannot be written: %1").arg(reason));
+    ReportProblem(m_path, 0, QStringLiteral("cannot be written: %1").arg(m_writer->Reason()));
     return false;
 }
 
@@ -75,6 +90,6 @@ bool WriteOutputFile(const QString &path, const QByteArray &bytes)
     OutputFile file(path);
     if (!file.Open())
         return false;
-    file.Device().write(bytes);
+    file.Device().write(bytes); // a refused write fails the commit, which says why
     return file.Commit();
 }

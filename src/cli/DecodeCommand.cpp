@@ -8,6 +8,7 @@
 #include "acquisition/DecodeCapture.h"
 #include "acquisition/FrameParser.h"
 #include "chipconfig/LoadChipDefinitions.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 
@@ -39,9 +40,11 @@ int RunDecodeCommand(const QStringList &args)
         return cli.UsageError(QStringLiteral("-o FILE.csv is required"));
 
     const QString rawPath = cli.Positional().first();
-    QFile raw(rawPath);
-    if (!raw.open(QIODevice::ReadOnly)) {
-        ReportProblem(rawPath, 0, QStringLiteral("cannot be opened: %1").arg(raw.errorString()));
+    QFile raw;
+    QString refusal;
+    // A pipe or a device is refused before it is opened: neither would end.
+    if (!OpenUserFileForReading(rawPath, raw, &refusal)) {
+        ReportProblem(rawPath, 0, QStringLiteral("cannot be opened: %1").arg(refusal));
         return CliProblems;
     }
     const QString outPath = cli.Value(QStringLiteral("--output"));
@@ -67,11 +70,7 @@ int RunDecodeCommand(const QStringList &args)
                                                         : QStringLiteral("holds no frame with a good checksum"));
         return CliProblems;
     }
-    if (sink.WriteFailed()) {
-        ReportProblem(outPath, 0, QStringLiteral("cannot be written: %1").arg(out.Device().errorString()));
-        return CliProblems;
-    }
-    if (!out.Commit())
+    if (!out.Commit()) // says why, a refused write included
         return CliProblems;
     const LinkHealth::Snapshot counts = health.Read();
     PrintOut(QStringLiteral("%1: %2 frames of %3 channel(s) from %4 bytes; %5 bad checksum(s), %6 bytes skipped")

@@ -124,8 +124,9 @@ int RunExportCommand(const QStringList &args)
     }
     const QString templatePath = FindFileIgnoringCase(folder, chosen->fileName);
     QByteArray templateText;
-    if (!ReadTextFile(templatePath, &templateText)) {
-        ReportProblem(templatePath, 0, QStringLiteral("template cannot be read"));
+    QString refusal;
+    if (!ReadTextFile(templatePath, &templateText, &refusal)) {
+        ReportProblem(templatePath, 0, QStringLiteral("template cannot be read: %1").arg(refusal));
         return CliProblems;
     }
     // What the page shows after loading the template, and so would export.

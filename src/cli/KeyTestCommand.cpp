@@ -138,8 +138,8 @@ int RunKeyTestCommand(const QStringList &args)
         return cli.UsageError(QStringLiteral("--keys takes channel numbers 0 to 31, such as 3,8,TK12"));
     if (cli.IsSet(QStringLiteral("--percent"))) {
         const QString p = cli.Value(QStringLiteral("--percent")).trimmed().remove(u'%');
-        options.percentEntry = p == u"40" ? 0 : p == u"50" ? 1 : p == u"60" ? 2 : -1;
-        if (options.percentEntry < 0)
+        options.percent = p == u"40" ? 40 : p == u"50" ? 50 : p == u"60" ? 60 : -1;
+        if (options.percent < 0)
             return cli.UsageError(QStringLiteral("--percent takes 40, 50 or 60"));
     }
     if (cli.IsSet(QStringLiteral("--compare")) &&
@@ -162,13 +162,13 @@ int RunKeyTestCommand(const QStringList &args)
     if (cli.IsSet(QStringLiteral("--json"))) {
         QJsonArray keyArray;
         for (const KeyRecord &key : keys)
-            keyArray.append(KeyJson(key, ComputeKeyFigures(key, options.percentEntry)));
+            keyArray.append(KeyJson(key, ComputeKeyFigures(key, options.percent)));
         QJsonArray untested;
         for (int channel : run.untested)
             untested.append(QJsonObject{{"key", int(run.keyChannels.indexOf(channel)) + 1}, {"channel", channel}});
         PrintOut(QString::fromUtf8(QJsonDocument(QJsonObject{{"file", path},
                                                              {"frames", qint64(run.frames)},
-                                                             {"percent", PercentText(options.percentEntry)},
+                                                             {"percent", PercentText(options.percent)},
                                                              {"keys", keyArray},
                                                              {"untested", untested}})
                                        .toJson(QJsonDocument::Indented)));
@@ -177,10 +177,10 @@ int RunKeyTestCommand(const QStringList &args)
                            .arg(path)
                            .arg(run.frames)
                            .arg(run.keyChannels.size())
-                           .arg(PercentText(options.percentEntry));
+                           .arg(PercentText(options.percent));
         text += QStringLiteral("key   chan preset  touch suggested noise-max noise-min    snr    margins  cross-talk\n");
         for (const KeyRecord &key : keys)
-            text += KeyLine(key, ComputeKeyFigures(key, options.percentEntry)) + u'\n';
+            text += KeyLine(key, ComputeKeyFigures(key, options.percent)) + u'\n';
         PrintOut(text.chopped(1));
     }
 
@@ -203,7 +203,7 @@ int RunKeyTestCommand(const QStringList &args)
         TuningReportFacts facts;
         facts.when = QDateTime::currentDateTime();
         facts.source = path;
-        facts.percentEntry = options.percentEntry;
+        facts.percent = options.percent;
         facts.minimumThreshold = uint32_t(options.minimumThreshold);
         facts.keys = keys;
         facts.untested = run.untested;

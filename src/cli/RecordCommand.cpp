@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -140,17 +139,16 @@ int RunRecordCommand(const QStringList &args)
     }
 
     const QString outPath = cli.Value(QStringLiteral("--output"));
-    QFile out(outPath);
-    // Unbuffered: each sample set reaches the file as it is written.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        ReportProblem(outPath, 0, QStringLiteral("cannot be written: %1").arg(out.errorString()));
+    // Each sample set reaches a scratch file beside the target as it comes;
+    // the target is replaced once the run ended and every byte was kept.
+    OutputFile out(outPath);
+    if (!out.Open())
         return CliProblems;
-    }
 
     LoadChipDefinitions(); // names the chips of frame types above 3
     auto set = std::make_unique<SampleSet>();
     RunFlags flags;
-    DataFileSink sink(out, uint64_t(frames));
+    DataFileSink sink(out.Device(), uint64_t(frames));
     FrameParser parser(*set, flags, sink);
     LiveRun run;
 
@@ -170,7 +168,7 @@ int RunRecordCommand(const QStringList &args)
         bool stop = g_interrupted.load() || sink.LimitReached()
                     || (seconds > 0 && clock.elapsed() >= qint64(seconds * 1000));
         if (sink.WriteFailed() && failure.isEmpty()) {
-            failure = outPath + QStringLiteral(": cannot be written: ") + out.errorString();
+            failure = outPath + QStringLiteral(": cannot be written: ") + out.Device().errorString();
             stop = true;
         }
         if (portSeen && !run.IsPortOpen() && failure.isEmpty()) {
@@ -198,15 +196,17 @@ int RunRecordCommand(const QStringList &args)
     poll.stop();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    out.close();
+    if (sink.WriteFailed() && failure.isEmpty())
+        failure = outPath + QStringLiteral(": cannot be written: ") + out.Device().errorString();
+    // What was received is kept, also when the port went away; a file the disk
+    // refused leaves the earlier file as it was.
+    const bool kept = !sink.WriteFailed() && out.Commit();
 
     const LinkHealth::Snapshot health = run.Health().Read();
     PrintError(QStringLiteral("record: %1 frames in %2 s into %3; %4 bad checksum(s), %5 bytes skipped")
                    .arg(sink.Frames()).arg(QString::number(clock.elapsed() / 1000.0, 'f', 1), outPath)
                    .arg(health.badChecksumFrames).arg(health.skippedBytes));
-    if (!failure.isEmpty()) {
+    if (!failure.isEmpty())
         PrintError(failure);
-        return CliProblems;
-    }
-    return CliOk;
+    return failure.isEmpty() && kept ? CliOk : CliProblems;
 }

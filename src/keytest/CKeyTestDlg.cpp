@@ -4,6 +4,7 @@
 #include "model/SampleSet.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/UserFileMessage.h"
 #include "report/TuningReport.h"
 #include "views/ColorRefToQColor.h"
 
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
+
+const QString CKeyTestDlg::kBadPercentText = QStringLiteral("阈值建议百分比须为1到100之间的整数，例如45%。");
 
 namespace {
 
@@ -61,7 +64,8 @@ CKeyTestDlg::CKeyTestDlg(QWidget *owner) : CDialogEx(IDD, 9, owner)
     for (QPushButton *b : {m_save, m_report, m_close})
         b->setAutoDefault(false);
 
-    connect(m_percent, &QComboBox::currentIndexChanged, this, &CKeyTestDlg::OnPercentChanged);
+    // A typed percentage counts as soon as it is typed, like a chosen one.
+    connect(m_percent, &QComboBox::currentTextChanged, this, &CKeyTestDlg::OnPercentChanged);
     connect(m_save, &QPushButton::clicked, this, &CKeyTestDlg::OnSaveThresholds);
     connect(m_close, &QPushButton::clicked, this, &CKeyTestDlg::OnClose);
     connect(m_report, &QPushButton::clicked, this, &CKeyTestDlg::OnWriteReport);
@@ -98,7 +102,7 @@ void CKeyTestDlg::PrepareNewTest(const QString &port, const QString &baud)
     m_baud = baud;
     m_started = QDateTime::currentDateTime();
     m_writtenBackTo.clear();
-    m_writtenBackEntry = -1;
+    m_writtenBackPercent = 0;
 }
 
 void CKeyTestDlg::OnSampleSet(const SampleSet &set, const KeyTest::KeyMap &keyMap)
@@ -129,15 +133,14 @@ void CKeyTestDlg::addMessages()
     m_messages->scrollToBottom();
 }
 
-int CKeyTestDlg::PercentEntry() const
+int CKeyTestDlg::Percent() const
 {
-    const int index = m_percent->currentIndex();
-    return index >= 0 && m_percent->currentText() == m_percent->itemText(index) ? index : -1;
+    return TypedPercent(m_percent->currentText());
 }
 
 void CKeyTestDlg::OnPercentChanged()
 {
-    m_test.SetPercentEntry(PercentEntry());
+    m_test.SetPercent(Percent());
     m_model->Refresh();
 }
 
@@ -162,8 +165,13 @@ void CKeyTestDlg::OnSaveThresholds()
     if (m_writer)
         return;
     const KeyTestResults &results = m_test.Results();
-    const int entry = PercentEntry();
-    if (const int low = FirstKeyBelowMinimum(results, entry); low >= 0) {
+    const int percent = Percent();
+    // Refused before any file is touched: no percentage would write thresholds of 0.
+    if (percent == 0) {
+        ShowMessage(this, kBadPercentText);
+        return;
+    }
+    if (const int low = FirstKeyBelowMinimum(results, percent); low >= 0) {
         ShowMessage(this, QStringLiteral("TK%1阈值过低!").arg(results.testedChannels[low]));
         return;
     }
@@ -176,24 +184,41 @@ void CKeyTestDlg::writeBack(const QString &path)
 {
     // A large file takes a while; the window keeps painting meanwhile.
     const KeyTestResults results = m_test.Results();
-    const int entry = PercentEntry();
-    auto outcome = std::make_shared<WriteBackOutcome>(WriteBackOutcome::NotRead);
-    m_writer = QThread::create([=] { *outcome = WriteBackThresholds(path, results, entry); });
+    const int percent = Percent();
+    struct Result
+    {
+        WriteBackOutcome outcome = WriteBackOutcome::NotRead;
+        QString reason, note;
+    };
+    auto result = std::make_shared<Result>();
+    m_writer = QThread::create(
+        [=] { result->outcome = WriteBackThresholds(path, results, percent, &result->reason, &result->note); });
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    connect(m_writer, &QThread::finished, this, [this, outcome, path, entry] {
+    connect(m_writer, &QThread::finished, this, [this, path, result, percent] {
         m_writer->deleteLater();
         m_writer = nullptr;
         QApplication::restoreOverrideCursor();
         setEnabled(true);
-        if (*outcome == WriteBackOutcome::Saved) {
+        switch (result->outcome) {
+        case WriteBackOutcome::Saved:
             m_writtenBackTo = path;
-            m_writtenBackEntry = entry;
+            m_writtenBackPercent = percent;
             ShowMessage(this, QStringLiteral("保存阈值成功!"));
-        }
-        else if (*outcome == WriteBackOutcome::NothingFound)
+            if (!result->note.isEmpty())
+                ShowMessage(this, FileWrittenNoteText(path, result->note));
+            break;
+        case WriteBackOutcome::NothingFound:
             ShowMessage(this, QStringLiteral("打开的配置文件不正确!"));
-        emit writeBackFinished(*outcome);
+            break;
+        case WriteBackOutcome::NotRead:
+            ShowMessage(this, FileNotReadText(path, result->reason));
+            break;
+        case WriteBackOutcome::NotWritten:
+            ShowMessage(this, FileNotWrittenText(path, result->reason));
+            break;
+        }
+        emit writeBackFinished(result->outcome);
     });
     m_writer->start();
 }
@@ -210,9 +235,9 @@ TuningReportFacts CKeyTestDlg::reportFacts() const
         facts.frameType = QString::number(m_frameType);
     if (m_chipId >= 0)
         facts.chipId = QStringLiteral("0x%1 (%2)").arg(m_chipId, 4, 16, QChar(u'0')).arg(m_chipId);
-    facts.percentEntry = PercentEntry();
+    facts.percent = Percent();
     facts.writtenBackTo = m_writtenBackTo;
-    facts.writtenBackEntry = m_writtenBackEntry;
+    facts.writtenBackPercent = m_writtenBackPercent;
     facts.minimumThreshold = m_test.Results().minimumThreshold;
     facts.keys = m_test.Record().Keys();
     return facts;

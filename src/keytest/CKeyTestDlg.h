@@ -49,9 +49,11 @@ public:
     void OnWriteReport();
     void OnClose();
 
-    // The selected percentage entry: 0 to 2, or -1 when the edit field holds
-    // text of its own.
-    int PercentEntry() const;
+    // The percentage chosen or typed (TypedPercent): 1 to 100, or 0 when the
+    // edit field holds anything else.
+    int Percent() const;
+    // Said when saving with no usable percentage.
+    static const QString kBadPercentText;
     const KeyTest &Test() const { return m_test; }
     QTableView *ResultTable() const { return m_table; }
     QListWidget *MessageList() const { return m_messages; }
@@ -93,5 +95,5 @@ private:
     int32_t m_frameType = -1;
     int32_t m_chipId = -1;
     QString m_writtenBackTo;
-    int m_writtenBackEntry = -1;
+    int m_writtenBackPercent = 0;
 };

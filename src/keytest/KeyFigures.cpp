@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
-KeyFigures ComputeKeyFigures(const KeyRecord &key, int percentEntry)
+KeyFigures ComputeKeyFigures(const KeyRecord &key, int percent)
 {
     KeyFigures f;
     f.noisePeakToPeak = int32_t(key.noiseMax) - int32_t(key.noiseMin);
     if (key.touchChange == 0)
         return f;
     f.detected = true;
-    f.suggested = SuggestedThreshold(key.touchChange, percentEntry);
+    f.suggested = SuggestedThreshold(key.touchChange, percent);
     f.snr = double(key.touchChange) / double(std::max(1, f.noisePeakToPeak));
 
     const int32_t suggested = int32_t(f.suggested);

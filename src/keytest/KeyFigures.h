@@ -6,8 +6,8 @@
 
 struct KeyRecord;
 
-// The design figures of one tested key for a percentage entry (0 "40%",
-// 1 "50%", 2 "60%", -1 none):
+// The design figures of one tested key at a percentage from 1 to 100 (0: none,
+// see SuggestedThreshold):
 // - false-detection margin: suggested threshold - noise maximum; how far the
 //   noise stays below the threshold;
 // - detection margin: smallest detected press mean - suggested threshold; how
@@ -42,7 +42,7 @@ struct KeyFigures
     }
 };
 
-KeyFigures ComputeKeyFigures(const KeyRecord &key, int percentEntry);
+KeyFigures ComputeKeyFigures(const KeyRecord &key, int percent);
 
 // Short texts for tables: "+20/+70" (both margins), "TK5 32%" (the worst
 // cross-talk, "-" when no other channel was tested), a share as "25%".

@@ -295,20 +295,20 @@ void KeyTest::giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<
 
 void KeyTest::writeSuggestion(int testedIndex)
 {
-    const uint32_t suggestion = SuggestedThreshold(m_results.results[testedIndex], m_percentEntry);
+    const uint32_t suggestion = SuggestedThreshold(m_results.results[testedIndex], m_percent);
     setCell(m_testedRow[testedIndex], SuggestionColumn, QString::number(suggestion),
             suggestion < m_results.minimumThreshold ? kRed : kResultCells);
     // The margins move with the suggestion.
     if (size_t(testedIndex) < m_record.Keys().size()) {
-        const KeyFigures figures = ComputeKeyFigures(m_record.Keys()[testedIndex], m_percentEntry);
+        const KeyFigures figures = ComputeKeyFigures(m_record.Keys()[testedIndex], m_percent);
         setCell(m_testedRow[testedIndex], MarginColumn, MarginsCellText(figures),
                 figures.MarginsNegative() || figures.CrossTalkTooHigh() ? kRed : kResultCells);
     }
 }
 
-void KeyTest::SetPercentEntry(int entry)
+void KeyTest::SetPercent(int percent)
 {
-    m_percentEntry = entry;
+    m_percent = percent;
     for (int i = 0; i < m_results.testedCount; ++i)
         if (m_results.results[i] != 0)
             writeSuggestion(i);

@@ -88,10 +88,10 @@ public:
     // then stops sending sample sets).
     bool OnSampleSet(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
 
-    // The percentage combo's entry (0 "40%", 1 "50%", 2 "60%", -1 none).
+    // The suggestion's percentage, 1 to 100 (0: none, every suggestion 0).
     // Rewrites the suggestion of every finished key that has a result.
-    void SetPercentEntry(int entry);
-    int PercentEntry() const { return m_percentEntry; }
+    void SetPercent(int percent);
+    int Percent() const { return m_percent; }
 
     const std::vector<Row> &Rows() const { return m_rows; }
     // Changes whenever the table does, so a view redraws only then.
@@ -129,7 +129,7 @@ private:
     uint32_t m_runCount = 0;
     uint32_t m_streak = 0;
     uint32_t m_attempt = 0;
-    int m_percentEntry = 0;
+    int m_percent = 40;
     bool m_presetsKnown = true;
     KeyTestResults m_results;
     KeyTestRecord m_record;

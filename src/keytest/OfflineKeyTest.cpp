@@ -80,7 +80,7 @@ bool RunOfflineKeyTest(const QString &path, const OfflineKeyTestOptions &options
         keyMap[i] = keys[i];
     result->keyChannels = keys;
     test.SetPresetsKnown(false);
-    test.SetPercentEntry(options.percentEntry);
+    test.SetPercent(options.percent);
     test.Start();
     // One frame per step: a step that ends a phase ignores the rest of its
     // set, so blocks of 128 would skip what a live run, taking small chunks,

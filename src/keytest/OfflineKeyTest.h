@@ -13,7 +13,7 @@
 struct OfflineKeyTestOptions
 {
     QVector<int> keys;      // channel numbers in test order; empty: every channel of the file
-    int percentEntry = 0;   // 0 "40%", 1 "50%", 2 "60%"
+    int percent = 40;       // the suggestion's percentage: 40, 50 or 60
     int32_t compareValue = 30;
     int32_t minimumThreshold = 30;
 };

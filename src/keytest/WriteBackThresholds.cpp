@@ -9,18 +9,32 @@ QString ThresholdWriteBackPattern(int channel)
     return QStringLiteral("(define\\s+TKLib_TK%1_F_THRESHOLD\\s+)(?:0[xX][0-9A-Fa-f]+|[0-9]+)").arg(channel);
 }
 
-int FirstKeyBelowMinimum(const KeyTestResults &results, int percentEntry)
+int TypedPercent(const QString &text)
+{
+    QString number = text.trimmed();
+    if (number.endsWith(u'%'))
+        number = number.chopped(1).trimmed();
+    for (QChar c : number) {
+        if (c < u'0' || c > u'9')
+            return 0; // a sign, a fraction or letters
+    }
+    bool ok = false;
+    const int percent = number.toInt(&ok);
+    return ok && percent >= 1 && percent <= 100 ? percent : 0;
+}
+
+int FirstKeyBelowMinimum(const KeyTestResults &results, int percent)
 {
     for (int i = 0; i < results.testedCount; ++i) {
         if (results.results[i] == 0)
             continue;
-        if (SuggestedThreshold(results.results[i], percentEntry) < results.minimumThreshold)
+        if (SuggestedThreshold(results.results[i], percent) < results.minimumThreshold)
             return i;
     }
     return -1;
 }
 
-PatchedThresholds PatchThresholds(const QByteArray &text, const KeyTestResults &results, int percentEntry)
+PatchedThresholds PatchThresholds(const QByteArray &text, const KeyTestResults &results, int percent)
 {
     PatchedThresholds out{text, false};
     for (int i = 0; i < results.testedCount; ++i) {
@@ -30,18 +44,19 @@ PatchedThresholds PatchThresholds(const QByteArray &text, const KeyTestResults &
         if (!ContainsDefine(out.text, pattern))
             continue;
         out.found = true;
-        out.text = PatchDefine(out.text, pattern, SuggestedThreshold(results.results[i], percentEntry));
+        out.text = PatchDefine(out.text, pattern, SuggestedThreshold(results.results[i], percent));
     }
     return out;
 }
 
-WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &results, int percentEntry)
+WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &results, int percent,
+                                     QString *reason, QString *note)
 {
     QByteArray text;
-    if (!ReadTextFile(path, &text))
+    if (!ReadTextFile(path, &text, reason))
         return WriteBackOutcome::NotRead;
-    const PatchedThresholds patched = PatchThresholds(text, results, percentEntry);
+    const PatchedThresholds patched = PatchThresholds(text, results, percent);
     if (!patched.found)
         return WriteBackOutcome::NothingFound;
-    return WriteTextFile(path, patched.text) ? WriteBackOutcome::Saved : WriteBackOutcome::NotWritten;
+    return WriteTextFile(path, patched.text, reason, note) ? WriteBackOutcome::Saved : WriteBackOutcome::NotWritten;
 }

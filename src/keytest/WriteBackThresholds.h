@@ -14,9 +14,13 @@
 // instead of leaving "x40" behind its first digit).
 QString ThresholdWriteBackPattern(int channel);
 
-// The first finished key whose suggestion is below the minimum threshold
-// (unsigned comparison), or -1 when there is none.
-int FirstKeyBelowMinimum(const KeyTestResults &results, int percentEntry);
+// The percentage typed or chosen in the key test's combo: a whole number from 1
+// to 100, blanks and one "%" after it allowed ("45%", " 45 "); 0 for anything else.
+int TypedPercent(const QString &text);
+
+// The first finished key whose suggestion (at `percent`, SuggestedThreshold)
+// is below the minimum threshold (unsigned comparison), or -1 when there is none.
+int FirstKeyBelowMinimum(const KeyTestResults &results, int percent);
 
 struct PatchedThresholds
 {
@@ -26,7 +30,7 @@ struct PatchedThresholds
 
 // Every define of every tested channel gets that key's suggestion, with the
 // spacing of the channel's first define. Text (LF line ends) in and out.
-PatchedThresholds PatchThresholds(const QByteArray &text, const KeyTestResults &results, int percentEntry);
+PatchedThresholds PatchThresholds(const QByteArray &text, const KeyTestResults &results, int percent);
 
 enum class WriteBackOutcome {
     NotRead,      // the file could not be read: nothing happened
@@ -35,6 +39,10 @@ enum class WriteBackOutcome {
     Saved,
 };
 
-// Reads the file as text (CR LF to LF), patches it and, when a define was
-// found, replaces it atomically with the result written with CR LF line ends.
-WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &results, int percentEntry);
+// Reads the file as text (CR LF to LF; ReadUserFile refuses what is no regular
+// file or over 16 MiB), patches it and, when a define was found, replaces it
+// with the result written with CR LF line ends (WriteUserFile: whole or not at
+// all). `reason` says why after NotRead and NotWritten; `note` what the user
+// should know of a save (UserFileWriter::Note).
+WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &results, int percent,
+                                     QString *reason = nullptr, QString *note = nullptr);

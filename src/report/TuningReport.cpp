@@ -106,14 +106,14 @@ void ReportPainter::SummaryPage(const TuningReportFacts &facts)
     const QString written =
         facts.writtenBackTo.isEmpty()
             ? QStringLiteral("-")
-            : QStringLiteral("%1（%2）").arg(facts.writtenBackTo, PercentText(facts.writtenBackEntry));
+            : QStringLiteral("%1（%2）").arg(facts.writtenBackTo, PercentText(facts.writtenBackPercent));
     const std::pair<QString, QString> rows[] = {
         {QStringLiteral("测试时间"), facts.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         {QStringLiteral("端口 / 数据文件"), facts.source},
         {QStringLiteral("波特率"), facts.baud},
         {QStringLiteral("帧类型"), facts.frameType},
         {QStringLiteral("芯片标识"), facts.chipId},
-        {QStringLiteral("阈值建议百分比"), PercentText(facts.percentEntry)},
+        {QStringLiteral("阈值建议百分比"), PercentText(facts.percent)},
         {QStringLiteral("最小阈值"), QString::number(facts.minimumThreshold)},
         {QStringLiteral("写回的配置文件"), written},
     };
@@ -159,7 +159,7 @@ void ReportPainter::SummaryPage(const TuningReportFacts &facts)
     drawRow(y, headHeight, headers, none, headFont, true);
     y += headHeight;
     for (const KeyRecord &key : facts.keys) {
-        const KeyFigures f = ComputeKeyFigures(key, facts.percentEntry);
+        const KeyFigures f = ComputeKeyFigures(key, facts.percent);
         const bool writtenBack = !facts.writtenBackTo.isEmpty() && f.detected;
         const QString cells[kColumns] = {
             QStringLiteral("Key%1").arg(key.key),
@@ -170,7 +170,7 @@ void ReportPainter::SummaryPage(const TuningReportFacts &facts)
             QString::number(f.noisePeakToPeak),
             f.detected ? QString::number(f.snr, 'f', 1) : QStringLiteral("-"),
             f.detected ? QString::number(f.suggested) : QStringLiteral("-"),
-            writtenBack ? QString::number(SuggestedThreshold(key.touchChange, facts.writtenBackEntry))
+            writtenBack ? QString::number(SuggestedThreshold(key.touchChange, facts.writtenBackPercent))
                         : QStringLiteral("-"),
             f.detected ? MarginText(f.falseDetectionMargin, f.falseDetectionShare) : QStringLiteral("-"),
             f.detected ? MarginText(f.detectionMargin, f.detectionShare) : QStringLiteral("-"),
@@ -284,7 +284,7 @@ void ReportPainter::Chart(const QRectF &rect, const QString &title, const std::v
 
 void ReportPainter::KeyPage(const TuningReportFacts &facts, const KeyRecord &key)
 {
-    const KeyFigures f = ComputeKeyFigures(key, facts.percentEntry);
+    const KeyFigures f = ComputeKeyFigures(key, facts.percent);
     double y = Text(0, 0, QStringLiteral("Key%1（TK%2）").arg(key.key).arg(key.channel), ReportFont(16, true));
     y += 1 * kMm;
     const QFont body = ReportFont(9);
@@ -377,18 +377,9 @@ void ReportPainter::KeyPage(const TuningReportFacts &facts, const KeyRecord &key
 
 } // namespace
 
-QString PercentText(int entry)
+QString PercentText(int percent)
 {
-    switch (entry) {
-    case 0:
-        return QStringLiteral("40%");
-    case 1:
-        return QStringLiteral("50%");
-    case 2:
-        return QStringLiteral("60%");
-    default:
-        return QStringLiteral("-");
-    }
+    return percent >= 1 && percent <= 100 ? QStringLiteral("%1%").arg(percent) : QStringLiteral("-");
 }
 
 QByteArray TuningReportPdf(const TuningReportFacts &facts)

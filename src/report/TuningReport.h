@@ -17,4 +17,4 @@ QByteArray TuningReportPdf(const TuningReportFacts &facts);
 bool WriteTuningReport(const QString &path, const TuningReportFacts &facts, QString *reason);
 
 // The percentage of an entry as text: "40%", "50%", "60%", "-".
-QString PercentText(int entry);
+QString PercentText(int percent);

@@ -18,9 +18,9 @@ struct TuningReportFacts
     QString baud = QStringLiteral("-");
     QString frameType = QStringLiteral("-");
     QString chipId = QStringLiteral("-");
-    int percentEntry = 0;                     // 0 "40%", 1 "50%", 2 "60%", -1 none
+    int percent = 40;                         // the suggestion's percentage, 1 to 100 (0: none)
     QString writtenBackTo;                    // the config header written back, empty when none
-    int writtenBackEntry = -1;                // the percentage entry it was written with
+    int writtenBackPercent = 0;               // the percentage it was written with
     uint32_t minimumThreshold = 0;
     std::vector<KeyRecord> keys;              // the tested keys, in test order
     QVector<int> untested;                    // channels of keys the test did not reach

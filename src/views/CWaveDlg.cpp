@@ -9,9 +9,12 @@
 #include "WaveLayout.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/UserFile.h"
+#include "platform/UserFileMessage.h"
 #include "model/SampleSet.h"
 
 #include <QActionGroup>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -413,6 +416,15 @@ void CWaveDlg::SavePicture()
                                          QStringLiteral("png"));
     if (path.isEmpty())
         return;
-    if (!Picture().save(path, "PNG"))
+    // Rendered to bytes first, then written whole or not at all.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QString reason, note;
+    if (!Picture().save(&buffer, "PNG"))
         ShowMessage(this, QStringLiteral("图片保存失败：%1").arg(path));
+    else if (!WriteUserFile(path, png, &reason, &note))
+        ShowMessage(this, FileNotWrittenText(path, reason));
+    else if (!note.isEmpty())
+        ShowMessage(this, FileWrittenNoteText(path, note));
 }

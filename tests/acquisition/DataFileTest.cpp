@@ -224,6 +224,14 @@ TEST(DataFileReader, ChannelListComesFromTheHeaderInAscendingOrder)
         {"UTF-8", QByteArray("TIME,TK01_R,TK01_B,TK01_D\r\n0,1,2,3\r\n"), DataFileReader::OpenResult::NoTimeColumn, {}},
         {"UTF-8 with a mark", QByteArray("\xEF\xBB\xBFTIME,TK01_R,TK01_B,TK01_D\r\n"), DataFileReader::OpenResult::NoTimeColumn, {}},
         {"empty", QByteArray(), DataFileReader::OpenResult::NoTimeColumn, {}},
+        // Header lines far beyond a real one's length lose nothing, wherever the
+        // names stand and however a read block cuts them.
+        {"TIME after 70,000 characters", Utf16Le(QString(70000, u' ') + QStringLiteral("TIME,TK07_R,TK07_B,TK07_D\r\n")),
+         DataFileReader::OpenResult::Opened, {7}},
+        {"a channel after 3 MB", Utf16Le(QStringLiteral("TIME,TK01_B,") + QString(1500000, u'x') + QStringLiteral(",TK31_B,\n")),
+         DataFileReader::OpenResult::Opened, {1, 31}},
+        {"a name cut by the 1 MiB read", Utf16Le(QString((1 << 19) - 3, u'.') + QStringLiteral("TIME,TK12_B,\n")),
+         DataFileReader::OpenResult::Opened, {12}},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {

@@ -1,11 +1,17 @@
 #include "ConfigPageFixture.h"
 #include "platform/FileDialog.h"
+#include "support/FullDisk.h"
+#include "support/HostileFiles.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,7 +126,7 @@ TEST_F(ExportImportPage, ExportWritesTheChannelsAndOptionsThePageShows)
     EXPECT_TRUE(takeMessages().isEmpty());
 }
 
-TEST_F(ExportImportPage, ExportThatCannotFinishWritesNothingAndSaysNothing)
+TEST_F(ExportImportPage, ExportThatCannotFinishWritesNothingAndSaysWhy)
 {
     addChip("QZKA", chipCfg(1, 0, 0, 0, kOptions));
     addHeader("QZKA_TOUCH_LIB_CFG.H", headerText(2, 0b1, 50, kOptionDefines));
@@ -135,6 +141,10 @@ TEST_F(ExportImportPage, ExportThatCannotFinishWritesNothingAndSaysNothing)
     exportTo(m_dir->filePath("nowhere/x.h"));
     EXPECT_FALSE(QFileInfo::exists(m_dir->filePath("nowhere")));
     EXPECT_EQ(record().ConfigWords[0].Items[1].ExportValue, 99);
+    const QStringList said = takeMessages();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(m_dir->filePath("nowhere/x.h")) && said[0].contains("does not exist"))
+        << said[0].toStdString();
 
     // No template for the language now chosen: the export stops before taking values.
     page.SlotNumber(1)->setEditText("77");
@@ -227,11 +237,14 @@ TEST_F(ExportImportPage, ImportOfFilesThatNameNoChipOrHoldNoHeader)
     EXPECT_EQ(page.ThresholdEdit(0)->text(), "2147483647");
     EXPECT_EQ(page.ThresholdEdit(1)->text(), "0");
 
-    // A path that cannot be opened, or a folder, does nothing.
+    // A path that cannot be opened, or a folder, does nothing but say why.
     ImportedConfigPath().clear();
     importFrom(m_dir->filePath("proj/missing_touch_lib_cfg.h"));
     importFrom(m_dir->filePath("proj"));
-    EXPECT_TRUE(takeMessages().isEmpty());
+    const QStringList said = takeMessages();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(said[0].contains("missing_touch_lib_cfg.h") && said[0].contains("no such file")) << said[0].toStdString();
+    EXPECT_TRUE(said[1].contains("is a folder")) << said[1].toStdString();
     EXPECT_TRUE(ImportedConfigPath().isEmpty());
 }
 
@@ -264,4 +277,118 @@ TEST_F(ExportImportPage, ExportedFileImportsToTheSamePage)
     importFrom(target);
     EXPECT_TRUE(takeMessages().isEmpty());
     EXPECT_EQ(pageState(page), shown);
+}
+
+// Import, the language check and the export's template, each fed what is no
+// file to read whole: refused at once with the file and the reason, and the
+// page (chip, language, channels, options) stays as it was.
+TEST_F(ExportImportPage, FilesThatAreNoFileChangeNothingAndSayWhy)
+{
+    addChip("A0", chipCfg(1, 0, 0, 0, kOptions));
+    addHeader("A0_TOUCH_LIB_CFG.H", headerText(2, 0b1, 100, kOptionDefines));
+    addChip("B1", chipCfg(1));
+    addHeader("B1_TOUCH_LIB_CFG.H", headerText(3, 0b110, 20));
+    addHeader("B1_TOUCH_LIB_CFG.INC", headerText(3, 0b110, 21));
+    Page &page = open();
+    selectChip("A0");
+    ASSERT_TRUE(takeMessages().isEmpty());
+
+    for (const HostileCase &c : HostileCases()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString imported = dir.filePath("B1_TOUCH_LIB_CFG.H");
+        ASSERT_TRUE(MakeHostile(c.kind, imported, headerText(3, 0b111, 55)));
+        const QStringList before = pageState(page);
+        {
+            WithoutFileOverride asUser;
+            if (c.kind == HostileKind::Unreadable && !asUser.ok())
+                continue;
+            importFrom(imported);
+        }
+        QStringList said = takeMessages();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(imported) && said[0].contains(c.reason)) << said[0].toStdString();
+        EXPECT_EQ(page.SelectedChipName(), "A0");
+        EXPECT_TRUE(ImportedConfigPath().isEmpty());
+        EXPECT_EQ(pageState(page), before);
+
+        // The language check: B1's assembler include is the file here.
+        selectChip("B1");
+        ASSERT_TRUE(page.UseC()->isChecked());
+        const QString include = m_dir->filePath("Data/B1_TOUCH_LIB_CFG.INC");
+        QFile::remove(include);
+        ASSERT_TRUE(MakeHostile(c.kind, include, headerText(3, 0b111, 56)));
+        const QStringList b1 = pageState(page);
+        {
+            WithoutFileOverride asUser;
+            QTest::mouseClick(page.UseC(), Qt::LeftButton);
+        }
+        said = takeMessages();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(include) && said[0].contains(c.reason)) << said[0].toStdString();
+        EXPECT_TRUE(page.UseC()->isChecked());
+        EXPECT_EQ(pageState(page), b1);
+
+        // The export's template, swapped after the page read it.
+        const QString templ = m_dir->filePath("Data/B1_TOUCH_LIB_CFG.H");
+        const QByteArray templText = ReadFile(templ);
+        QFile::remove(templ);
+        ASSERT_TRUE(MakeHostile(c.kind, templ, templText));
+        const QString target = dir.filePath("out.h");
+        {
+            WithoutFileOverride asUser;
+            exportTo(target);
+        }
+        said = takeMessages();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(templ) && said[0].contains(c.reason)) << said[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+
+        for (const QString &path : {include, templ}) {
+            ::chmod(QFile::encodeName(path).constData(), 0644);
+            QDir(path).removeRecursively();
+            QFile::remove(path);
+        }
+        addHeader("B1_TOUCH_LIB_CFG.H", headerText(3, 0b110, 20));
+        addHeader("B1_TOUCH_LIB_CFG.INC", headerText(3, 0b110, 21));
+        selectChip("A0");
+        ASSERT_TRUE(takeMessages().isEmpty());
+    }
+}
+
+// The export's target on a full disk, as a device or a named pipe: the old
+// content stays (or the device stays a device) and the page says why.
+TEST_F(ExportImportPage, AnExportTheTargetRefusesKeepsItAndSaysWhy)
+{
+    FullFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    addChip("A0", chipCfg(1, 0, 0, 0, kOptions));
+    addHeader("A0_TOUCH_LIB_CFG.H", headerText(2, 0b1, 100, kOptionDefines));
+    Page &page = open();
+    selectChip("A0");
+    const QString full = disk.filePath("A0_TOUCH_LIB_CFG.H");
+    {
+        QFile file(full);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    disk.Fill();
+    const QString pipe = m_dir->filePath("pipe.h");
+    ASSERT_TRUE(MakeHostile(HostileKind::NamedPipe, pipe));
+    struct Case
+    {
+        QString target;
+        const char *reason;
+    };
+    for (const Case &c : {Case{full, "No space left on device"}, Case{"/dev/null", "is a device"},
+                          Case{pipe, "is a named pipe"}}) {
+        SCOPED_TRACE(c.target.toStdString());
+        exportTo(c.target);
+        const QStringList said = takeMessages();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(c.target) && said[0].contains(c.reason)) << said[0].toStdString();
+    }
+    EXPECT_EQ(ReadFile(full), "earlier");
+    EXPECT_TRUE(QFileInfo("/dev/null").exists() && !QFileInfo("/dev/null").isFile());
 }

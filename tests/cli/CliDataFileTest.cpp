@@ -2,12 +2,15 @@
 // against the device simulator on a pseudo-terminal.
 
 #include "RunCli.h"
+#include "support/FullDisk.h"
+#include "support/HostileFiles.h"
 #include "support/TestSupport.h"
 
 #include "FrameEncoder.h"
 #include "acquisition/DataFileReader.h"
 #include "model/SampleSet.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -22,6 +25,7 @@
 #include <memory>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -374,4 +378,112 @@ TEST(CliStats, LinesWithoutTheHeadersFieldsAreCountedButLeftOutOfTheFigures)
     EXPECT_DOUBLE_EQ(difference["mean"].toDouble(), 9.0);
     EXPECT_EQ(tk01["noisePeakToPeak"].toInt(), 2);
     EXPECT_EQ(tk01["noiseWindowStart"].toInt(), 0);
+}
+
+// Every file kelvra-cli reads: what is no file to read whole is refused at
+// once, with the file and the reason, exit status 1.
+TEST(CliUserFiles, InputsThatAreNoFileAreRefusedAtOnce)
+{
+    for (const HostileCase &c : HostileCases()) {
+        QTemporaryDir dir;
+        WriteFile(dir, "data/QZK2316.cfg", ReadFile(BundledProgramFolder() + "/Data/QZK2316.cfg"));
+        struct Place
+        {
+            QString path;
+            QStringList args;
+            const char *overBound; // what a large file gets where no bound holds
+        };
+        const QString out = dir.filePath("out");
+        const QString templ = dir.filePath("data/QZK2316_TOUCH_LIB_CFG.H");
+        const Place places[] = {
+            {dir.filePath("in.csv"), {"stats", dir.filePath("in.csv")}, "the first line has no TIME column"},
+            {dir.filePath("in.bin"), {"decode", dir.filePath("in.bin"), "-o", out}, "holds no frame"},
+            {templ, {"export", "QZK2316", "--data", dir.filePath("data"), "--lang", "c", "-o", out}, nullptr},
+        };
+        for (const Place &place : places) {
+            SCOPED_TRACE(place.args.first().toStdString() + " x " + c.name);
+            ASSERT_TRUE(MakeHostile(c.kind, place.path, "TIME,TK01_R,TK01_B,TK01_D\n"));
+            const CliRun run = RunCli(place.args, 60000, DropFileOverrideForChild);
+            EXPECT_EQ(run.exitCode, 1) << Shown(run).toStdString();
+            const bool streamed = c.kind == HostileKind::OverBound && place.overBound;
+            const QString expected = QFileInfo(place.path).fileName();
+            EXPECT_TRUE(run.err.contains(expected)) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(streamed ? place.overBound : c.reason)) << run.err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out));
+        }
+    }
+}
+
+// Every file kelvra-cli writes, onto a full disk, into a folder the user may
+// not write (the file itself writable), onto a device and onto a named pipe:
+// the old content stays, the reason is said, exit status 1. With room on the
+// disk, the file in the locked folder is written in place, and that is said.
+TEST(CliUserFiles, OutputsKeepTheOldFileOrSayWhy)
+{
+    FullFileSystem disk(1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    QTemporaryDir dir;
+    const QString raw = WriteFile(dir, "good.bin", Bytes(EncodeFrame(CaptureFrame(0))));
+    Simulator sim({"--channels", "1,4", "--rate", "300"});
+    ASSERT_FALSE(sim.Port().isEmpty());
+    const QStringList commands[] = {
+        {"export", "QZK2316", "--data", BundledProgramFolder() + "/Data", "-o"},
+        {"decode", raw, "-o"},
+        {"record", "--port", sim.Port(), "--baud", "9600", "--frames", "50", "-o"},
+    };
+    const QByteArray old = "earlier content\r\n";
+    const QString roomy = dir.filePath("locked");
+    QDir().mkpath(roomy);
+    QDir().mkpath(disk.filePath("locked"));
+    QStringList fullTargets, lockedTargets, roomyTargets;
+    for (int i = 0; i < 3; ++i) {
+        fullTargets << disk.filePath(QStringLiteral("full%1").arg(i));
+        lockedTargets << disk.filePath(QStringLiteral("locked/f%1").arg(i));
+        roomyTargets << WriteFile(dir, QStringLiteral("locked/f%1").arg(i), old);
+        for (const QString &t : {fullTargets.last(), lockedTargets.last()}) {
+            QFile f(t);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+    }
+    for (const QString &folder : {roomy, disk.filePath("locked")})
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+    for (const QString &t : lockedTargets + roomyTargets)
+        ::chmod(QFile::encodeName(t).constData(), 0666);
+    disk.Fill();
+    const QString pipe = dir.filePath("pipe");
+    ASSERT_TRUE(MakeHostile(HostileKind::NamedPipe, pipe));
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(commands[i].first().toStdString());
+        struct Case
+        {
+            QString target;
+            const char *reason;
+        };
+        const Case cases[] = {
+            {fullTargets[i], "No space left on device"},
+            {lockedTargets[i], "the disk is full"},
+            {"/dev/null", "is a device"},
+            {pipe, "is a named pipe"},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.target.toStdString());
+            const CliRun run = RunCli(commands[i] + QStringList{c.target}, 60000, DropFileOverrideForChild);
+            EXPECT_EQ(run.exitCode, 1) << Shown(run).toStdString();
+            EXPECT_TRUE(run.err.contains(c.target + ": cannot be written: ")) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+            if (!c.target.startsWith("/dev") && c.target != pipe)
+                EXPECT_EQ(ReadFile(c.target), old);
+        }
+        const CliRun inPlace = RunCli(commands[i] + QStringList{roomyTargets[i]}, 60000, DropFileOverrideForChild);
+        EXPECT_EQ(inPlace.exitCode, 0) << Shown(inPlace).toStdString();
+        EXPECT_TRUE(inPlace.err.contains(roomyTargets[i] + ": written in place")) << inPlace.err.toStdString();
+        EXPECT_NE(ReadFile(roomyTargets[i]), old);
+    }
+    ::chmod(QFile::encodeName(roomy).constData(), 0755);
+    ::chmod(QFile::encodeName(disk.filePath("locked")).constData(), 0755);
+    EXPECT_EQ(QDir(disk.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(roomy).entryList(QDir::Files | QDir::Hidden).size(), 3) << "nothing left beside the files";
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // kelvra-cli run as a user runs it: its exit status and both outputs.
 struct CliRun
 {
@@ -14,9 +16,12 @@ struct CliRun
     QStringList ErrLines() const { return err.split(u'\n', Qt::SkipEmptyParts); }
 };
 
-inline CliRun RunCli(const QStringList &args, int timeoutMs = 120000)
+// `inChild` runs in the child before kelvra-cli starts (to take rights away).
+inline CliRun RunCli(const QStringList &args, int timeoutMs = 120000, std::function<void()> inChild = {})
 {
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(KELVRA_BIN_DIR "/kelvra-cli"), args);
     CliRun run;
     if (!process.waitForStarted(30000) || !process.waitForFinished(timeoutMs)) {

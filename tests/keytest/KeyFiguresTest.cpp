@@ -12,10 +12,10 @@ namespace {
 
 // Key 1 on TK3, key 2 on TK8: 128 noise samples peaking at noiseMax, three
 // presses of key 1, then three missed attempts of key 2.
-KeyTestRig RunKeyOne(int16_t noiseMax, std::array<int16_t, 3> presses, int entry)
+KeyTestRig RunKeyOne(int16_t noiseMax, std::array<int16_t, 3> presses, int percent)
 {
     KeyTestRig rig({3, 8}, 1000);
-    rig.test.SetPercentEntry(entry);
+    rig.test.SetPercent(percent);
     rig.feed(KeyTest::kNoiseSamples, [=](int s, int i) { return int16_t(s == 0 && i == 7 ? noiseMax : 0); });
     for (int16_t p : presses)
         rig.pressAndRelease(0, p);
@@ -33,7 +33,7 @@ TEST(KeyFigures, MarginsInCountsAndAsAShareOfTheSuggestion)
         const char *name;
         int16_t noiseMax;
         std::array<int16_t, 3> presses;
-        int entry;
+        int percent;
         int falseMargin, detectionMargin;
         double falseShare, detectionShare;
         bool passes;
@@ -42,19 +42,19 @@ TEST(KeyFigures, MarginsInCountsAndAsAShareOfTheSuggestion)
     };
     const Case cases[] = {
         // Touch change 100 at 50 %: threshold 50; the weakest press 60.
-        {"comfortable", 8, {100, 60, 90}, 1, 42, 10, 0.84, 0.2, true, "+42/+10 TK8 0%", kResultCells},
-        {"a press mean below the suggestion", 8, {100, 45, 100}, 1, 42, -5, 0.84, -0.1, false, "+42/-5 TK8 0%", kRed},
-        {"the same press at 40 % is fine", 8, {100, 45, 100}, 0, 32, 5, 0.8, 0.125, true, "+32/+5 TK8 0%",
+        {"comfortable", 8, {100, 60, 90}, 50, 42, 10, 0.84, 0.2, true, "+42/+10 TK8 0%", kResultCells},
+        {"a press mean below the suggestion", 8, {100, 45, 100}, 50, 42, -5, 0.84, -0.1, false, "+42/-5 TK8 0%", kRed},
+        {"the same press at 40 % is fine", 8, {100, 45, 100}, 40, 32, 5, 0.8, 0.125, true, "+32/+5 TK8 0%",
          kResultCells},
-        {"noise above the suggestion", 45, {80, 80, 80}, 0, -13, 48, -13.0 / 32, 1.5, false, "-13/+48 TK8 0%", kRed},
-        {"a margin of 0 does not pass", 50, {100, 100, 100}, 1, 0, 50, 0, 1, false, "+0/+50 TK8 0%", kResultCells},
+        {"noise above the suggestion", 45, {80, 80, 80}, 40, -13, 48, -13.0 / 32, 1.5, false, "-13/+48 TK8 0%", kRed},
+        {"a margin of 0 does not pass", 50, {100, 100, 100}, 50, 0, 50, 0, 1, false, "+0/+50 TK8 0%", kResultCells},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        KeyTestRig rig = RunKeyOne(c.noiseMax, c.presses, c.entry);
+        KeyTestRig rig = RunKeyOne(c.noiseMax, c.presses, c.percent);
         ASSERT_TRUE(rig.finished);
         ASSERT_EQ(rig.test.Record().Keys().size(), 2u);
-        const KeyFigures f = ComputeKeyFigures(rig.test.Record().Keys()[0], c.entry);
+        const KeyFigures f = ComputeKeyFigures(rig.test.Record().Keys()[0], c.percent);
         EXPECT_TRUE(f.detected);
         EXPECT_EQ(f.falseDetectionMargin, c.falseMargin);
         EXPECT_EQ(f.detectionMargin, c.detectionMargin);
@@ -64,7 +64,7 @@ TEST(KeyFigures, MarginsInCountsAndAsAShareOfTheSuggestion)
         EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).text.toStdString(), c.cell);
         EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).background, c.background);
         // Key 2 was never pressed.
-        EXPECT_FALSE(ComputeKeyFigures(rig.test.Record().Keys()[1], c.entry).detected);
+        EXPECT_FALSE(ComputeKeyFigures(rig.test.Record().Keys()[1], c.percent).detected);
         EXPECT_EQ(rig.cell(1, KeyTest::MarginColumn).text.toStdString(), "-");
         EXPECT_EQ(rig.cell(1, KeyTest::MarginColumn).background, kRed);
     }
@@ -72,12 +72,12 @@ TEST(KeyFigures, MarginsInCountsAndAsAShareOfTheSuggestion)
 
 TEST(KeyFigures, APercentageChangeMovesTheMargins)
 {
-    KeyTestRig rig = RunKeyOne(8, {100, 60, 90}, 0);
+    KeyTestRig rig = RunKeyOne(8, {100, 60, 90}, 40);
     EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).text.toStdString(), "+32/+20 TK8 0%");
-    rig.test.SetPercentEntry(2); // 60 %: threshold 60, the weakest press meets it exactly
+    rig.test.SetPercent(60); // 60 %: threshold 60, the weakest press meets it exactly
     EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).text.toStdString(), "+52/+0 TK8 0%");
     EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).background, kResultCells);
-    rig.test.SetPercentEntry(-1); // no percentage: threshold 0
+    rig.test.SetPercent(0); // no percentage: threshold 0
     EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).text.toStdString(), "-8/+60 TK8 0%");
     EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).background, kRed);
 }
@@ -103,7 +103,7 @@ TEST(KeyFigures, CrossTalkIsTheWorstOtherTestedChannelWhileThePressRuns)
         // out of the mask and its 90 must not count.
         KeyTestRig rig({3, 8, 12, 20}, 1000);
         rig.set->displayMask = ~(1u << 20);
-        rig.test.SetPercentEntry(1);
+        rig.test.SetPercent(50);
         rig.quietNoise();
         const auto press = [&](int16_t v, int n) {
             rig.feed(n, [&](int s, int) {
@@ -131,13 +131,13 @@ TEST(KeyFigures, CrossTalkIsMeasuredAgainstTheKeysTouchChange)
     // The neighbour's 30 comes with the weak press of 60 and is measured
     // against the key's touch change of 100, not against that press.
     KeyTestRig rig({3, 8}, 1000);
-    rig.test.SetPercentEntry(1);
+    rig.test.SetPercent(50);
     rig.quietNoise();
     for (int16_t v : {100, 60, 100}) {
         rig.feed(KeyTest::kPressStreak, [&](int s, int) { return s == 0 ? v : int16_t(v == 60 ? 30 : 5); });
         rig.feedOn(0, 0, KeyTest::kReleaseStreak);
     }
-    const KeyFigures f = ComputeKeyFigures(rig.test.Record().Keys().at(0), 1);
+    const KeyFigures f = ComputeKeyFigures(rig.test.Record().Keys().at(0), 50);
     EXPECT_EQ(f.worstChannel, 8);
     EXPECT_DOUBLE_EQ(f.worstShare, 0.3);
     EXPECT_EQ(CrossTalkText(f), "TK8 30%");
@@ -185,7 +185,7 @@ TEST(KeyTestRecord, KeepsTheNoiseAndEachPressFromJustBeforeItsStreakToTheRelease
     EXPECT_EQ(third.streakStart, 0);
     EXPECT_EQ(third.samples.size(), size_t(KeyPressTrace::kMaxSamples));
     // The failed attempt counts as no press for the weakest one.
-    EXPECT_EQ(ComputeKeyFigures(key, 1).detectionMargin, 80 - 45);
+    EXPECT_EQ(ComputeKeyFigures(key, 50).detectionMargin, 80 - 45);
 }
 
 TEST(KeyTestRecord, AGivenUpKeyKeepsNoPressesAndANewRunStartsAfresh)

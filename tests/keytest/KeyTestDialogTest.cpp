@@ -4,10 +4,14 @@
 #include "keytest/CKeyTestDlg.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "support/FullDisk.h"
+#include "support/HostileFiles.h"
 #include "support/TestSupport.h"
 #include "views/ColorRefToQColor.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +21,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace KeyTestColour;
 
@@ -217,6 +223,112 @@ TEST_F(KeyTestDialog, WriteBackChecksTheMinimumThenPatchesTheChosenFile)
     saveInto(dlg, QString());
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(finished.count(), 2);
+}
+
+// A typed percentage counts as typed; text that is no whole percentage from 1
+// to 100 is refused before any file is touched (it used to write thresholds of 0).
+TEST_F(KeyTestDialog, ATypedPercentageIsTakenAndAnythingElseRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray header = "#define TKLib_TK3_F_THRESHOLD 120\n#define TKLib_TK8_F_THRESHOLD 120\n";
+    QWidget owner;
+    CKeyTestDlg dlg(&owner);
+    dlg.show();
+    runTest(dlg, 90, 0);
+    QSignalSpy finished(&dlg, &CKeyTestDlg::writeBackFinished);
+    auto *percent = dlg.Item<QComboBox>(CKeyTestDlg::IDC_PERCENT);
+
+    struct Case
+    {
+        const char *typed;
+        const char *tk3; // key 1's touch change is 52, key 2's 90; empty: refused
+        const char *tk8;
+    };
+    const Case cases[] = {
+        {"45%", "23", "40"}, {" 45 % ", "23", "40"}, {"100", "52", "90"}, {"1%", "0", "0"},
+        {"0%", "", ""},      {"101%", "", ""},       {"4.5%", "", ""},    {"-45%", "", ""},
+        {"abc", "", ""},     {"", "", ""},           {"%", "", ""},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString path = WriteFile(dir, QStringLiteral("cfg%1.h").arg(n++), header);
+        messages.clear();
+        fileRequests.clear();
+        percent->setEditText(QString::fromUtf8(c.typed));
+        const int before = finished.count();
+        saveInto(dlg, path);
+        if (*c.tk3 == 0) {
+            EXPECT_EQ(messages, QStringList{CKeyTestDlg::kBadPercentText});
+            EXPECT_TRUE(fileRequests.isEmpty()) << "refused before the file dialog";
+            EXPECT_EQ(ReadFile(path), header);
+            continue;
+        }
+        ASSERT_TRUE(finished.count() == before + 1 || finished.wait(kWaitMs));
+        EXPECT_EQ(cell(dlg, 0, 4).toString(), c.tk3) << "the table follows the typed percentage";
+        EXPECT_EQ(ReadFile(path), QByteArray("#define TKLib_TK3_F_THRESHOLD ") + c.tk3
+                                      + "\r\n#define TKLib_TK8_F_THRESHOLD " + c.tk8 + "\r\n");
+    }
+}
+
+// The header chosen for the write-back, when it is no file to read whole or
+// the disk refuses the write: nothing changes, and the message names the file
+// and the reason instead of "保存阈值成功!".
+TEST_F(KeyTestDialog, AWriteBackThatCannotReadOrWriteSaysWhyAndKeepsTheHeader)
+{
+    QWidget owner;
+    CKeyTestDlg dlg(&owner);
+    dlg.show();
+    runTest(dlg, 90, 0);
+    QSignalSpy finished(&dlg, &CKeyTestDlg::writeBackFinished);
+    // Longer once written with CR LF, so the full disk cannot take it in place either.
+    const QByteArray header = "/* a */\n/* b */\n#define TKLib_TK3_F_THRESHOLD 120\n";
+
+    for (const HostileCase &c : HostileCases()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cfg.h");
+        ASSERT_TRUE(MakeHostile(c.kind, path, header));
+        messages.clear();
+        const int before = finished.count();
+        {
+            WithoutFileOverride asUser;
+            if (c.kind == HostileKind::Unreadable && !asUser.ok())
+                continue;
+            saveInto(dlg, path);
+            ASSERT_TRUE(finished.count() == before + 1 || finished.wait(kWaitMs));
+        }
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(path) && messages[0].contains(c.reason)) << messages[0].toStdString();
+    }
+
+    FullFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const QString full = disk.filePath("cfg.h");
+    QDir().mkpath(disk.filePath("locked"));
+    const QString locked = disk.filePath("locked/cfg.h");
+    for (const QString &path : {full, locked}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(header);
+    }
+    ::chmod(QFile::encodeName(disk.filePath("locked")).constData(), 0555);
+    disk.Fill();
+    for (auto [path, reason] : {std::pair{full, "No space left on device"}, {locked, "the disk is full"}}) {
+        SCOPED_TRACE(path.toStdString());
+        messages.clear();
+        const int before = finished.count();
+        {
+            WithoutFileOverride asUser;
+            saveInto(dlg, path);
+            ASSERT_TRUE(finished.count() == before + 1 || finished.wait(kWaitMs));
+        }
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(path) && messages[0].contains(reason)) << messages[0].toStdString();
+        EXPECT_EQ(ReadFile(path), header);
+    }
+    ::chmod(QFile::encodeName(disk.filePath("locked")).constData(), 0755);
 }
 
 TEST_F(KeyTestDialog, CloseAndEscapeTellTheOwner)

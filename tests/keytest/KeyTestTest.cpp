@@ -163,8 +163,8 @@ TEST(KeyTestResult, LargestOfThreeAttemptsAndItsSuggestions)
     // follow from it, and nothing else.
     const std::vector<KeyTest::Row> before = rig.test.Rows();
     const size_t messages = rig.messages.size();
-    for (auto [entry, suggestion] : {std::pair{1, "26"}, {2, "31"}, {0, "20"}}) {
-        rig.test.SetPercentEntry(entry);
+    for (auto [percent, suggestion] : {std::pair{50, "26"}, {60, "31"}, {40, "20"}}) {
+        rig.test.SetPercent(percent);
         for (int row = 0; row < 2; ++row)
             for (int column = 0; column < KeyTest::kColumns; ++column) {
                 if (row == 0 && column == KeyTest::SuggestionColumn)
@@ -185,7 +185,7 @@ TEST(KeyTestResult, SuggestionBelowTheMinimumIsRed)
 {
     // Minimum threshold 30 at 50 %: 58 suggests 29 (red), 60 suggests 30.
     KeyTestRig rig({1, 2}, 50, 30, 30);
-    rig.test.SetPercentEntry(1);
+    rig.test.SetPercent(50);
     rig.quietNoise();
     for (int attempt = 0; attempt < 3; ++attempt)
         rig.pressAndRelease(0, 58);

@@ -1,11 +1,17 @@
 #include "OnNextModal.h"
 #include "platform/FileDialog.h"
 #include "SampleSetMaker.h"
+#include "support/FullDisk.h"
+#include "support/HostileFiles.h"
+#include "support/TestSupport.h"
 #include "views/CSetMinMaxDlg.h"
 #include "views/CSetMinMaxSplitDlg.h"
 #include "views/CWaveDlg.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QMenu>
@@ -418,4 +424,49 @@ TEST_F(CWaveDlgTest, SavePictureWritesTheChartsAsShown)
     // Not a blank picture: the chart drew its line in the channel's colour.
     const QImage shown = dlg.Picture();
     EXPECT_EQ(saved, shown.convertToFormat(saved.format()));
+}
+
+// A picture the disk refuses (full), or a target that is a device or a named
+// pipe: the old file stays, nothing replaces the device, and the message names
+// the file and the reason. The message box itself is answered as a user would.
+TEST_F(CWaveDlgTest, SavePictureThatCannotBeWrittenKeepsTheOldFileAndSaysWhy)
+{
+    FullFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const QString full = disk.filePath("waves.png");
+    {
+        QFile old(full);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+    }
+    disk.Fill();
+    QTemporaryDir folder;
+    const QString pipe = folder.filePath("pipe.png");
+    ASSERT_TRUE(MakeHostile(HostileKind::NamedPipe, pipe));
+
+    CWaveDlg dlg;
+    dlg.resize(500, 300);
+    dlg.show();
+    dlg.OnSampleSet(*MakeSampleSet({0}, 128, 0));
+    struct Case
+    {
+        QString path;
+        const char *reason;
+    };
+    for (const Case &c : {Case{full, "No space left on device"}, Case{"/dev/null", "is a device"},
+                          Case{pipe, "is a named pipe"}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        SetFileDialogHandlerForTesting([&](const FileDialogRequest &) { return c.path; });
+        QString said;
+        OnNextModal<QMessageBox>([&said](QMessageBox *box) {
+            said = box->text();
+            box->accept();
+        });
+        dlg.MenuAction(CWaveDlg::ID_SAVE_PICTURE)->trigger();
+        SetFileDialogHandlerForTesting({});
+        EXPECT_TRUE(said.contains(c.path) && said.contains(c.reason)) << said.toStdString();
+    }
+    EXPECT_EQ(ReadFile(full), "earlier");
+    EXPECT_FALSE(QFileInfo("/dev/null").isFile());
 }

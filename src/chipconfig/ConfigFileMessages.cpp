@@ -1,0 +1,29 @@
+#include "ConfigFileMessages.h"
+
+#include "ExportConfigHeader.h"
+#include "ReadConfigHeader.h"
+#include "platform/UserFileMessage.h"
+
+#include <QFileInfo>
+
+bool ReadHeaderForPage(const QString &path, QString *text, QString *message, const QString &missingText)
+{
+    QString reason;
+    if (ReadConfigHeaderFile(path, text, &reason))
+        return true;
+    const QFileInfo info(path);
+    const bool missing = !info.exists() && !info.isSymLink();
+    *message = missing && !missingText.isEmpty() ? missingText : FileNotReadText(path, reason);
+    return false;
+}
+
+QString ExportOutcomeText(const ConfigHeaderFileExport &result, const QString &target)
+{
+    if (result.outcome == ConfigHeaderFileExport::TargetNotWritable)
+        return FileNotWrittenText(target, result.reason);
+    if (!result.reason.isEmpty())
+        return FileNotReadText(result.templatePath, result.reason);
+    if (!result.note.isEmpty())
+        return FileWrittenNoteText(target, result.note);
+    return QString();
+}
