@@ -95,7 +95,10 @@ bool isPlainPattern(std::basic_string_view<Char> pattern)
         return out;
     };
     const std::basic_string<Char> head = view("(define\\s+");
-    const std::basic_string<Char> tails[] = {view("\\s+)[0-9]+"), view("\\s+)[0-9]")};
+    // The program's own patterns around a plain name: the SaveCfg forms and the
+    // key test's write-back (decimal or hexadecimal value).
+    const std::basic_string<Char> tails[] = {view("\\s+)[0-9]+"), view("\\s+)[0-9]"),
+                                             view("\\s+)(?:0[xX][0-9A-Fa-f]+|[0-9]+)")};
     if (pattern.substr(0, head.size()) != head)
         return false;
     for (const std::basic_string<Char> &tail : tails) {
