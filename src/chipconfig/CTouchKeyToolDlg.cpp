@@ -10,6 +10,7 @@
 #include "ImportedHeaderChip.h"
 #include "LeadingInt32.h"
 #include "OptionHelpText.h"
+#include "LastSelChipPath.h"
 #include "OptionToolTip.h"
 #include "PageOptionValues.h"
 #include "PaintPackageDiagram.h"
@@ -267,7 +268,7 @@ void CTouchKeyToolDlg::InitPage()
 
     QString saved;
     QByteArray bytes;
-    if (ReadTextFile(ProgramFolder() + u'/' + kLastSelChipFileName, &bytes)) {
+    if (ReadTextFile(LastSelChipPathToRead(kLastSelChipFileName), &bytes)) {
         const qsizetype end = bytes.indexOf('\n');
         saved = QString::fromLocal8Bit(end < 0 ? bytes : bytes.left(end));
     }
@@ -653,7 +654,7 @@ void CTouchKeyToolDlg::SaveLastSelChip() const
     const QString chipName = SelectedChipName();
     if (chipName.isEmpty())
         return;
-    WriteTextFile(ProgramFolder() + u'/' + kLastSelChipFileName, chipName.toLocal8Bit());
+    WriteTextFile(LastSelChipPathToWrite(kLastSelChipFileName), chipName.toLocal8Bit());
 }
 
 void CTouchKeyToolDlg::OnMainWindowClosing()
