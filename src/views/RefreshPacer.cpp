@@ -2,14 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 RefreshPacer::RefreshPacer(int frameMs, double cpuShare, QObject *parent)
     : QObject(parent), m_frameMs(frameMs), m_cpuShare(cpuShare)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ThreadCpuTime.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -61,6 +63,3 @@ private:
     double m_lastCpu = 0;
     double m_extraCpu = 0;
 };
-
-// CPU seconds the calling thread has used.
-double ThreadCpuSeconds();
