@@ -109,7 +109,7 @@ TEST(PackageGeometry, OutlinesThatCannotBeDrawnDrawNothing)
         {1, 16, QRect(0, 0, 0, 0), false, 0},
         {1, 120, QRect(0, 0, 200, 1000), false, 0}, // bottom pins would end at 917
         {1, 32, QRect(0, 0, 384, 416), true, 32},   // taller than wide, as on the page
-        {0, 8, QRect(INT_MAX - 499, 0, 500, 400), false, 0}, // its right edge is past INT_MAX
+        {0, 8, QRect(QPoint(INT_MAX - 499, 0), QPoint(INT_MAX, 399)), false, 0}, // its right edge is past INT_MAX
         {0, 1, QRect(0, 0, 400, 11), true, 0},      // a body 11 high: the pin-1 mark shrinks to fit
     };
     for (const Case &c : cases) {
