@@ -65,7 +65,8 @@ TEST_F(DebugPageUserFiles, FilesThatAreNoFileAreRefusedAndThePageStaysUsable)
     baud->setCurrentIndex(4);
     power->setCurrentIndex(1);
     const QString settingsText = "[SPConfig]\r\nBaudRate=9600\r\nVol=0\r\n";
-    const QByteArray dataText("T\0I\0M\0E\0,\0T\0K\0\x30\0\x31\0_\0B\0,\0\n\0", 28);
+    static const char kDataText[] = "T\0I\0M\0E\0,\0T\0K\0\x30\0\x31\0_\0B\0,\0\n\0";
+    const QByteArray dataText(kDataText, sizeof(kDataText) - 1); // UTF-16LE "TIME,TK01_B,\n"
 
     for (const HostileCase &c : HostileCases()) {
         SCOPED_TRACE(c.name);
