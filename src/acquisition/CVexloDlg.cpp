@@ -4,6 +4,8 @@
 #include "DebugSettings.h"
 #include "EnumeratePortItems.h"
 #include "LinkStatusText.h"
+#include "RunJournalFolder.h"
+#include "RunJournalText.h"
 #include "SerialPortNameFromText.h"
 #include "keytest/CKeyTestDlg.h"
 #include "keytest/KeyStatusView.h"
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QAbstractItemView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -58,15 +61,7 @@ CVexloDlg::CVexloDlg(QWidget *parent)
 
     connect(&m_starter, &RunStarter::done, this, &CVexloDlg::onStarterDone);
     connect(&m_run, &LiveRun::finished, this, &CVexloDlg::onRunFinished);
-    connect(&m_replay, &ReplayRun::finished, this, &CVexloDlg::replayFinished);
-    connect(&m_replay, &ReplayRun::finished, this, [this] {
-        if (const QString failure = m_replay.OpenFailure(); !failure.isEmpty()) {
-            setStatus(FileNotReadText(m_replayFile, failure), true);
-            ShowMessage(this, FileNotReadText(m_replayFile, failure));
-            return;
-        }
-        setStatus(ReplaySummaryText(m_replay.FramesDelivered(), m_replay.MisfitLines()), false);
-    });
+    connect(&m_replay, &ReplayRun::finished, this, &CVexloDlg::onReplayFinished);
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &CVexloDlg::RefreshStatusLine);
 
@@ -322,6 +317,11 @@ void CVexloDlg::onStarterDone(bool ok, int frameLength)
     m_power->setEnabled(false);
     m_pause->setEnabled(true);
     m_keyTestRunning = false;
+    RunJournalOptions journal;
+    journal.budgetBytes = JournalBudgetFromText(m_journalMB);
+    journal.folder = journal.budgetBytes > 0 ? RunJournalFolder() : QString();
+    journal.header.powerChoice = m_power->currentIndex();
+    m_run.SetJournalOptions(journal);
     m_run.Start(m_portName, m_baudRate, frameLength, m_parser);
     m_lastHealth = m_run.Health().Read();
     m_sinceLastHealth.start();
@@ -349,14 +349,23 @@ void CVexloDlg::RefreshStatusLine()
                       false);
         return;
     }
+    if (m_replay.IsActive() && m_replay.IsJournal()) {
+        setStatus(ReopeningRunText(m_replayName, m_replay.BytesRead(), m_replay.BytesTotal()), false);
+        return;
+    }
     if (!m_run.IsActive() || m_run.StopRequested())
         return;
     const LinkHealth::Snapshot now = m_run.Health().Read();
+    // A journal that stopped (full disk, budget) is said; the run goes on.
+    const RunJournal *journal = m_run.Journal();
+    const QString journalNote = journal && journal->CurrentState() == RunJournal::State::Stopped
+                                    ? QStringLiteral("；") + JournalStoppedText(journal->StopReason())
+                                    : QString();
     if (now.lostAtMs != 0) {
-        setStatus(LostLinkText(m_portName, now.lostAtMs), true);
+        setStatus(LostLinkText(m_portName, now.lostAtMs) + journalNote, true);
     } else {
         const LinkRates rates = RatesBetween(m_lastHealth, now, m_sinceLastHealth.elapsed());
-        setStatus(LiveLinkText(now, rates, dataFilePath()), false);
+        setStatus(LiveLinkText(now, rates, dataFilePath()) + journalNote, false);
     }
     m_lastHealth = now;
     m_sinceLastHealth.restart();
@@ -621,6 +630,59 @@ void CVexloDlg::OnOpenDataFile()
     m_replay.Start(file, m_dataFile, m_sampleSet, m_flags, m_adapter);
 }
 
+void CVexloDlg::OnOpenRecentRun(const QString &journal)
+{
+    if (isLive() || m_run.IsActive() || m_starter.IsBusy()) {
+        ShowMessage(this, kDebugging);
+        return;
+    }
+    if (m_replay.IsActive()) {
+        ShowMessage(this, kReplaying);
+        return;
+    }
+    m_wave->OnAcquisitionEnd();
+    m_data->OnAcquisitionEnd();
+    m_flags.panelRefresh = true;
+    m_replayName = QFileInfo(journal).completeBaseName();
+    m_replay.StartJournal(journal, m_sampleSet, m_flags, m_adapter);
+    RefreshStatusLine();
+    m_statusTimer.start();
+}
+
+void CVexloDlg::onReplayFinished()
+{
+    if (!m_replay.IsJournal()) {
+        emit replayFinished();
+        if (const QString failure = m_replay.OpenFailure(); !failure.isEmpty()) {
+            setStatus(FileNotReadText(m_replayFile, failure), true);
+            ShowMessage(this, FileNotReadText(m_replayFile, failure));
+            return;
+        }
+        setStatus(ReplaySummaryText(m_replay.FramesDelivered(), m_replay.MisfitLines()), false);
+        return;
+    }
+    m_statusTimer.stop();
+    if (!m_replay.JournalProblem().isEmpty()) {
+        setStatus(QStringLiteral("未能打开运行记录 %1").arg(m_replayName), true);
+        ShowMessage(this, QStringLiteral("%1: %2").arg(m_replayName, m_replay.JournalProblem()));
+    } else {
+        setStatus(ReopenedRunText(m_replay.FramesDelivered(), m_replay.JournalDamaged(), m_replay.JournalStoppedAt(),
+                                  m_replay.BytesTotal()),
+                  m_replay.JournalDamaged());
+    }
+    emit replayFinished();
+}
+
+void CVexloDlg::OnJournalBudget()
+{
+    bool ok = false;
+    const int mb = QInputDialog::getInt(this, windowTitle(),
+                                        QStringLiteral("运行记录最多占用的磁盘空间（MB，0 表示不记录）："),
+                                        int(JournalBudgetFromText(m_journalMB) >> 20), 0, 1 << 24, 256, &ok);
+    if (ok)
+        m_journalMB = QString::number(mb);
+}
+
 void CVexloDlg::OnSaveDataFile()
 {
     // The dialog adds ".csv" to a bare name itself, so that its question
@@ -653,6 +715,8 @@ void CVexloDlg::OnOpenSettingsFile()
         return;
     }
     m_historyMemoryMB = settings.historyMemoryMB; // kept for the next save
+    if (!settings.journalMB.isEmpty())
+        m_journalMB = settings.journalMB; // the next live run's journal budget
     ApplyHistoryBudget(settings.historyMemoryMB);
     for (int k = 0; k < settings.KeysToApply(); ++k) {
         m_keys.keyMap[k] = settings.keys[k];
@@ -692,6 +756,7 @@ void CVexloDlg::OnSaveSettingsFile()
     settings.count = count;
     std::copy(m_keys.keyMap.begin(), m_keys.keyMap.end(), settings.keys.begin());
     settings.historyMemoryMB = m_historyMemoryMB;
+    settings.journalMB = m_journalMB;
     QString reason, note;
     if (!SaveDebugSettings(path, settings, &reason, &note))
         ShowMessage(this, FileNotWrittenText(path, reason));

@@ -72,6 +72,14 @@ public:
     void OnSaveDataFile();
     void OnOpenSettingsFile();
     void OnSaveSettingsFile();
+    // "最近的运行": replays a live run's journal into both views, as a data
+    // file is replayed (refused during a live run or a replay).
+    void OnOpenRecentRun(const QString &journal);
+    // "运行记录空间...": asks for the journals' budget in MB (0: no journal).
+    void OnJournalBudget();
+    // The budget as "History"/"JournalMB" gives it (empty: the default).
+    void SetJournalBudgetMB(const QString &megabytes) { m_journalMB = megabytes; }
+    QString journalBudgetMB() const { return m_journalMB; }
 
     // Ends a run before the main window closes.
     void OnMainWindowClosing();
@@ -162,6 +170,7 @@ private:
     void applyKeyMarks();
     int splitFlag() const;
     void showHistoryNotice(uint64_t dropped);
+    void onReplayFinished();
 
     // Controls
     QComboBox *m_port = nullptr;
@@ -180,6 +189,8 @@ private:
     KeyStatusView *m_keyStatus = nullptr;
     QLabel *m_historyNotice = nullptr;
     QString m_historyMemoryMB; // "History"/"MemoryMB" of the last settings file loaded
+    QString m_journalMB;       // "History"/"JournalMB": set in the menu or by a settings file
+    QString m_replayName;      // the journal being reopened
     CKeyTestDlg *m_keyTestDlg = nullptr;
     QCheckBox *m_channelCheck[kRows] = {};
     CColorStatic *m_swatchA[kRows] = {};

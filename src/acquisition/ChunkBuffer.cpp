@@ -32,3 +32,12 @@ void ChunkBuffer::Received(int received)
     // a full buffer could only come from a broken parser, and is dropped.
     m_carried = rest < kCapacity ? rest : 0;
 }
+
+void ChunkBuffer::DeliverHeldBack()
+{
+    for (int carried = m_carried; carried > 0; carried = m_carried) {
+        Received(0);
+        if (m_carried == carried)
+            break; // only an unfinished frame is left
+    }
+}

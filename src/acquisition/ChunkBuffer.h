@@ -30,6 +30,10 @@ public:
     int Carried() const { return m_carried; }
     // Drops the carried bytes: the stream they belonged to is gone.
     void Discard() { m_carried = 0; }
+    // At the end of the stream: parses what is carried until only an
+    // unfinished frame (or nothing) is left, so frames held back past the
+    // 128th of the last chunks are delivered too.
+    void DeliverHeldBack();
 
 private:
     FrameParser &m_parser;

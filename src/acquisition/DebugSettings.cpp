@@ -11,6 +11,7 @@ const QString kKeyCount = QStringLiteral("Key Count");
 const QString kKeys = QStringLiteral("Keys");
 const QString kHistory = QStringLiteral("History");
 const QString kMemoryMB = QStringLiteral("MemoryMB");
+const QString kJournalMB = QStringLiteral("JournalMB");
 
 QString keyName(int k)
 {
@@ -40,6 +41,11 @@ QByteArray DebugSettingsText(const DebugSettings &settings)
         section(kHistory);
         entry(kMemoryMB, settings.historyMemoryMB);
     }
+    if (!settings.journalMB.isEmpty()) {
+        if (settings.historyMemoryMB.isEmpty())
+            section(kHistory);
+        entry(kJournalMB, settings.journalMB);
+    }
     return text.toUtf8();
 }
 
@@ -49,6 +55,11 @@ bool SaveDebugSettings(const QString &path, const DebugSettings &settings, QStri
     if (!IsWritableProfileEntry(kHistory, kMemoryMB, settings.historyMemoryMB)) {
         if (reason)
             *reason = QStringLiteral("the history memory setting holds a line break");
+        return false;
+    }
+    if (!IsWritableProfileEntry(kHistory, kJournalMB, settings.journalMB)) {
+        if (reason)
+            *reason = QStringLiteral("the journal budget setting holds a line break");
         return false;
     }
     return WriteUserFile(path, DebugSettingsText(settings), reason, note);
@@ -67,6 +78,7 @@ bool LoadDebugSettings(const QString &path, DebugSettings &settings, QString *re
     for (int k = 1; k <= read.KeysToApply(); ++k)
         read.keys[k - 1] = ini.readInt(kKeys, keyName(k), -1);
     read.historyMemoryMB = ini.readString(kHistory, kMemoryMB, QString());
+    read.journalMB = ini.readString(kHistory, kJournalMB, QString());
     settings = read;
     return true;
 }

@@ -13,6 +13,8 @@
 //   [Keys]       Key1=<channel of key 1> ... Key<Count>=...
 //   [History]    MemoryMB=<memory the views' history may hold, MiB>  (optional;
 //                older readers ignore it)
+//                JournalMB=<disk space the journals of live runs may take, MiB;
+//                0: no journal>  (optional, likewise)
 struct DebugSettings
 {
     static constexpr int kMaxKeys = 32;
@@ -25,6 +27,8 @@ struct DebugSettings
     std::array<int32_t, kMaxKeys> keys;
     // "History"/"MemoryMB" as written; empty: not in the file (the default budget).
     QString historyMemoryMB;
+    // "History"/"JournalMB" as written; empty: not in the file (the default budget).
+    QString journalMB;
 
     DebugSettings() { keys.fill(-1); }
 

@@ -17,8 +17,10 @@ constexpr int kReopenEveryChecks = 4; // try the lost port's path again every 20
 
 void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameParser &parser,
               const std::atomic<bool> &stop, std::atomic<bool> &portOpen, LinkHealth &health,
-              const LiveRun::ArrivalObserver &arrivals)
+              const LiveRun::ArrivalObserver &arrivals, RunJournal *journal)
 {
+    if (journal)
+        journal->Open();
     ChunkBuffer chunk(parser);
     SerialLink link;
     link.SetHandOverMs(LiveRun::kHandOverMs);
@@ -34,6 +36,8 @@ void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameP
                 portOpen.store(false);
                 health.Lost(QDateTime::currentMSecsSinceEpoch());
                 chunk.Discard(); // a frame cut by the loss never completes
+                if (journal)
+                    journal->LinkLost();
             }
             // Wait for the stop or for the same path to come back (a re-plugged
             // adapter, a moved link) without spinning.
@@ -50,8 +54,11 @@ void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameP
         QElapsedTimer clock;
         clock.start();
         const int got = link.Read(chunk.ReadPosition(), chunk.ReadSize(frameLength));
-        if (got > 0)
+        if (got > 0) {
             health.receivedBytes.fetch_add(uint64_t(got), std::memory_order_relaxed);
+            if (journal)
+                journal->Append(chunk.ReadPosition(), got); // before the parser sees them
+        }
         if (got > 0 || chunk.Carried() > 0) {
             const uint64_t before = health.goodFrames.load(std::memory_order_relaxed);
             chunk.Received(got); // with nothing new, delivers frames held back past the 128th
@@ -59,11 +66,17 @@ void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameP
             if (arrivals && after != before)
                 arrivals(after, link.FirstByteNs());
         }
+        if (journal)
+            journal->Tick(health.receivedBytes.load(std::memory_order_relaxed),
+                          health.goodFrames.load(std::memory_order_relaxed));
         if (got == 0 && clock.elapsed() < kIdleCheckMs / 5)
             QThread::msleep(kIdleCheckMs); // a driver that fails at once must not make us spin
     }
     link.Close();
     portOpen.store(false);
+    chunk.DeliverHeldBack(); // frames past the 128th of the last read are not lost at the stop
+    if (journal)
+        journal->Close(health.receivedBytes.load(), health.goodFrames.load());
     parser.sink().AcquisitionEnd();
 }
 
@@ -86,9 +99,17 @@ bool LiveRun::Start(const QString &portName, int32_t baudRate, int frameLength, 
     m_parser = &parser;
     m_stop.store(false);
     m_portOpen.store(false);
+    m_journal.reset();
+    if (!m_journalOptions.folder.isEmpty() && m_journalOptions.budgetBytes > 0) {
+        RunJournalOptions options = m_journalOptions;
+        options.header.port = portName;
+        options.header.baudRate = baudRate;
+        m_journal = std::make_unique<RunJournal>(options);
+    }
+    RunJournal *journal = m_journal.get();
     const quint64 generation = ++m_generation;
-    m_thread = QThread::create([this, portName, baudRate, frameLength, &parser] {
-        ReadLive(portName, baudRate, frameLength, parser, m_stop, m_portOpen, m_health, m_arrivals);
+    m_thread = QThread::create([this, portName, baudRate, frameLength, &parser, journal] {
+        ReadLive(portName, baudRate, frameLength, parser, m_stop, m_portOpen, m_health, m_arrivals, journal);
     });
     connect(m_thread, &QThread::finished, this, [this, generation] { OnThreadFinished(generation); },
             Qt::QueuedConnection);

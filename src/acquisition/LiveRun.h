@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinkHealth.h"
+#include "RunJournal.h"
 
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class FrameParser;
 class QThread;
@@ -46,6 +48,12 @@ public:
     // The reader opens the port itself; a port that fails to open gives a run
     // that delivers nothing until stopped.
     bool Start(const QString &portName, int32_t baudRate, int frameLength, FrameParser &parser);
+
+    // Every later run keeps its link bytes in a journal with these options
+    // (a budget of 0 or no folder: none).
+    void SetJournalOptions(const RunJournalOptions &options) { m_journalOptions = options; }
+    // The current or last run's journal; null when it had none.
+    const RunJournal *Journal() const { return m_journal.get(); }
 
     // Sets the stop flag; never blocks. The reader finishes its read and
     // chunk, closes the port, calls AcquisitionEnd, then finished() follows.
@@ -88,6 +96,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_portOpen{false};
     LinkHealth m_health;
+    RunJournalOptions m_journalOptions;
+    std::unique_ptr<RunJournal> m_journal;
     QThread *m_thread = nullptr;
     FrameParser *m_parser = nullptr;
     ArrivalObserver m_arrivals;

@@ -3,11 +3,42 @@
 #include "BlockingSinkAdapter.h"
 #include "DataFilePath.h"
 #include "DataFileReader.h"
+#include "FrameParser.h"
+#include "ReplayJournal.h"
+#include "RunJournalReader.h"
 #include "RunFlags.h"
 #include "model/SampleSet.h"
 #include "model/SampleSink.h"
 
 #include <QThread>
+
+namespace {
+
+// Between the journal's parser and the page: the parser's first-frame panel
+// rebuild becomes a replay's panel, every set goes to the views whatever the
+// pause, and nothing is recorded or key-tested.
+class JournalReplaySink : public SampleSink
+{
+public:
+    JournalReplaySink(SampleSink &target, std::atomic<uint64_t> &frames) : m_target(target), m_frames(frames) {}
+    void RebuildChannelPanel(const SampleSet &set) override { m_target.ShowReplayChannels(set); }
+    void RecordSampleSet(const SampleSet &) override {}
+    bool DisplayOn() const override { return true; }
+    bool KeyTestRunning() const override { return false; }
+    void DeliverToViews(const SampleSet &set) override
+    {
+        m_target.DeliverToViews(set);
+        m_frames.fetch_add(uint64_t(set.sampleCount));
+    }
+    void DeliverToKeyTest(const SampleSet &) override {}
+    void AcquisitionEnd() override {}
+
+private:
+    SampleSink &m_target;
+    std::atomic<uint64_t> &m_frames;
+};
+
+} // namespace
 
 ReplayRun::ReplayRun(QObject *parent) : QObject(parent) {}
 
@@ -27,6 +58,9 @@ bool ReplayRun::Start(const QString &file, DataFilePath &path, SampleSet &set, R
     m_frames.store(0);
     m_misfits.store(0);
     m_openFailure.clear();
+    m_bytesRead.store(0);
+    m_bytesTotal.store(0);
+    m_journalMode = false;
     m_sink = &sink;
     const quint64 generation = ++m_generation;
     m_thread = QThread::create([this, file, &path, &set, &flags, &sink] { Replay(file, path, set, flags, sink); });
@@ -34,6 +68,51 @@ bool ReplayRun::Start(const QString &file, DataFilePath &path, SampleSet &set, R
             Qt::QueuedConnection);
     m_thread->start(QThread::NormalPriority);
     return true;
+}
+
+bool ReplayRun::StartJournal(const QString &journal, SampleSet &set, RunFlags &flags, SampleSink &sink)
+{
+    if (m_thread)
+        return false;
+    set.sampleCount = 0;
+    set.channelCount = 0;
+    set.sampleCounter = 0;
+    m_cancel.store(false);
+    m_frames.store(0);
+    m_misfits.store(0);
+    m_bytesRead.store(0);
+    m_bytesTotal.store(0);
+    m_journalMode = true;
+    m_openFailure.clear();
+    m_journalProblem.clear();
+    m_journalDamaged = false;
+    m_journalStoppedAt = 0;
+    m_journalDamage.clear();
+    m_sink = &sink;
+    const quint64 generation = ++m_generation;
+    m_thread = QThread::create([this, journal, &set, &flags, &sink] { ReplayJournalFile(journal, set, flags, sink); });
+    connect(m_thread, &QThread::finished, this, [this, generation] { OnThreadFinished(generation); },
+            Qt::QueuedConnection);
+    m_thread->start(QThread::NormalPriority);
+    return true;
+}
+
+void ReplayRun::ReplayJournalFile(const QString &journal, SampleSet &set, RunFlags &flags, SampleSink &sink)
+{
+    RunJournalReader reader;
+    if (reader.Open(journal, &m_journalProblem)) {
+        m_bytesTotal.store(reader.FileBytes());
+        JournalReplaySink replaySink(sink, m_frames);
+        FrameParser parser(set, flags, replaySink);
+        const JournalReplayResult result = ReplayJournal(reader, parser, &m_cancel, &m_bytesRead);
+        m_journalDamaged = result.damaged;
+        m_journalStoppedAt = result.stoppedAt;
+        m_journalDamage = result.damage;
+    }
+    set.sampleCount = 0;
+    set.channelCount = 0;
+    set.sampleCounter = 0;
+    flags.panelRefresh = true;
 }
 
 void ReplayRun::Replay(const QString &file, DataFilePath &path, SampleSet &set, RunFlags &flags, SampleSink &sink)

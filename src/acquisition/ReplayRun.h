@@ -38,6 +38,22 @@ public:
     // false, changing nothing, while a replay is active.
     bool Start(const QString &file, DataFilePath &path, SampleSet &set, RunFlags &flags, SampleSink &sink);
 
+    // Replays a live run's journal the same way: its link bytes go through a
+    // parser with the live run's rules (ReplayJournal), whose sample sets reach
+    // the views as a data file's blocks do; the channel panel is shown as for
+    // a data file, nothing is recorded and the key test gets nothing. The
+    // counters below follow the file as it is read.
+    bool StartJournal(const QString &journal, SampleSet &set, RunFlags &flags, SampleSink &sink);
+    bool IsJournal() const { return m_journalMode; }
+    qint64 BytesRead() const { return m_bytesRead.load(); }
+    qint64 BytesTotal() const { return m_bytesTotal.load(); }
+    // After a journal replay has finished: why it could not be opened (empty
+    // when it was), and where and why reading stopped before the end.
+    QString JournalProblem() const { return m_journalProblem; }
+    bool JournalDamaged() const { return m_journalDamaged; }
+    qint64 JournalStoppedAt() const { return m_journalStoppedAt; }
+    QString JournalDamage() const { return m_journalDamage; }
+
     // True from a successful Start() until finished() is emitted.
     bool IsActive() const { return m_thread != nullptr; }
 
@@ -60,12 +76,21 @@ signals:
 
 private:
     void Replay(const QString &file, DataFilePath &path, SampleSet &set, RunFlags &flags, SampleSink &sink);
+    void ReplayJournalFile(const QString &journal, SampleSet &set, RunFlags &flags, SampleSink &sink);
     void OnThreadFinished(quint64 generation);
 
     std::atomic<bool> m_cancel{false};
     std::atomic<uint64_t> m_frames{0};
     std::atomic<uint64_t> m_misfits{0};
     QString m_openFailure;
+    std::atomic<qint64> m_bytesRead{0};
+    std::atomic<qint64> m_bytesTotal{0};
+    bool m_journalMode = false;
+    // Written by the reader thread, read once it has ended.
+    QString m_journalProblem;
+    bool m_journalDamaged = false;
+    qint64 m_journalStoppedAt = 0;
+    QString m_journalDamage;
     QThread *m_thread = nullptr;
     SampleSink *m_sink = nullptr;
     quint64 m_generation = 0;

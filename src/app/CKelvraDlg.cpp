@@ -7,6 +7,9 @@
 
 #include "AppIcon.h"
 #include "acquisition/CVexloDlg.h"
+#include "acquisition/RunJournalFolder.h"
+#include "acquisition/RunJournalReader.h"
+#include "acquisition/RunJournalText.h"
 #include "chipconfig/CTouchKeyToolDlg.h"
 #include "chipconfig/ImportedConfigPath.h"
 #include "chipconfig/LoadChipDefinitions.h"
@@ -78,6 +81,8 @@ void CKelvraDlg::buildMenu()
     QMenu *file = m_menuBar->addMenu(QStringLiteral("文件"));
     addCommand(file, ID_FILE_OPEN_DATA, QStringLiteral("打开数据文件"));
     addCommand(file, ID_FILE_SAVE_DATA, QStringLiteral("保存数据文件"));
+    m_recentRuns = file->addMenu(QStringLiteral("最近的运行"));
+    connect(m_recentRuns, &QMenu::aboutToShow, this, &CKelvraDlg::FillRecentRunsMenu);
     file->addSeparator();
     addCommand(file, ID_OPEN_SETTINGS, QStringLiteral("打开配置文件"));
     addCommand(file, ID_SAVE_SETTINGS, QStringLiteral("保存配置文件"));
@@ -119,6 +124,24 @@ void CKelvraDlg::UpdateFileCommands()
     const bool debugShown = m_tab && m_tab->GetCurSel() == 1;
     for (int id : {ID_FILE_OPEN_DATA, ID_FILE_SAVE_DATA, ID_OPEN_SETTINGS, ID_SAVE_SETTINGS})
         commandAction(id)->setEnabled(debugShown);
+    m_recentRuns->menuAction()->setEnabled(debugShown);
+}
+
+void CKelvraDlg::FillRecentRunsMenu()
+{
+    m_recentRuns->clear();
+    const QList<RunJournalSummary> runs = RecentRunJournals(RunJournalFolder(), 10);
+    for (const RunJournalSummary &run : runs) {
+        const QString path = run.path;
+        QAction *item = m_recentRuns->addAction(RecentRunCaption(run));
+        item->setData(path);
+        connect(item, &QAction::triggered, this, [this, path] { m_debugPage->OnOpenRecentRun(path); });
+    }
+    if (runs.isEmpty())
+        m_recentRuns->addAction(QStringLiteral("（没有记录的运行）"))->setEnabled(false);
+    m_recentRuns->addSeparator();
+    connect(m_recentRuns->addAction(QStringLiteral("运行记录空间...")), &QAction::triggered, m_debugPage,
+            &CVexloDlg::OnJournalBudget);
 }
 
 void CKelvraDlg::OnTabSelChange(int index)

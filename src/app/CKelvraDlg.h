@@ -45,6 +45,9 @@ public:
     void UpdateFileCommands();
     void OnTabSelChange(int index);
     void OnHelpManual();
+    // "最近的运行": the newest ten journals, then the budget setting.
+    QMenu *recentRunsMenu() const { return m_recentRuns; }
+    void FillRecentRunsMenu();
 
     void done(int result) override;
 
@@ -63,4 +66,5 @@ private:
     CTabCtrl *m_tab = nullptr;
     QSize m_normalSize;
     QList<QAction *> m_commands;
+    QMenu *m_recentRuns = nullptr;
 };

@@ -12,6 +12,7 @@ int RunRecordCommand(const QStringList &args);
 int RunExportCommand(const QStringList &args);
 int RunConvertCommand(const QStringList &args);
 int RunKeyTestCommand(const QStringList &args);
+int RunRunsCommand(const QStringList &args);
 
 // The Data folder of --data, or the one beside the program.
 QString DataFolderArgument(const QString &given);

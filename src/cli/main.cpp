@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {"stats", RunStatsCommand, "per-channel figures and noise of a data file"},
     {"convert", RunConvertCommand, "a data file as UTF-8 CSV with readable column names"},
     {"keytest", RunKeyTestCommand, "the key test on a data file: suggestions, margins, cross-talk, a report"},
+    {"runs", RunRunsCommand, "the journals of recent live runs: list, export to a data file, delete"},
 };
 
 QString Overview()

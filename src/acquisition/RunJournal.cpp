@@ -1,0 +1,197 @@
+#include "RunJournal.h"
+
+#include "platform/UserFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutexLocker>
+
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kIndexEveryMs = 1000;
+
+void PutLE32(char *at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = char((v >> (8 * i)) & 0xFFu);
+}
+
+void PutLE64(char *at, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        at[i] = char((v >> (8 * i)) & 0xFFu);
+}
+
+QByteArray HeaderText(const RunJournalHeader &h)
+{
+    QString port = h.port;
+    port.replace(u'\n', u' ').replace(u'\r', u' ');
+    QByteArray text(RunJournalFormat::kMagicLine);
+    text += "started=" + h.started.toUTC().toString(Qt::ISODateWithMs).toUtf8() + '\n';
+    text += "port=" + port.toUtf8() + '\n';
+    text += "baud=" + QByteArray::number(h.baudRate) + '\n';
+    text += "power=" + QByteArray::number(h.powerChoice) + '\n';
+    text += "version=" + h.version.toUtf8() + '\n';
+    text += '\n';
+    return text;
+}
+
+} // namespace
+
+qint64 JournalBudgetFromText(const QString &megabytes)
+{
+    bool ok = false;
+    const qint64 mb = megabytes.trimmed().toLongLong(&ok);
+    if (!ok || mb < 0 || mb > (qint64(1) << 40))
+        return kDefaultJournalBudgetBytes;
+    return mb << 20;
+}
+
+RunJournal::RunJournal(RunJournalOptions options) : m_options(std::move(options)) {}
+
+RunJournal::~RunJournal() = default;
+
+QString RunJournal::Path() const
+{
+    QMutexLocker lock(&m_textLock);
+    return m_path;
+}
+
+QString RunJournal::StopReason() const
+{
+    QMutexLocker lock(&m_textLock);
+    return m_reason;
+}
+
+void RunJournal::Open()
+{
+    if (m_options.folder.isEmpty() || m_options.budgetBytes <= 0)
+        return;
+    m_others = ListRunJournals(m_options.folder);
+    m_othersBytes = 0;
+    for (const RunJournalFile &run : m_others)
+        m_othersBytes += run.bytes;
+    const QDateTime now = QDateTime::currentDateTime();
+    m_options.header.started = now.toUTC();
+    if (m_options.header.version.isEmpty())
+        m_options.header.version = QStringLiteral(KELVRA_VERSION);
+    const QString path = NewRunJournalPath(m_options.folder, now);
+    {
+        QMutexLocker lock(&m_textLock);
+        m_path = path;
+    }
+    EnforceBudget();
+    auto file = std::make_unique<QFile>();
+    QString reason;
+    if (!OpenUserFileForAppend(path, *file, &reason)) {
+        Stop(reason);
+        return;
+    }
+    m_file = std::move(file);
+    m_record.reset(new char[RunJournalFormat::kRecordHeadBytes + RunJournalFormat::kMaxPayloadBytes]);
+    m_state.store(State::Writing, std::memory_order_release);
+    const QByteArray header = HeaderText(m_options.header);
+    if (m_file->write(header) != header.size()) {
+        Stop(m_file->errorString());
+        return;
+    }
+    m_fileBytes.store(header.size(), std::memory_order_relaxed);
+    m_clock.start();
+    m_lastIndexMs = 0;
+}
+
+bool RunJournal::WriteRecord(char type, const void *payload, uint32_t size)
+{
+    if (CurrentState() != State::Writing)
+        return false;
+    char *r = m_record.get();
+    r[0] = type;
+    r[1] = r[2] = r[3] = 0;
+    PutLE32(r + 4, size);
+    if (size)
+        std::memcpy(r + RunJournalFormat::kRecordHeadBytes, payload, size);
+    uint32_t crc = RunJournalFormat::Crc32(r, 8);
+    crc = RunJournalFormat::Crc32(r + RunJournalFormat::kRecordHeadBytes, size, crc);
+    PutLE32(r + 8, crc);
+    const qint64 total = RunJournalFormat::kRecordHeadBytes + qint64(size);
+    const qint64 written = m_file->write(r, total);
+    if (written > 0)
+        m_fileBytes.fetch_add(written, std::memory_order_relaxed);
+    if (written != total) {
+        Stop(m_file->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool RunJournal::WriteIndex(char type, uint64_t linkBytes, uint64_t frames)
+{
+    char payload[RunJournalFormat::kIndexPayloadBytes];
+    PutLE64(payload, linkBytes);
+    PutLE64(payload + 8, frames);
+    PutLE64(payload + 16, uint64_t(m_clock.elapsed()));
+    return WriteRecord(type, payload, sizeof payload);
+}
+
+void RunJournal::Append(const uint8_t *bytes, int count)
+{
+    // A read never exceeds the chunk buffer; split anything larger all the same.
+    while (count > 0 && CurrentState() == State::Writing) {
+        const int part = std::min<int>(count, int(RunJournalFormat::kMaxPayloadBytes));
+        WriteRecord(RunJournalFormat::Data, bytes, uint32_t(part));
+        bytes += part;
+        count -= part;
+    }
+}
+
+void RunJournal::LinkLost()
+{
+    WriteRecord(RunJournalFormat::LinkLost, nullptr, 0);
+}
+
+void RunJournal::Tick(uint64_t linkBytes, uint64_t frames)
+{
+    if (CurrentState() != State::Writing)
+        return;
+    const int64_t now = m_clock.elapsed();
+    if (now - m_lastIndexMs < kIndexEveryMs)
+        return;
+    m_lastIndexMs = now;
+    if (WriteIndex(RunJournalFormat::Index, linkBytes, frames))
+        EnforceBudget();
+}
+
+void RunJournal::Close(uint64_t linkBytes, uint64_t frames)
+{
+    if (CurrentState() == State::Writing && WriteIndex(RunJournalFormat::End, linkBytes, frames)) {
+        m_file->close();
+        m_file.reset();
+    }
+}
+
+void RunJournal::EnforceBudget()
+{
+    const qint64 budget = m_options.budgetBytes;
+    while (!m_others.isEmpty() && FileBytes() + m_othersBytes > budget) {
+        const RunJournalFile oldest = m_others.takeFirst();
+        QFile::remove(oldest.path); // one already gone frees its bytes all the same
+        m_othersBytes -= oldest.bytes;
+    }
+    if (FileBytes() > budget)
+        Stop(QStringLiteral("已达到运行记录的空间上限 %1 MB").arg(budget >> 20));
+}
+
+void RunJournal::Stop(const QString &reason)
+{
+    {
+        QMutexLocker lock(&m_textLock);
+        m_reason = reason;
+    }
+    m_state.store(State::Stopped, std::memory_order_release);
+    if (m_file) {
+        m_file->close();
+        m_file.reset();
+    }
+}

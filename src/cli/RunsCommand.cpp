@@ -1,0 +1,186 @@
+// kelvra-cli runs list [--json] | export RUN -o FILE.csv | delete RUN
+
+#include "CliArguments.h"
+#include "CliCommands.h"
+#include "CliOutput.h"
+
+#include "acquisition/DataFileSink.h"
+#include "acquisition/FrameParser.h"
+#include "acquisition/ReplayJournal.h"
+#include "acquisition/RunJournalFolder.h"
+#include "acquisition/RunJournalReader.h"
+#include "acquisition/RunJournalText.h"
+#include "chipconfig/LoadChipDefinitions.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const char kHelp[] =
+    "usage: kelvra-cli runs list [--json]\n"
+    "       kelvra-cli runs export RUN -o FILE.csv\n"
+    "       kelvra-cli runs delete RUN\n"
+    "\n"
+    "Every live run keeps the bytes it read from the port in a journal in the\n"
+    "user's data folder (runs/). list shows them, newest first: start, duration,\n"
+    "port, baud rate, frames and size. export decodes a run into a data file, as\n"
+    "decode does, with the frame rules of the live run; a damaged journal is\n"
+    "decoded up to the damage, which is reported (exit status 1). delete removes\n"
+    "a run. RUN is a name from the list or a path to a journal file.\n"
+    "\n"
+    "  --folder DIR        the runs folder to use instead of the user's\n"
+    "  --json              list as JSON, for scripts\n"
+    "  -o, --output FILE   the data file export writes\n"
+    "\n"
+    "Exit status: 0 done, 1 a problem (no such run, a damaged journal, a file\n"
+    "that cannot be written), 2 bad usage.";
+
+QString FolderOf(const CliArguments &cli)
+{
+    return cli.IsSet(QStringLiteral("--folder")) ? cli.Value(QStringLiteral("--folder")) : RunJournalFolder();
+}
+
+int List(const CliArguments &cli)
+{
+    const QString folder = FolderOf(cli);
+    QList<RunJournalFile> runs = ListRunJournals(folder);
+    std::reverse(runs.begin(), runs.end());
+    const bool json = cli.IsSet(QStringLiteral("--json"));
+    QJsonArray items;
+    QString text;
+    for (const RunJournalFile &run : runs) {
+        const RunJournalSummary s = SummarizeRunJournal(run.path);
+        if (json) {
+            items.append(QJsonObject{{"name", run.name},
+                                     {"path", run.path},
+                                     {"started", s.header.started.toString(Qt::ISODateWithMs)},
+                                     {"durationMs", qint64(s.last.elapsedMs)},
+                                     {"port", s.header.port},
+                                     {"baudRate", s.header.baudRate},
+                                     {"power", s.header.powerChoice},
+                                     {"version", s.header.version},
+                                     {"frames", qint64(s.last.frames)},
+                                     {"linkBytes", qint64(s.last.linkBytes)},
+                                     {"fileBytes", run.bytes},
+                                     {"ended", s.ended},
+                                     {"damaged", s.damaged},
+                                     {"problem", s.problem}});
+        } else {
+            text += QStringLiteral("%1  %2\n").arg(run.name, RunSummaryLine(s));
+        }
+    }
+    if (json)
+        PrintOut(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"folder", folder}, {"runs", items}}).toJson(QJsonDocument::Indented)));
+    else if (runs.isEmpty())
+        PrintOut(QStringLiteral("no runs in %1").arg(folder.isEmpty() ? QStringLiteral("(no data folder)") : folder));
+    else
+        PrintOut(text.chopped(1));
+    return CliOk;
+}
+
+int Export(const CliArguments &cli)
+{
+    if (cli.Positional().size() != 2)
+        return cli.UsageError(QStringLiteral("export takes one RUN"));
+    if (!cli.IsSet(QStringLiteral("--output")))
+        return cli.UsageError(QStringLiteral("-o FILE.csv is required"));
+    const QString run = cli.Positional().at(1);
+    const QString path = FindRunJournal(FolderOf(cli), run);
+    if (path.isEmpty()) {
+        ReportProblem(run, 0, QStringLiteral("no such run"));
+        return CliProblems;
+    }
+    RunJournalReader reader;
+    QString reason;
+    if (!reader.Open(path, &reason)) {
+        ReportProblem(path, 0, reason);
+        return CliProblems;
+    }
+    const QString outPath = cli.Value(QStringLiteral("--output"));
+    OutputFile out(outPath);
+    if (!out.Open())
+        return CliProblems;
+    auto set = std::make_unique<SampleSet>();
+    RunFlags flags;
+    DataFileSink sink(out.Device());
+    LoadChipDefinitions(); // the chips of frame types above 3
+    FrameParser parser(*set, flags, sink);
+    const JournalReplayResult result = ReplayJournal(reader, parser);
+    if (sink.WriteFailed()) {
+        ReportProblem(outPath, 0, QStringLiteral("cannot be written: %1").arg(out.Device().errorString()));
+        return CliProblems;
+    }
+    if (sink.Frames() == 0 && !result.damaged) {
+        ReportProblem(path, 0, QStringLiteral("holds no frame with a good checksum"));
+        return CliProblems;
+    }
+    if (sink.Frames() > 0 && !out.Commit())
+        return CliProblems;
+    if (sink.Frames() > 0)
+        PrintOut(QStringLiteral("%1: %2 frames of %3 channel(s) from %4 link bytes")
+                     .arg(outPath).arg(sink.Frames()).arg(set->channelCount).arg(result.linkBytes));
+    if (result.damaged) {
+        ReportProblem(path, 0, QStringLiteral("%1 at byte %2 of %3; read up to there")
+                                   .arg(result.damage).arg(result.stoppedAt).arg(result.fileBytes));
+        return CliProblems;
+    }
+    return CliOk;
+}
+
+int Delete(const CliArguments &cli)
+{
+    if (cli.Positional().size() != 2)
+        return cli.UsageError(QStringLiteral("delete takes one RUN"));
+    const QString run = cli.Positional().at(1);
+    const QString path = FindRunJournal(FolderOf(cli), run);
+    if (path.isEmpty()) {
+        ReportProblem(run, 0, QStringLiteral("no such run"));
+        return CliProblems;
+    }
+    // A run without its end entry that grew a moment ago is still being written.
+    const RunJournalSummary s = SummarizeRunJournal(path);
+    if (!s.ended && !s.damaged && QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < 3) {
+        ReportProblem(path, 0, QStringLiteral("is being written by a live run"));
+        return CliProblems;
+    }
+    QFile file(path);
+    if (!file.remove()) {
+        ReportProblem(path, 0, QStringLiteral("cannot be deleted: %1").arg(file.errorString()));
+        return CliProblems;
+    }
+    PrintOut(QStringLiteral("%1: deleted").arg(path));
+    return CliOk;
+}
+
+} // namespace
+
+int RunRunsCommand(const QStringList &args)
+{
+    CliArguments cli(QStringLiteral("runs"), QString::fromUtf8(kHelp));
+    cli.Flag(QStringLiteral("--json"))
+        .Option(QStringLiteral("--output"), QStringLiteral("-o"))
+        .Option(QStringLiteral("--folder"))
+        .Positionals(1, 2);
+    if (const auto result = cli.Parse(args); result != CliArguments::Parsed)
+        return CliArguments::ExitFor(result);
+    const QString action = cli.Positional().first();
+    if (action == u"list") {
+        if (cli.Positional().size() != 1)
+            return cli.UsageError(QStringLiteral("list takes no RUN"));
+        return List(cli);
+    }
+    if (action == u"export")
+        return Export(cli);
+    if (action == u"delete")
+        return Delete(cli);
+    return cli.UsageError(QStringLiteral("unknown action %1: list, export or delete").arg(action));
+}

@@ -1,0 +1,465 @@
+// The journal of live runs: written beside a live run against the simulator,
+// read back through the parser, cut, garbled, over budget and on a full disk.
+
+#include "RecordingSink.h"
+
+#include "DeviceSimulator.h"
+#include "FrameEncoder.h"
+#include "acquisition/DebugSettings.h"
+#include "acquisition/FrameParser.h"
+#include "acquisition/LiveRun.h"
+#include "acquisition/ReplayJournal.h"
+#include "acquisition/RunJournal.h"
+#include "acquisition/RunJournalReader.h"
+#include "support/FullDisk.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kLongWaitMs = 20000;
+
+struct Page
+{
+    std::unique_ptr<SampleSet> set = std::make_unique<SampleSet>();
+    RunFlags flags;
+    RecordingSink sink;
+};
+
+RunJournalOptions OptionsFor(const QString &folder, qint64 budgetBytes = qint64(2048) << 20)
+{
+    RunJournalOptions options;
+    options.folder = folder;
+    options.budgetBytes = budgetBytes;
+    options.header.powerChoice = 2;
+    options.header.version = QStringLiteral("test");
+    return options;
+}
+
+// Reads the journal back through a fresh parser, as a reopened run is.
+struct Reopened
+{
+    std::vector<DeliveredFrame> frames;
+    std::vector<uint8_t> channels;
+    JournalReplayResult result;
+    QString openProblem;
+};
+Reopened Reopen(const QString &path)
+{
+    Reopened out;
+    RunJournalReader reader;
+    if (!reader.Open(path, &out.openProblem))
+        return out;
+    Page page;
+    FrameParser parser(*page.set, page.flags, page.sink);
+    out.result = ReplayJournal(reader, parser);
+    out.frames = page.sink.Frames();
+    out.channels = page.sink.channels;
+    return out;
+}
+
+void ExpectSameFrames(const std::vector<DeliveredFrame> &got, const std::vector<DeliveredFrame> &want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].sampleNumber, want[i].sampleNumber) << "frame " << i;
+        ASSERT_EQ(got[i].base, want[i].base) << "frame " << i;
+        ASSERT_EQ(got[i].current, want[i].current) << "frame " << i;
+        ASSERT_EQ(got[i].difference, want[i].difference) << "frame " << i;
+    }
+}
+
+struct LiveResult
+{
+    std::vector<DeliveredFrame> delivered;
+    QString journalPath;
+    RunJournal::State state = RunJournal::State::Off;
+    QString stopReason;
+    bool ok = false;
+};
+
+// A live run against the simulator with a journal, until the table has
+// `frames` frames, the last frame sent arrived, and the run was stopped.
+LiveResult RunLive(const SimulatorConfig &config, const RunJournalOptions &options, int frames,
+                   const std::function<void(const LiveRun &)> &during = {})
+{
+    LiveResult out;
+    DeviceSimulator simulator(config);
+    if (!simulator.Open())
+        return out;
+    simulator.Start();
+    const QString port = QString::fromStdString(simulator.PortPath());
+    Page page;
+    FrameParser parser(*page.set, page.flags, page.sink);
+    LiveRun run;
+    run.SetJournalOptions(options);
+    QSignalSpy finished(&run, &LiveRun::finished);
+    if (!run.Start(port, 2000000, simulator.FrameLength(), parser))
+        return out;
+    if (!QTest::qWaitFor([&] { return int(page.sink.Frames().size()) >= frames; }, kLongWaitMs))
+        return out;
+    if (during)
+        during(run);
+    simulator.Stop();
+    const std::vector<SentFrame> sent = simulator.SentFrames();
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+            const auto got = page.sink.Frames();
+            return !got.empty() && got.back().base == sent.back().base && got.back().current == sent.back().current;
+        },
+        kLongWaitMs);
+    run.RequestStop();
+    if (!arrived || !QTest::qWaitFor([&] { return finished.size() == 1; }, kLongWaitMs))
+        return out;
+    out.delivered = page.sink.Frames();
+    out.journalPath = run.Journal() ? run.Journal()->Path() : QString();
+    out.state = run.Journal() ? run.Journal()->CurrentState() : RunJournal::State::Off;
+    out.stopReason = run.Journal() ? run.Journal()->StopReason() : QString();
+    out.ok = true;
+    return out;
+}
+
+const std::vector<uint8_t> kAllChannels{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                        16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+
+struct StreamCase
+{
+    const char *name;
+    std::vector<uint8_t> slotTable;
+    int frameType;
+    int paceBaud;
+    double frameRate;
+    int frames;
+    int badChecksumEvery;
+    int garbageEvery;
+    int cutEvery;
+};
+
+class JournalOfALiveRun : public ::testing::TestWithParam<StreamCase>
+{
+};
+
+} // namespace
+
+TEST_P(JournalOfALiveRun, ReopensToExactlyTheFramesTheLiveRunDelivered)
+{
+    const StreamCase c = GetParam();
+    QTemporaryDir dir;
+    SimulatorConfig config;
+    config.slotTable = c.slotTable;
+    config.frameType = c.frameType;
+    config.noise = 300;
+    config.baseValues = {1000, 2000, 3000};
+    config.baudRate = c.paceBaud;
+    config.framesPerSecond = c.frameRate;
+    config.badChecksumEvery = c.badChecksumEvery;
+    config.garbageEvery = c.garbageEvery;
+    config.cutEvery = c.cutEvery;
+    const LiveResult live = RunLive(config, OptionsFor(dir.path()), c.frames);
+    ASSERT_TRUE(live.ok);
+    ASSERT_EQ(live.state, RunJournal::State::Writing) << live.stopReason.toStdString();
+    EXPECT_EQ(QFileInfo(live.journalPath).dir().absolutePath(), QDir(dir.path()).absolutePath());
+    EXPECT_TRUE(QFileInfo(live.journalPath).fileName().contains(QRegularExpression(
+        R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.kelvra-run$)")));
+
+    const Reopened again = Reopen(live.journalPath);
+    ASSERT_TRUE(again.openProblem.isEmpty()) << again.openProblem.toStdString();
+    EXPECT_FALSE(again.result.damaged) << again.result.damage.toStdString();
+    EXPECT_EQ(again.channels, c.slotTable);
+    ExpectSameFrames(again.frames, live.delivered);
+
+    const RunJournalSummary summary = SummarizeRunJournal(live.journalPath);
+    EXPECT_TRUE(summary.ended);
+    EXPECT_FALSE(summary.damaged);
+    EXPECT_EQ(summary.last.frames, live.delivered.size());
+    EXPECT_EQ(summary.last.linkBytes, again.result.linkBytes);
+    EXPECT_EQ(summary.header.baudRate, 2000000);
+    EXPECT_EQ(summary.header.powerChoice, 2);
+    EXPECT_EQ(summary.header.version, "test");
+    EXPECT_TRUE(summary.header.port.startsWith("/dev/pts/"));
+    EXPECT_LE(qAbs(summary.header.started.secsTo(QDateTime::currentDateTimeUtc())), 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, JournalOfALiveRun,
+    ::testing::Values(
+        // 240-byte frames at the fastest rate: reads hold more than 128 frames,
+        // so frames are carried from read to read.
+        StreamCase{"ThirtyTwoChannelsFast", kAllChannels, 3, 2000000, 0, 3000, 0, 0, 0},
+        // Faults: bad checksums skipped by their length, garbage, frames cut halfway.
+        StreamCase{"FaultyStream", {3, 8, 12}, 2, 115200, 0, 300, 7, 5, 11}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// A journal written by hand: `records` reads of `perRecord` whole frames each
+// (3 channels), with the values telling the frames apart.
+struct HandJournal
+{
+    QString path;
+    std::vector<qint64> recordStarts; // file offset of each data record
+    int perRecord = 0;
+};
+HandJournal WriteHandJournal(const QString &folder, int records, int perRecord)
+{
+    HandJournal out;
+    out.perRecord = perRecord;
+    RunJournal journal(OptionsFor(folder));
+    journal.Open();
+    int n = 0;
+    for (int r = 0; r < records; ++r) {
+        std::vector<uint8_t> bytes;
+        for (int f = 0; f < perRecord; ++f, ++n) {
+            FrameSpec spec;
+            spec.slotMask = 0x7;
+            spec.slotTable = {3, 8, 12};
+            spec.base = {uint16_t(1000 + n), 2000, 3000};
+            spec.current = {uint16_t(1100 + n), 2010, 3020};
+            spec.thresholds = {50, 50, 50};
+            const auto frame = EncodeFrame(spec);
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+        }
+        out.recordStarts.push_back(journal.FileBytes());
+        journal.Append(bytes.data(), int(bytes.size()));
+    }
+    journal.Close(0, uint64_t(n));
+    out.path = journal.Path();
+    return out;
+}
+
+void Patch(const QString &path, qint64 at, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(at));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+TEST(DamagedJournal, ReopensUpToTheDamageAndSaysWhereItStopped)
+{
+    // Ten reads of 20 frames; the damage is always in the seventh read, so
+    // the first six (120 frames) come back and reading stops where it starts.
+    struct Case
+    {
+        const char *name;
+        std::function<void(const HandJournal &)> damage;
+        const char *says;
+        bool summarySees = true; // a list skips the link bytes unchecked
+    };
+    const Case cases[] = {
+        {"cut inside a read",
+         [](const HandJournal &j) { QFile::resize(j.path, j.recordStarts[6] + 100); }, "cut short"},
+        {"cut inside a record's head",
+         [](const HandJournal &j) { QFile::resize(j.path, j.recordStarts[6] + 5); }, "cut short"},
+        {"garbage over a record's head",
+         [](const HandJournal &j) { Patch(j.path, j.recordStarts[6], QByteArray("\x13\x37garbage!!!!", 12)); },
+         "not a record"},
+        {"a length past any read",
+         [](const HandJournal &j) { Patch(j.path, j.recordStarts[6] + 4, QByteArray("\xff\xff\xff\x7f", 4)); },
+         "not a record"},
+        {"one byte of the link bytes changed",
+         [](const HandJournal &j) { Patch(j.path, j.recordStarts[6] + 12 + 40, QByteArray("\x00", 1)); },
+         "check sum", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const HandJournal journal = WriteHandJournal(dir.path(), 10, 20);
+        const Reopened whole = Reopen(journal.path);
+        ASSERT_EQ(whole.frames.size(), 200u);
+        c.damage(journal);
+
+        const Reopened cut = Reopen(journal.path);
+        EXPECT_TRUE(cut.result.damaged);
+        EXPECT_TRUE(cut.result.damage.contains(c.says)) << cut.result.damage.toStdString();
+        EXPECT_EQ(cut.result.stoppedAt, journal.recordStarts[6]);
+        ExpectSameFrames(cut.frames, std::vector<DeliveredFrame>(whole.frames.begin(), whole.frames.begin() + 120));
+
+        const RunJournalSummary summary = SummarizeRunJournal(journal.path);
+        EXPECT_EQ(summary.damaged, c.summarySees);
+        EXPECT_EQ(summary.ended, !c.summarySees);
+    }
+}
+
+TEST(DamagedJournal, AFileThatIsNoJournalOrWhoseHeaderIsCutIsRefused)
+{
+    QTemporaryDir dir;
+    const QString csv = WriteFile(dir, "run.kelvra-run", QByteArray("T\0I\0M\0E\0", 8));
+    const QString cutHeader = WriteFile(dir, "cut.kelvra-run", "KELVRA-RUN 1\nstarted=2026-12-16T14:03:27.000Z\npo");
+    RunJournalReader reader;
+    QString reason;
+    EXPECT_FALSE(reader.Open(csv, &reason));
+    EXPECT_EQ(reason, "is not a run journal");
+    EXPECT_FALSE(reader.Open(cutHeader, &reason));
+    EXPECT_TRUE(reason.contains("header")) << reason.toStdString();
+    EXPECT_FALSE(reader.Open(dir.filePath("missing.kelvra-run"), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+}
+
+TEST(JournalReplay, BytesCarriedWhenThePortWasLostAreDroppedAsTheLiveRunDroppedThem)
+{
+    FrameSpec spec;
+    spec.frameType = 1;
+    spec.slotMask = 0x3;
+    spec.slotTable = {1, 2};
+    spec.base = {500, 600};
+    spec.current = {510, 590};
+    const auto frame = EncodeFrame(spec);
+    QTemporaryDir dir;
+    RunJournal journal(OptionsFor(dir.path()));
+    journal.Open();
+    journal.Append(frame.data(), int(frame.size()));
+    journal.Append(frame.data(), int(frame.size()) / 2); // the port went away mid-frame
+    journal.LinkLost();
+    journal.Append(frame.data() + frame.size() / 2, int(frame.size() - frame.size() / 2));
+    journal.Append(frame.data(), int(frame.size()));
+    journal.Close(0, 2);
+
+    const Reopened again = Reopen(journal.Path());
+    EXPECT_FALSE(again.result.damaged);
+    ASSERT_EQ(again.frames.size(), 2u) << "the cut frame's halves never join";
+    EXPECT_EQ(again.frames[1].sampleNumber, 1u);
+    EXPECT_EQ(again.frames[1].base, (std::vector<uint16_t>{500, 600}));
+}
+
+TEST(JournalBudget, DeletesTheOldestRunsAndNeverTheOneBeingWritten)
+{
+    QTemporaryDir dir;
+    const QByteArray old(400 * 1024, 'x');
+    const QString oldest = WriteFile(dir, "2026-01-01_00-00-01.kelvra-run", old);
+    const QString second = WriteFile(dir, "2026-01-01_00-00-02.kelvra-run", old);
+    const QString second2 = WriteFile(dir, "2026-01-01_00-00-02_2.kelvra-run", old);
+    const QString other = WriteFile(dir, "notes.txt", old); // not a journal: never counted nor deleted
+
+    RunJournal journal(OptionsFor(dir.path(), 1 << 20));
+    journal.Open();
+    EXPECT_FALSE(QFile::exists(oldest)) << "three old runs already pass the budget";
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_TRUE(QFile::exists(second2));
+
+    const std::vector<uint8_t> bytes(60000, 0x11);
+    for (int i = 0; i < 5; ++i)
+        journal.Append(bytes.data(), int(bytes.size()));
+    QTest::qWait(1100);
+    journal.Tick(300000, 0);
+    EXPECT_FALSE(QFile::exists(second)) << "the oldest left goes when the run grows past the budget";
+    EXPECT_TRUE(QFile::exists(second2)) << "the second of the same second is younger";
+    EXPECT_EQ(journal.CurrentState(), RunJournal::State::Writing);
+
+    for (int i = 0; i < 14; ++i)
+        journal.Append(bytes.data(), int(bytes.size()));
+    QTest::qWait(1100);
+    journal.Tick(1140000, 0);
+    EXPECT_FALSE(QFile::exists(second2));
+    EXPECT_TRUE(QFile::exists(journal.Path())) << "the run being written is never deleted";
+    EXPECT_EQ(journal.CurrentState(), RunJournal::State::Stopped) << "alone past the budget, it stops growing";
+    EXPECT_TRUE(journal.StopReason().contains("上限")) << journal.StopReason().toStdString();
+    const qint64 size = QFileInfo(journal.Path()).size();
+    journal.Append(bytes.data(), int(bytes.size()));
+    EXPECT_EQ(QFileInfo(journal.Path()).size(), size);
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_FALSE(Reopen(journal.Path()).result.damaged) << "stopped between records";
+}
+
+TEST(JournalBudget, NoFolderOrABudgetOfZeroKeepsNoJournal)
+{
+    QTemporaryDir dir;
+    for (const RunJournalOptions &options : {OptionsFor(dir.path(), 0), OptionsFor(QString())}) {
+        SimulatorConfig config;
+        config.framesPerSecond = 400;
+        const LiveResult live = RunLive(config, options, 50);
+        ASSERT_TRUE(live.ok);
+        EXPECT_TRUE(live.journalPath.isEmpty());
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(JournalOnAFullDisk, StopsTheJournalAndNeverTheLiveRun)
+{
+    SimulatorConfig config;
+    config.slotTable = kAllChannels;
+    config.frameType = 3;
+    config.baudRate = 2000000;
+    config.noise = 50;
+
+    {
+        SCOPED_TRACE("a full file system");
+        FullFileSystem disk;
+        if (!disk.mounted())
+            GTEST_SKIP() << "mounting a small file system needs root";
+        QDir(disk.path()).mkpath("runs");
+        disk.Fill();
+        size_t framesWhenStopped = 0;
+        const LiveResult live = RunLive(config, OptionsFor(disk.filePath("runs")), 500, [&](const LiveRun &run) {
+            EXPECT_EQ(run.Journal()->CurrentState(), RunJournal::State::Stopped);
+            framesWhenStopped = 1;
+        });
+        ASSERT_TRUE(live.ok);
+        EXPECT_EQ(framesWhenStopped, 1u);
+        EXPECT_GE(live.delivered.size(), 500u) << "the live run went on";
+        EXPECT_EQ(live.state, RunJournal::State::Stopped);
+        EXPECT_TRUE(live.stopReason.contains("No space left")) << live.stopReason.toStdString();
+    }
+    {
+        SCOPED_TRACE("a file size limit");
+        QTemporaryDir dir;
+        size_t deliveredAtStop = 0;
+        LiveResult live;
+        {
+            FileSizeLimit limit(200 * 1024);
+            ASSERT_TRUE(limit.ok());
+            live = RunLive(config, OptionsFor(dir.path()), 3000, [&](const LiveRun &run) {
+                deliveredAtStop = size_t(run.Health().Read().goodFrames);
+            });
+        }
+        ASSERT_TRUE(live.ok);
+        EXPECT_GE(live.delivered.size(), 3000u) << "the live run went on past the limit";
+        EXPECT_EQ(live.state, RunJournal::State::Stopped);
+        EXPECT_FALSE(live.stopReason.isEmpty());
+        // What reached the file reopens: the first frames of the run, up to the cut.
+        const Reopened again = Reopen(live.journalPath);
+        EXPECT_TRUE(again.result.damaged);
+        ASSERT_GT(again.frames.size(), 500u);
+        EXPECT_LT(again.frames.size(), live.delivered.size());
+        ExpectSameFrames(again.frames,
+                         std::vector<DeliveredFrame>(live.delivered.begin(),
+                                                     live.delivered.begin() + qsizetype(again.frames.size())));
+        (void)deliveredAtStop;
+    }
+}
+
+TEST(JournalBudget, ComesFromHistoryJournalMBAndASaveKeepsIt)
+{
+    const struct
+    {
+        const char *text;
+        qint64 bytes;
+    } cases[] = {{"", kDefaultJournalBudgetBytes}, {"0", 0},          {"512", qint64(512) << 20},
+                 {" 64 ", qint64(64) << 20},        {"-5", kDefaultJournalBudgetBytes},
+                 {"lots", kDefaultJournalBudgetBytes}};
+    for (const auto &c : cases)
+        EXPECT_EQ(JournalBudgetFromText(c.text), c.bytes) << c.text;
+
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "bench.ini", "[SPConfig]\r\nBaudRate=115200\r\n[History]\r\nJournalMB=300\r\n");
+    DebugSettings settings;
+    ASSERT_TRUE(LoadDebugSettings(path, settings));
+    EXPECT_EQ(settings.journalMB, "300");
+    settings.baudRate = 9600;
+    ASSERT_TRUE(SaveDebugSettings(path, settings));
+    DebugSettings again;
+    ASSERT_TRUE(LoadDebugSettings(path, again));
+    EXPECT_EQ(again.journalMB, "300");
+    EXPECT_EQ(again.baudRate, 9600);
+}

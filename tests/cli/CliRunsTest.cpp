@@ -1,0 +1,172 @@
+// kelvra-cli runs: the journals of live runs listed, exported and deleted.
+
+#include "RunCli.h"
+#include "support/TestSupport.h"
+
+#include "FrameEncoder.h"
+#include "acquisition/RunJournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Shown(const CliRun &run)
+{
+    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
+}
+
+struct Written
+{
+    QString path;
+    QByteArray raw;                   // every link byte, as a capture holds them
+    std::vector<qint64> recordStarts; // file offset of each read
+};
+
+// A run of `reads` reads of 25 frames each (channels 3 and 8, with some
+// garbage between frames), written as the live reader writes its journal.
+Written WriteRun(const QString &folder, int reads, const QString &port)
+{
+    Written out;
+    RunJournalOptions options;
+    options.folder = folder;
+    options.budgetBytes = qint64(1) << 30;
+    options.header.port = port;
+    options.header.baudRate = 115200;
+    options.header.powerChoice = 1;
+    RunJournal journal(options);
+    journal.Open();
+    int n = 0;
+    for (int r = 0; r < reads; ++r) {
+        QByteArray bytes;
+        for (int f = 0; f < 25; ++f, ++n) {
+            FrameSpec spec;
+            spec.slotMask = 0x3;
+            spec.slotTable = {3, 8};
+            spec.base = {1000, 2000};
+            spec.current = {uint16_t(1000 + n % 9), uint16_t(2000 - n % 4)};
+            spec.thresholds = {40, 50};
+            const auto frame = EncodeFrame(spec);
+            bytes.append(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
+            if (f == 7)
+                bytes.append("\x55\xAA\x01", 3);
+        }
+        out.recordStarts.push_back(journal.FileBytes());
+        journal.Append(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
+        out.raw += bytes;
+    }
+    journal.Close(uint64_t(out.raw.size()), uint64_t(n));
+    out.path = journal.Path();
+    return out;
+}
+
+} // namespace
+
+TEST(CliRuns, ListsExportsAsDecodeWouldAndDeletes)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("Kelvra/runs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Written older = WriteRun(folder, 8, "/dev/ttyUSB0");
+    const Written newer = WriteRun(folder, 4, "/dev/ttyACM1");
+    const QString olderName = QFileInfo(older.path).completeBaseName();
+    const QString newerName = QFileInfo(newer.path).completeBaseName();
+
+    // The user's data folder by default.
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const CliRun list = RunCli({"runs", "list"});
+    qunsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(list.exitCode, 0) << Shown(list).toStdString();
+    const QStringList lines = list.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << list.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(newerName + "  ")) << "newest first: " << list.out.toStdString();
+    EXPECT_TRUE(lines[0].contains("/dev/ttyACM1  115200 baud  100 frames")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("/dev/ttyUSB0  115200 baud  200 frames")) << lines[1].toStdString();
+
+    const CliRun json = RunCli({"runs", "list", "--json", "--folder", folder});
+    ASSERT_EQ(json.exitCode, 0) << Shown(json).toStdString();
+    const QJsonArray runs = QJsonDocument::fromJson(json.out.toUtf8()).object()["runs"].toArray();
+    ASSERT_EQ(runs.size(), 2);
+    const QJsonObject first = runs[1].toObject();
+    EXPECT_EQ(first["name"].toString(), olderName);
+    EXPECT_EQ(first["frames"].toInt(), 200);
+    EXPECT_EQ(first["linkBytes"].toInteger(), older.raw.size());
+    EXPECT_EQ(first["power"].toInt(), 1);
+    EXPECT_TRUE(first["ended"].toBool());
+    EXPECT_FALSE(first["damaged"].toBool());
+
+    // The export is the data file that decode makes of the same link bytes.
+    QTemporaryDir out;
+    const QString capture = WriteFile(out, "capture.bin", older.raw);
+    ASSERT_EQ(RunCli({"decode", capture, "-o", out.filePath("decoded.csv")}).exitCode, 0);
+    const CliRun exported = RunCli({"runs", "export", olderName, "-o", out.filePath("run.csv"), "--folder", folder});
+    ASSERT_EQ(exported.exitCode, 0) << Shown(exported).toStdString();
+    EXPECT_TRUE(exported.out.contains("200 frames of 2 channel(s)")) << exported.out.toStdString();
+    EXPECT_EQ(ReadFile(out.filePath("run.csv")), ReadFile(out.filePath("decoded.csv")));
+    // A path names a journal as well.
+    EXPECT_EQ(RunCli({"runs", "export", newer.path, "-o", out.filePath("newer.csv")}).exitCode, 0);
+
+    const CliRun deleted = RunCli({"runs", "delete", newerName + ".kelvra-run", "--folder", folder});
+    ASSERT_EQ(deleted.exitCode, 0) << Shown(deleted).toStdString();
+    EXPECT_FALSE(QFile::exists(newer.path));
+    EXPECT_TRUE(QFile::exists(older.path));
+    const CliRun again = RunCli({"runs", "delete", newerName, "--folder", folder});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err.trimmed(), newerName + ": no such run");
+}
+
+TEST(CliRuns, ADamagedJournalExportsUpToTheDamageAndSaysWhere)
+{
+    QTemporaryDir dir;
+    const Written run = WriteRun(dir.path(), 10, "/dev/pts/7");
+    QFile::resize(run.path, run.recordStarts[4] + 333); // cut inside the fifth read
+    const qint64 size = QFileInfo(run.path).size();
+
+    const CliRun list = RunCli({"runs", "list", "--folder", dir.path()});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_TRUE(list.out.contains(QStringLiteral("(cut short at byte %1)").arg(run.recordStarts[4])))
+        << list.out.toStdString();
+
+    const QString csv = dir.filePath("cut.csv");
+    const CliRun exported = RunCli({"runs", "export", run.path, "-o", csv});
+    EXPECT_EQ(exported.exitCode, 1) << Shown(exported).toStdString();
+    EXPECT_EQ(exported.err.trimmed(), QStringLiteral("%1: cut short at byte %2 of %3; read up to there")
+                                          .arg(run.path).arg(run.recordStarts[4]).arg(size));
+    EXPECT_TRUE(exported.out.contains("100 frames of 2 channel(s)")) << "four whole reads";
+    EXPECT_TRUE(QFile::exists(csv));
+}
+
+TEST(CliRuns, BadUsageAndFilesThatAreNoJournal)
+{
+    QTemporaryDir dir;
+    const QString notJournal = WriteFile(dir, "x.kelvra-run", "TIME,TK01_R\r\n");
+    struct Case
+    {
+        QStringList args;
+        int exit;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{"runs"}, 2, "runs"},
+        {{"runs", "frob"}, 2, "unknown action frob"},
+        {{"runs", "export", "x"}, 2, "-o FILE.csv is required"},
+        {{"runs", "list", "x"}, 2, "list takes no RUN"},
+        {{"runs", "export", notJournal, "-o", dir.filePath("o.csv")}, 1, "is not a run journal"},
+        {{"runs", "export", "nothing", "-o", dir.filePath("o.csv"), "--folder", dir.path()}, 1, "no such run"},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.exitCode, c.exit) << Shown(run).toStdString();
+        EXPECT_TRUE(run.err.contains(c.says)) << Shown(run).toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("o.csv")));
+    const CliRun empty = RunCli({"runs", "list", "--folder", dir.filePath("none")});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_TRUE(empty.out.startsWith("no runs in")) << empty.out.toStdString();
+}
