@@ -47,7 +47,7 @@ bool fileCommandsEnabled(CKelvraDlg &dlg, bool expected)
                    CKelvraDlg::ID_OPEN_SETTINGS, CKelvraDlg::ID_SAVE_SETTINGS})
         if (dlg.commandAction(id)->isEnabled() != expected)
             return false;
-    return true;
+    return dlg.recentRunsMenu()->menuAction()->isEnabled() == expected;
 }
 
 } // namespace
@@ -72,7 +72,7 @@ TEST_F(MainWindow, CaptionMenuAndTabs)
     QStringList fileItems;
     for (QAction *a : fileMenu(dlg)->actions())
         fileItems << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(fileItems, (QStringList{"打开数据文件", "保存数据文件", "-", "打开配置文件", "保存配置文件"}));
+    EXPECT_EQ(fileItems, (QStringList{"打开数据文件", "保存数据文件", "最近的运行", "-", "打开配置文件", "保存配置文件"}));
     EXPECT_EQ(dlg.commandAction(CKelvraDlg::ID_HELP_MANUAL)->text(), "触摸调试手册");
     // The chip catalogue was read before the pages were made.
     EXPECT_EQ(ChipTable::instance().names(), QStringList{"DEMO"});
