@@ -94,8 +94,8 @@ ReaderCost RunReader(const RunJournalOptions &journal, int seconds)
     run.Start(QString::fromStdString(simulator.PortPath()), 2000000, simulator.FrameLength(), parser);
     QTest::qWait(seconds * 1000);
     run.RequestStop();
-    QTest::qWaitFor([&] { return sink.ended.load(); }, 20000);
-    QTest::qWaitFor([&] { return !run.IsActive(); }, 20000);
+    if (!QTest::qWaitFor([&] { return sink.ended.load() && !run.IsActive(); }, 20000))
+        return {};
     simulator.Stop();
     return {sink.cpu.load(), sink.frames.load()};
 }
