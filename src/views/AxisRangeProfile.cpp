@@ -49,3 +49,17 @@ ShownAxisSpan AxisSpanToShow(const AxisRange &range)
         return {double(range.minimum) - 1, double(range.maximum) + 1};
     return {double(range.minimum), double(range.maximum)};
 }
+
+bool LoadAutoRange(int chart)
+{
+    QSettings settings;
+    settings.beginGroup(AxisRangeSection(chart));
+    return IniProfile::parseInt(settings.value(QStringLiteral("AUTO"), QStringLiteral("0")).toString()) != 0;
+}
+
+void SaveAutoRange(int chart, bool on)
+{
+    QSettings settings;
+    settings.beginGroup(AxisRangeSection(chart));
+    settings.setValue(QStringLiteral("AUTO"), on ? QStringLiteral("1") : QStringLiteral("0"));
+}

@@ -34,3 +34,8 @@ AxisRange DefaultAxisRange(int chart);
 AxisRange LoadAxisRange(int chart);
 // Writes the pair as decimal text to "MIN" and "MAX" of the chart's section.
 void SaveAxisRange(int chart, const AxisRange &range);
+
+// Whether the chart's range follows its data ("自动量程"): "AUTO" of the
+// chart's section, "1" or "0"; off when missing, so the stored range holds.
+bool LoadAutoRange(int chart);
+void SaveAutoRange(int chart, bool on);

@@ -1,10 +1,13 @@
 #include "CWaveDlg.h"
 
 #include "CSetMinMaxDlg.h"
+#include "ChartsPdf.h"
 #include "CSetMinMaxSplitDlg.h"
 #include "ChannelColour.h"
 #include "ColorRefToQColor.h"
 #include "IsOnScreen.h"
+#include "VisibleDataExport.h"
+#include "WaveChartTools.h"
 #include "WavePlot.h"
 #include "WaveLayout.h"
 #include "platform/FileDialog.h"
@@ -72,9 +75,11 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         // The chart hands a right click on to the view's menu itself: it takes
         // every mouse press, so no context menu request would reach the view.
         chart->setContextMenuPolicy(Qt::PreventContextMenu);
-        connect(chart, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
-            if (event->button() == Qt::RightButton)
+        connect(chart, &QCustomPlot::mouseRelease, this, [this, i](QMouseEvent *event) {
+            if (event->button() == Qt::RightButton) {
+                SetMenuChart(i);
                 m_menu->popup(event->globalPosition().toPoint());
+            }
         });
         connect(chart, &QCustomPlot::mouseDoubleClick, this, [this, i](QMouseEvent *) { FollowAgain(i); });
         // Only the view sets the X range on its own; any other change is the
@@ -106,7 +111,17 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     add(ID_SET_AXES, QStringLiteral("设置坐标轴"));
     m_menu->addSeparator();
     add(ID_CLEAR, QStringLiteral("清屏"));
+    m_menu->addSeparator();
+    add(ID_AUTO_RANGE, QStringLiteral("自动量程"))->setCheckable(true);
+    add(ID_LEGEND, QStringLiteral("显示图例"))->setCheckable(true);
+    m_menu->addSeparator();
     add(ID_SAVE_PICTURE, QStringLiteral("保存图片..."));
+    add(ID_EXPORT_VISIBLE, QStringLiteral("导出可见数据..."));
+
+    m_tools = new WaveChartTools({m_charts[0], m_charts[1], m_charts[2]}, m_store, this);
+    connect(m_tools, &WaveChartTools::autoRangeChanged, this, [this] { ScheduleRepaint(); });
+    connect(m_menu, &QMenu::aboutToShow, m_tools, &WaveChartTools::HideReadout);
+    SetMenuChart(kBaseChart);
 
     // A page behind the table, or in a minimised or covered window, draws
     // nothing: showing it draws what came meanwhile.
@@ -174,6 +189,20 @@ void CWaveDlg::OnCommand(int id)
     case ID_SAVE_PICTURE:
         SavePicture();
         break;
+    case ID_AUTO_RANGE:
+        m_tools->SetAutoRange(m_menuChart, !m_tools->AutoRange(m_menuChart));
+        if (!m_tools->AutoRange(m_menuChart))
+            ApplyAxisRange(m_menuChart); // back to the range of the profile
+        SetMenuChart(m_menuChart);
+        break;
+    case ID_LEGEND:
+        m_tools->SetLegendShown(m_menuChart, !m_tools->LegendShown(m_menuChart));
+        SetMenuChart(m_menuChart);
+        ScheduleRepaint();
+        break;
+    case ID_EXPORT_VISIBLE:
+        ExportVisibleData();
+        break;
     default:
         break;
     }
@@ -226,8 +255,16 @@ void CWaveDlg::showEvent(QShowEvent *event)
     ScheduleRepaint();
 }
 
+void CWaveDlg::SetMenuChart(int chart)
+{
+    m_menuChart = chart;
+    MenuAction(ID_AUTO_RANGE)->setChecked(m_tools->AutoRange(chart));
+    MenuAction(ID_LEGEND)->setChecked(m_tools->LegendShown(chart));
+}
+
 void CWaveDlg::contextMenuEvent(QContextMenuEvent *event)
 {
+    SetMenuChart(kBaseChart);
     m_menu->popup(event->globalPos());
 }
 
@@ -310,6 +347,7 @@ void CWaveDlg::Repaint()
             chart->xAxis->setRange(lo, hi);
             m_settingXRange = false;
         }
+        m_tools->Update(c);
         // Before its first replot a chart has not laid out its axis rectangle yet.
         const int plotWidth = chart->axisRect()->width();
         const int columns = std::max(plotWidth > 10 ? plotWidth : chart->width(), 1);
@@ -360,6 +398,7 @@ void CWaveDlg::SetAxes()
 
 void CWaveDlg::ApplyAxisRange(int chart)
 {
+    m_tools->SetAutoRange(chart, false); // a range set by hand holds
     AxisRange &r = m_ranges[chart];
     if (r.maximum < r.minimum)
         std::swap(r.minimum, r.maximum);
@@ -412,18 +451,46 @@ QImage CWaveDlg::Picture()
 
 void CWaveDlg::SavePicture()
 {
-    const QString path = GetSaveFileName(this, QStringLiteral("波形.png"), QStringLiteral("PNG 图片(*.png)|*.png||"),
+    const QString path = GetSaveFileName(this, QStringLiteral("波形.png"),
+                                         QStringLiteral("PNG 图片(*.png)|*.png|PDF 文件(*.pdf)|*.pdf||"),
                                          QStringLiteral("png"));
     if (path.isEmpty())
         return;
     // Rendered to bytes first, then written whole or not at all.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
+    QByteArray bytes;
+    if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        RepaintNow();
+        bytes = ChartsPdf(this, {m_charts[0], m_charts[1], m_charts[2]});
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!Picture().save(&buffer, "PNG"))
+            bytes.clear();
+    }
     QString reason, note;
-    if (!Picture().save(&buffer, "PNG"))
+    if (bytes.isEmpty())
         ShowMessage(this, QStringLiteral("图片保存失败：%1").arg(path));
-    else if (!WriteUserFile(path, png, &reason, &note))
+    else if (!WriteUserFile(path, bytes, &reason, &note))
+        ShowMessage(this, FileNotWrittenText(path, reason));
+    else if (!note.isEmpty())
+        ShowMessage(this, FileWrittenNoteText(path, note));
+}
+
+void CWaveDlg::ExportVisibleData()
+{
+    RepaintNow(); // the X range as shown
+    std::vector<ExportedSeries> columns;
+    double lo = 0, hi = 0;
+    if (!m_tools->ShownData(columns, lo, hi)) {
+        ShowMessage(this, QStringLiteral("图中没有可导出的数据。"));
+        return;
+    }
+    const QString path = GetSaveFileName(this, QStringLiteral("波形数据.csv"),
+                                         QStringLiteral("CSV 文件(*.csv)|*.csv||"), QStringLiteral("csv"));
+    if (path.isEmpty())
+        return;
+    QString reason, note;
+    if (!WriteUserFile(path, VisibleDataCsv(m_store.timeline(), columns, lo, hi), &reason, &note))
         ShowMessage(this, FileNotWrittenText(path, reason));
     else if (!note.isEmpty())
         ShowMessage(this, FileWrittenNoteText(path, note));

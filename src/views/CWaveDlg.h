@@ -18,6 +18,7 @@ class QCPItemText;
 class QImage;
 class QCustomPlot;
 class QMenu;
+class WaveChartTools;
 struct SampleSet;
 
 // The waveform page (dialog 130) of the debugging page's inner tab: three charts
@@ -45,6 +46,9 @@ public:
     static constexpr int ID_SET_AXES = 32773;   // "设置坐标轴"
     static constexpr int ID_CLEAR = 32774;      // "清屏"
     static constexpr int ID_SAVE_PICTURE = 32775; // "保存图片...", our own addition
+    static constexpr int ID_AUTO_RANGE = 32776;   // "自动量程", for the chart clicked
+    static constexpr int ID_LEGEND = 32777;       // "显示图例", for the chart clicked
+    static constexpr int ID_EXPORT_VISIBLE = 32778; // "导出可见数据..."
     static constexpr int kRepaintIntervalMs = 33;
     // Drawing may take this share of one core before the pace slows.
     static constexpr double kDrawCpuShare = 0.04;
@@ -62,14 +66,19 @@ public:
     void OnSplitWaves(int split);
     // WM_ACQUISITION_END: removes every series, as "清屏" does.
     void OnAcquisitionEnd();
-    // A command of the context menu (ID_COMPRESSED .. ID_CLEAR).
+    // A command of the context menu (ID_COMPRESSED .. ID_EXPORT_VISIBLE); the
+    // chart's own items act on the chart the menu was opened over.
     void OnCommand(int id);
+    // The chart whose menu items the context menu shows.
+    void SetMenuChart(int chart);
 
     // For the page's tests, screenshots and benchmarks.
     QCustomPlot *Chart(int index) const { return m_charts[index]; }
     QMenu *ContextMenu() const { return m_menu; }
     QAction *MenuAction(int id) const;
     const WaveStore &Store() const { return m_store; }
+    // Automatic range, legend and readout of the charts.
+    WaveChartTools *Tools() const { return m_tools; }
     // The frames behind the series, for the table page to share.
     std::shared_ptr<FrameHistory> Frames() const { return m_store.frames(); }
     unsigned VisibilityMask() const { return m_visibilityMask; }
@@ -111,6 +120,7 @@ private:
     void OnUserXRange(int chart);
     void FollowAgain(int chart);
     void SavePicture();
+    void ExportVisibleData();
 
     struct Drawn
     {
@@ -128,6 +138,8 @@ private:
     WaveStore m_store;
     unsigned m_visibilityMask = 7;
     QMenu *m_menu = nullptr;
+    int m_menuChart = kBaseChart;
+    WaveChartTools *m_tools = nullptr;
     RefreshPacer m_pacer{kRepaintIntervalMs, kDrawCpuShare};
     Drawn m_drawn[WaveStore::kSeriesCount];
     std::vector<ScreenPoint> m_points;  // reused for every series

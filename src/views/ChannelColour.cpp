@@ -1,17 +1,17 @@
 #include "ChannelColour.h"
 
 namespace {
-constexpr uint32_t kSpare = 0x00CCEDC7;
-
 constexpr uint32_t kTable[kChannelColourCount] = {
     0x00FF8080, 0x00FF0000, 0x00008000, 0x00000080, 0x00FF00FF, 0x000000FF, 0x0080FF80, 0x00FFFF80,
     0x00FF8000, 0x004080FF, 0x0080FFFF, 0x008080FF, 0x00404080, 0x00400040, 0x00008080, 0x0040FF00,
-    kSpare, kSpare, kSpare, kSpare, kSpare, kSpare, kSpare, kSpare,
-    kSpare, kSpare, kSpare, kSpare, kSpare, kSpare, kSpare, kSpare,
+    // Slots 16 to 31: picked to stand apart from every other entry on white.
+    0x00FFBB66, 0x0088CC99, 0x008800AA, 0x00AA77CC, 0x0000CC99, 0x0000AAFF, 0x00EE4400, 0x00336611,
+    0x004422EE, 0x00005599, 0x00CC2299, 0x006688BB, 0x00FFAACC, 0x0099BB00, 0x00440099, 0x0000BBCC,
     0x00FF80FF, 0x00808080, 0x00808000, 0x008000FF, 0x00FF0080, 0x00800000, 0x00800040, 0x00404040,
     0x00004040, 0x00804040, 0x00404000, 0x00000000, 0x00DFE5FC, 0x0070C2F9, 0x00806900, 0x00CBBFD8,
-    kSpare, kSpare, kSpare, kSpare, kSpare, kSpare, kSpare, kSpare,
-    kSpare, kSpare, kSpare, kSpare, kSpare, kSpare, kSpare, kSpare,
+    // Current values of slots 16 to 31, picked the same way.
+    0x00BB00FF, 0x0000BB22, 0x0066BB00, 0x00AABB88, 0x00558877, 0x00BB66FF, 0x00BB5599, 0x00BB8888,
+    0x00EECC00, 0x00BB4422, 0x000033CC, 0x00CC7700, 0x0044BB77, 0x000088BB, 0x00773388, 0x00775577,
 };
 } // namespace
 

@@ -72,6 +72,7 @@ void WaveStore::AddSampleSet(const SampleSet &set)
                 makeSeries(entry);
             if (s.id == 0)
                 continue;
+            s.channel = set.channelNumbers[slot];
             s.history->append(n, at);
             if (m_displayMode != 0 && s.history->count() > kScrollingPoints)
                 s.history->removeFirst(s.history->count() - kScrollingPoints);

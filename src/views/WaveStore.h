@@ -34,6 +34,7 @@ public:
         uint64_t id = 0;  // unique within the program run; 0: the entry is empty
         int chart = 0;    // 0 base, 1 current, 2 difference chart
         int colour = 0;   // index into the channel colour table
+        int channel = 0;  // channel number of its slot in the newest sample set
         std::unique_ptr<SeriesHistory> history;
     };
 

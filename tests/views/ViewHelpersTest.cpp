@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(ScanInteger, TakesALeadingNumberAndRefusesTheRest)
 {
     struct Case
@@ -50,16 +52,68 @@ TEST(WaveLayout, SplitsTheClientAreaByTheVisibilityMask)
     }
 }
 
-TEST(ChannelColour, TableEntries)
+namespace {
+struct Lab
 {
+    double l, a, b;
+};
+
+// CIE L*a*b* of a COLORREF (0x00BBGGRR), sRGB with a D65 white.
+Lab ToLab(uint32_t colorRef)
+{
+    auto linear = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(colorRef & 0xff), g = linear((colorRef >> 8) & 0xff), b = linear((colorRef >> 16) & 0xff);
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+// Colour difference as the eye sees it (CIE 1976 delta E): about 2 is just
+// noticeable, above 10 two thin lines are told apart at a glance.
+double ColourDistance(uint32_t p, uint32_t q)
+{
+    const Lab a = ToLab(p), b = ToLab(q);
+    return std::hypot(a.l - b.l, a.a - b.a, a.b - b.b);
+}
+} // namespace
+
+TEST(ChannelColour, TableKeepsTheFixedEntries)
+{
+    EXPECT_EQ(kChannelColourCount, 64);
     EXPECT_EQ(ChannelColour(0), 0x00FF8080u);
     EXPECT_EQ(ChannelColour(15), 0x0040FF00u);
-    EXPECT_EQ(ChannelColour(16), 0x00CCEDC7u);
     EXPECT_EQ(ChannelColour(32), 0x00FF80FFu);
     EXPECT_EQ(ChannelColour(43), 0x00000000u);
     EXPECT_EQ(ChannelColour(47), 0x00CBBFD8u);
-    EXPECT_EQ(ChannelColour(63), 0x00CCEDC7u);
+    EXPECT_EQ(ChannelColour(-1), 0u);
     EXPECT_EQ(ChannelColour(64), 0u);
+}
+
+TEST(ChannelColour, EverySlotHasAColourOfItsOwnOnWhite)
+{
+    // Slots 0 to 31 differ pairwise; the closest fixed pair (slots 0 and 8) is
+    // about 16 apart, so no added colour may come closer than that to any slot.
+    for (int i = 0; i < 32; ++i)
+        for (int j = i + 1; j < 32; ++j)
+            EXPECT_GT(ColourDistance(ChannelColour(i), ChannelColour(j)), 15.0) << i << " " << j;
+
+    // The added entries (16..31 and their current values 48..63) keep well
+    // apart from all 64, since the combined layout shows all of them at once,
+    // and from the white background.
+    auto added = [](int e) { return (e >= 16 && e < 32) || e >= 48; };
+    for (int i = 0; i < kChannelColourCount; ++i) {
+        if (!added(i))
+            continue;
+        EXPECT_GT(ColourDistance(ChannelColour(i), 0x00FFFFFF), 30.0) << i;
+        for (int j = 0; j < kChannelColourCount; ++j)
+            if (j != i)
+                EXPECT_GT(ColourDistance(ChannelColour(i), ChannelColour(j)), 20.0) << i << " " << j;
+    }
 }
 
 class AxisRangeProfileTest : public ::testing::Test

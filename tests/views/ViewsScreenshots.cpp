@@ -1,6 +1,7 @@
 // Renders the views offscreen from a generated run of 8 channels and writes the
 // pictures of the documentation: views-wave-combined.png, views-wave-split.png,
-// views-table.png, views-axis-dialog.png and views-axis-split-dialog.png.
+// views-wave-reading.png, views-table.png, views-axis-dialog.png and
+// views-axis-split-dialog.png.
 // Usage: views_screenshots <output folder>
 #include "GeneratedRun.h"
 #include "views/AxisRangeProfile.h"
@@ -8,9 +9,13 @@
 #include "views/CSetMinMaxDlg.h"
 #include "views/CSetMinMaxSplitDlg.h"
 #include "views/CWaveDlg.h"
+#include "views/WaveChartTools.h"
+
+#include <qcustomplot.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -68,6 +73,23 @@ int main(int argc, char **argv)
     }
     wave.RepaintNow();
     ok &= Save(wave, folder, "views-wave-split.png");
+
+    // Automatic range on every chart, the legends, and the readout of a point
+    // on the current chart under the mouse.
+    for (int c = 0; c < kWaveChartCount; ++c) {
+        wave.SetMenuChart(c);
+        wave.OnCommand(CWaveDlg::ID_AUTO_RANGE);
+    }
+    wave.RepaintNow();
+    QCustomPlot *current = wave.Chart(kCurrentChart);
+    const double sample = current->xAxis->range().lower + current->xAxis->range().size() * 0.62;
+    const QPointF at(current->xAxis->coordToPixel(sample), current->axisRect()->rect().center().y());
+    QMouseEvent move(QEvent::MouseMove, at, current->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(current, &move);
+    const QString readout = wave.Tools()->ShowReadout(kCurrentChart, at);
+    // The mouse is on the nearest series' point, as a user would put it.
+    std::printf("readout: %s\n", qPrintable(readout));
+    ok &= Save(wave, folder, "views-wave-reading.png");
 
     CDataDlg table;
     table.resize(800, 450);

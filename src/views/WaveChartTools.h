@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AutoYRange.h"
+#include "AxisRangeProfile.h"
+#include "VisibleDataExport.h"
+#include "WaveReadout.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointF>
+
+#include <array>
+#include <vector>
+
+class QCustomPlot;
+class WaveCursor;
+class WaveLegend;
+class WaveStore;
+
+// What helps an engineer read the waveform charts, apart from drawing the
+// data: the automatic Y range of each chart and the Y zoom and pan with Ctrl,
+// the legend, and the readout of the value under the mouse. The view calls
+// Update() for a chart once its X range is set, before it is drawn.
+class WaveChartTools : public QObject
+{
+    Q_OBJECT
+public:
+    // The legend shows by itself up to this many series.
+    static constexpr int kLegendSeriesLimit = 16;
+
+    WaveChartTools(const std::array<QCustomPlot *, kWaveChartCount> &charts, const WaveStore &store,
+                   QObject *parent = nullptr);
+
+    // Sets the chart's automatic Y range (when on) and its legend's entries.
+    void Update(int chart);
+
+    // "自动量程": remembered in the profile with the axis range.
+    bool AutoRange(int chart) const { return m_auto[chart]; }
+    void SetAutoRange(int chart, bool on);
+    // "显示图例": shown by default while the chart has at most 16 series.
+    bool LegendShown(int chart) const;
+    void SetLegendShown(int chart, bool on);
+
+    WaveLegend *Legend(int chart) const { return m_legend[chart]; }
+    WaveCursor *Cursor(int chart) const { return m_cursor[chart]; }
+
+    // The readout for the mouse at pixel `pos` of a chart; an empty text when
+    // no series is near. Draws it, and in the split layout the line on every chart.
+    QString ShowReadout(int chart, QPointF pos);
+    void HideReadout();
+
+    // The shown series of the shown charts, by channel and then kind, and the
+    // X range they show: what "导出可见数据..." writes. False when no chart shows any.
+    bool ShownData(std::vector<ExportedSeries> &columns, double &xLow, double &xHigh) const;
+
+signals:
+    // The chart's automatic range was turned on or off (by the user's Ctrl zoom or pan too).
+    void autoRangeChanged(int chart, bool on);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool chartShown(int chart) const;
+    void setYRange(int chart, double lower, double upper);
+
+    std::array<QCustomPlot *, kWaveChartCount> m_charts;
+    const WaveStore &m_store;
+    QElapsedTimer m_clock;
+    AutoYRange m_range[kWaveChartCount];
+    bool m_auto[kWaveChartCount] = {};
+    int m_legendChoice[kWaveChartCount] = {-1, -1, -1}; // -1: by the number of series
+    bool m_settingY = false;
+    WaveLegend *m_legend[kWaveChartCount] = {};
+    WaveCursor *m_cursor[kWaveChartCount] = {};
+};

@@ -1,0 +1,320 @@
+#include "OnNextModal.h"
+#include "SampleSetMaker.h"
+#include "platform/FileDialog.h"
+#include "support/FullDisk.h"
+#include "support/TestSupport.h"
+#include "views/ChannelColour.h"
+#include "views/ColorRefToQColor.h"
+#include "views/CSetMinMaxSplitDlg.h"
+#include "views/CWaveDlg.h"
+#include "views/WaveChartTools.h"
+#include "views/WaveCursor.h"
+#include "views/WaveLegend.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WaveChartToolsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+        QCoreApplication::setApplicationName(QStringLiteral("kelvra-views-tools-test"));
+        QSettings().clear();
+    }
+    void TearDown() override
+    {
+        SetFileDialogHandlerForTesting({});
+        QSettings().clear();
+    }
+};
+
+// A split view of 600 x 450 with sets of 128 samples from the given channels.
+void Fill(CWaveDlg &dlg, const std::vector<int> &channels, int sets, bool split = true)
+{
+    dlg.resize(600, 450);
+    dlg.show();
+    dlg.OnSplitWaves(split ? 1 : 0);
+    for (int i = 0; i < sets; ++i)
+        dlg.OnSampleSet(*MakeSampleSet(channels, 128, uint32_t(i) * 128));
+    dlg.RepaintNow();
+}
+
+void Send(QCustomPlot *chart, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent event(type, at, chart->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), modifiers);
+    QApplication::sendEvent(chart, &event);
+}
+
+void ToggleForChart(CWaveDlg &dlg, int chart, int id)
+{
+    dlg.SetMenuChart(chart);
+    dlg.MenuAction(id)->trigger();
+}
+
+TEST_F(WaveChartToolsTest, AutomaticRangeFitsTheVisibleDataAndIsRemembered)
+{
+    CWaveDlg dlg;
+    Fill(dlg, {3}, 4);
+    // Base 1000..1127 and differences -127..0 on the profile's 0..3000 and -5..5.
+    EXPECT_EQ(dlg.Chart(kBaseChart)->yAxis->range(), QCPRange(0, 3000));
+    EXPECT_FALSE(dlg.Tools()->AutoRange(kBaseChart));
+    ToggleForChart(dlg, kBaseChart, CWaveDlg::ID_AUTO_RANGE);
+    ToggleForChart(dlg, kDifferenceChart, CWaveDlg::ID_AUTO_RANGE);
+    EXPECT_TRUE(dlg.MenuAction(CWaveDlg::ID_AUTO_RANGE)->isChecked());
+    dlg.RepaintNow();
+    const QCPRange base = dlg.Chart(kBaseChart)->yAxis->range();
+    EXPECT_NEAR(base.lower, 1000 - 0.05 * 127, 1e-9);
+    EXPECT_NEAR(base.upper, 1127 + 0.05 * 127, 1e-9);
+    const QCPRange diff = dlg.Chart(kDifferenceChart)->yAxis->range();
+    EXPECT_NEAR(diff.lower, -127 - 0.05 * 127, 1e-9);
+    EXPECT_NEAR(diff.upper, 0 + 0.05 * 127, 1e-9);
+    // The current chart was left alone.
+    EXPECT_EQ(dlg.Chart(kCurrentChart)->yAxis->range(), QCPRange(0, 3000));
+    // The menu shows each chart's own state.
+    dlg.SetMenuChart(kCurrentChart);
+    EXPECT_FALSE(dlg.MenuAction(CWaveDlg::ID_AUTO_RANGE)->isChecked());
+
+    CWaveDlg again;
+    EXPECT_TRUE(again.Tools()->AutoRange(kBaseChart));
+    EXPECT_FALSE(again.Tools()->AutoRange(kCurrentChart));
+    EXPECT_TRUE(again.Tools()->AutoRange(kDifferenceChart));
+
+    // Turning it off shows the stored range again.
+    ToggleForChart(dlg, kBaseChart, CWaveDlg::ID_AUTO_RANGE);
+    EXPECT_EQ(dlg.Chart(kBaseChart)->yAxis->range(), QCPRange(0, 3000));
+    EXPECT_EQ(QSettings().value(QStringLiteral("RawData/AUTO")).toString(), "0");
+}
+
+TEST_F(WaveChartToolsTest, CtrlWheelAndCtrlDragMoveYAndHoldIt)
+{
+    CWaveDlg dlg;
+    Fill(dlg, {0}, 4);
+    ToggleForChart(dlg, kBaseChart, CWaveDlg::ID_AUTO_RANGE);
+    dlg.RepaintNow();
+    QCustomPlot *chart = dlg.Chart(kBaseChart);
+    const QCPRange x = chart->xAxis->range(), y = chart->yAxis->range();
+    const QPointF centre = chart->axisRect()->rect().center();
+
+    // Ctrl + wheel zooms Y about the cursor; X stays and keeps following.
+    QWheelEvent wheel(centre, chart->mapToGlobal(centre), QPoint(), QPoint(0, 120 * 2), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &wheel);
+    const QCPRange zoomed = chart->yAxis->range();
+    EXPECT_LT(zoomed.size(), y.size());
+    const double atCursor = chart->yAxis->pixelToCoord(centre.y());
+    EXPECT_GT(atCursor, zoomed.lower);
+    EXPECT_LT(atCursor, zoomed.upper);
+    EXPECT_EQ(chart->xAxis->range(), x);
+    EXPECT_FALSE(dlg.UserXRange(kBaseChart));
+    EXPECT_FALSE(dlg.Tools()->AutoRange(kBaseChart));
+    // New data do not move the range the user chose.
+    dlg.OnSampleSet(*MakeSampleSet({0}, 128, 4 * 128));
+    dlg.RepaintNow();
+    EXPECT_EQ(chart->yAxis->range(), zoomed);
+
+    // Ctrl + drag pans Y only.
+    Send(chart, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::ControlModifier);
+    Send(chart, QEvent::MouseMove, centre + QPointF(30, 40), Qt::LeftButton, Qt::ControlModifier);
+    Send(chart, QEvent::MouseButtonRelease, centre + QPointF(30, 40), Qt::LeftButton, Qt::ControlModifier);
+    const QCPRange panned = chart->yAxis->range();
+    EXPECT_NEAR(panned.size(), zoomed.size(), 1e-6);
+    EXPECT_GT(panned.lower, zoomed.lower); // dragged down: higher values come into view
+    EXPECT_FALSE(dlg.UserXRange(kBaseChart));
+
+    // A plain wheel still zooms X, not Y.
+    QWheelEvent plain(centre, chart->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &plain);
+    EXPECT_EQ(chart->yAxis->range(), panned);
+    EXPECT_TRUE(dlg.UserXRange(kBaseChart));
+}
+
+TEST_F(WaveChartToolsTest, TheAxisDialogTurnsTheAutomaticRangeOff)
+{
+    CWaveDlg dlg;
+    Fill(dlg, {0}, 2);
+    for (int c = 0; c < kWaveChartCount; ++c)
+        ToggleForChart(dlg, c, CWaveDlg::ID_AUTO_RANGE);
+    OnNextModal<CSetMinMaxSplitDlg>([](CSetMinMaxSplitDlg *box) { box->accept(); });
+    dlg.OnCommand(CWaveDlg::ID_SET_AXES);
+    for (int c = 0; c < kWaveChartCount; ++c)
+        EXPECT_FALSE(dlg.Tools()->AutoRange(c)) << c;
+    dlg.RepaintNow();
+    EXPECT_EQ(dlg.Chart(kDifferenceChart)->yAxis->range(), QCPRange(-5, 5));
+}
+
+TEST_F(WaveChartToolsTest, TheLegendNamesTheShownSeriesAndIsInTheSavedPicture)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("waves.png");
+    SetFileDialogHandlerForTesting([&](const FileDialogRequest &) { return path; });
+    CWaveDlg dlg;
+    Fill(dlg, {3, 17, 20}, 3);
+    for (int c = 0; c < kWaveChartCount; ++c) {
+        EXPECT_TRUE(dlg.Tools()->LegendShown(c)) << c;
+        const std::vector<WaveLegend::Entry> expected = {
+            {"TK03", ColorRefToQColor(ChannelColour(0))},
+            {"TK17", ColorRefToQColor(ChannelColour(1))},
+            {"TK20", ColorRefToQColor(ChannelColour(2))},
+        };
+        EXPECT_EQ(dlg.Tools()->Legend(c)->Entries(), expected) << c;
+    }
+    dlg.MenuAction(CWaveDlg::ID_SAVE_PICTURE)->trigger();
+    const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(saved.isNull());
+    // Every swatch is in the picture, inside its chart's legend box.
+    const qreal ratio = saved.width() / qreal(dlg.width());
+    for (int c = 0; c < kWaveChartCount; ++c) {
+        const QRect box = dlg.Tools()->Legend(c)->Box().translated(dlg.Chart(c)->pos());
+        for (const WaveLegend::Entry &e : dlg.Tools()->Legend(c)->Entries()) {
+            int pixels = 0;
+            for (int y = int(box.top() * ratio); y < int(box.bottom() * ratio); ++y)
+                for (int x = int(box.left() * ratio); x < int(box.right() * ratio); ++x)
+                    pixels += saved.pixelColor(x, y).rgb() == e.colour.rgb();
+            EXPECT_GE(pixels, 40) << c << " " << e.name.toStdString();
+        }
+    }
+
+    // The combined layout says which value each line is.
+    dlg.OnSplitWaves(0);
+    dlg.OnCommand(CWaveDlg::ID_CLEAR);
+    dlg.OnSampleSet(*MakeSampleSet({3}, 128, 3 * 128));
+    dlg.RepaintNow();
+    const std::vector<WaveLegend::Entry> combined = {
+        {"TK03 基值", ColorRefToQColor(ChannelColour(0))},
+        {"TK03 当前值", ColorRefToQColor(ChannelColour(32))},
+    };
+    EXPECT_EQ(dlg.Tools()->Legend(kBaseChart)->Entries(), combined);
+
+    // Off by default beyond 16 series; the menu turns it on for that chart.
+    std::vector<int> nine;
+    for (int ch = 0; ch < 9; ++ch)
+        nine.push_back(ch);
+    dlg.OnSampleSet(*MakeSampleSet(nine, 128, 4 * 128));
+    dlg.RepaintNow();
+    EXPECT_EQ(dlg.Tools()->Legend(kBaseChart)->Entries().size(), 18u);
+    EXPECT_FALSE(dlg.Tools()->Legend(kBaseChart)->visible());
+    dlg.SetMenuChart(kBaseChart);
+    EXPECT_FALSE(dlg.MenuAction(CWaveDlg::ID_LEGEND)->isChecked());
+    dlg.MenuAction(CWaveDlg::ID_LEGEND)->trigger();
+    dlg.RepaintNow();
+    EXPECT_TRUE(dlg.Tools()->Legend(kBaseChart)->visible());
+    EXPECT_TRUE(dlg.MenuAction(CWaveDlg::ID_LEGEND)->isChecked());
+}
+
+TEST_F(WaveChartToolsTest, TheReadoutNamesTheNearestSeriesAndMarksItsSampleOnEveryChart)
+{
+    CWaveDlg dlg;
+    Fill(dlg, {3, 17}, 1);
+    QCustomPlot *chart = dlg.Chart(kBaseChart);
+    // Channel 17 (slot 1) has base 1010 + j: the point of sample 64 is 1074.
+    const QPointF at(chart->xAxis->coordToPixel(64), chart->yAxis->coordToPixel(1074));
+    Send(chart, QEvent::MouseMove, at, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(dlg.Tools()->Cursor(kBaseChart)->Text(), QStringLiteral("TK17 基值  样本 64  值 1074"));
+    for (int c = 0; c < kWaveChartCount; ++c) {
+        EXPECT_EQ(dlg.Tools()->Cursor(c)->Line(), std::optional<double>(64)) << c;
+        if (c != kBaseChart)
+            EXPECT_TRUE(dlg.Tools()->Cursor(c)->Text().isEmpty()) << c;
+    }
+    // The difference chart reads its own kind.
+    QCustomPlot *diff = dlg.Chart(kDifferenceChart);
+    const QPointF onDiff(diff->xAxis->coordToPixel(3), diff->yAxis->coordToPixel(0 - 3));
+    Send(diff, QEvent::MouseMove, onDiff, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(dlg.Tools()->Cursor(kDifferenceChart)->Text(), QStringLiteral("TK03 差值  样本 3  值 -3"));
+
+    // Leaving the chart takes it away.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(diff, &leave);
+    for (int c = 0; c < kWaveChartCount; ++c) {
+        EXPECT_TRUE(dlg.Tools()->Cursor(c)->Text().isEmpty()) << c;
+        EXPECT_FALSE(dlg.Tools()->Cursor(c)->Line()) << c;
+    }
+
+    // The combined layout draws no line.
+    dlg.OnSplitWaves(0);
+    dlg.OnSampleSet(*MakeSampleSet({3, 17}, 128, 128));
+    dlg.RepaintNow();
+    const QPointF current(chart->xAxis->coordToPixel(130), chart->yAxis->coordToPixel(2002));
+    Send(chart, QEvent::MouseMove, current, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(dlg.Tools()->Cursor(kBaseChart)->Text(), QStringLiteral("TK03 当前值  样本 130  值 2002"));
+    EXPECT_FALSE(dlg.Tools()->Cursor(kBaseChart)->Line());
+}
+
+TEST_F(WaveChartToolsTest, ExportWritesTheShownSeriesOverTheVisibleRange)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("visible.csv");
+    FileDialogRequest asked;
+    SetFileDialogHandlerForTesting([&](const FileDialogRequest &request) {
+        asked = request;
+        return path;
+    });
+    CWaveDlg dlg;
+    Fill(dlg, {3, 17}, 4);
+    dlg.OnShowCurrent(0); // the current chart is hidden: its series are not shown
+    dlg.Chart(kBaseChart)->xAxis->setRange(200, 300.5);
+    dlg.MenuAction(CWaveDlg::ID_EXPORT_VISIBLE)->trigger();
+    EXPECT_EQ(asked.defaultSuffix, "csv");
+    const QList<QByteArray> lines = ReadFile(path).split('\n');
+    ASSERT_EQ(lines.size(), 1 + 101 + 1);
+    EXPECT_EQ(lines[0], "sample,TK03_base,TK03_diff,TK17_base,TK17_diff");
+    EXPECT_EQ(lines[1], "200,1072,-72,1082,-71");   // set 1, j = 72
+    EXPECT_EQ(lines[101], "300,1044,-44,1054,-43"); // set 2, j = 44
+    EXPECT_TRUE(lines[102].isEmpty());
+}
+
+TEST_F(WaveChartToolsTest, ExportAndPdfThatCannotBeWrittenSayWhy)
+{
+    QTemporaryDir folder;
+    CWaveDlg dlg;
+    Fill(dlg, {0}, 2);
+    struct Case
+    {
+        int command;
+        QString path;
+        const char *reason;
+    };
+    std::vector<Case> cases = {{CWaveDlg::ID_EXPORT_VISIBLE, "/dev/null", "is a device"}};
+    FullFileSystem disk;
+    if (disk.mounted()) {
+        disk.Fill();
+        cases.push_back({CWaveDlg::ID_EXPORT_VISIBLE, disk.filePath("v.csv"), "No space left on device"});
+        cases.push_back({CWaveDlg::ID_SAVE_PICTURE, disk.filePath("v.pdf"), "No space left on device"});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        SetFileDialogHandlerForTesting([&](const FileDialogRequest &) { return c.path; });
+        QString said;
+        OnNextModal<QMessageBox>([&said](QMessageBox *box) {
+            said = box->text();
+            box->accept();
+        });
+        dlg.MenuAction(c.command)->trigger();
+        EXPECT_TRUE(said.contains(c.path) && said.contains(QString::fromUtf8(c.reason))) << said.toStdString();
+        if (c.path != "/dev/null")
+            EXPECT_FALSE(QFileInfo::exists(c.path)) << "no half-written file is left";
+    }
+
+    // A PDF that can be written is a vector PDF of the page.
+    const QString pdf = folder.filePath("waves.pdf");
+    SetFileDialogHandlerForTesting([&](const FileDialogRequest &) { return pdf; });
+    dlg.MenuAction(CWaveDlg::ID_SAVE_PICTURE)->trigger();
+    const QByteArray bytes = ReadFile(pdf);
+    EXPECT_TRUE(bytes.startsWith("%PDF-")) << bytes.left(16).constData();
+    EXPECT_FALSE(bytes.contains("/Subtype /Image")) << "the charts are drawn, not pasted as a picture";
+}
+
+} // namespace
