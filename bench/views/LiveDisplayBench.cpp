@@ -1,5 +1,6 @@
 #include "LiveRunOnSimulator.h"
 #include "views/CDataDlg.h"
+#include "views/WaveChartTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,9 @@ using namespace livebench;
 constexpr uint32_t kWarmUpFrames = 3000;
 constexpr uint32_t kFrames = 10000;
 
-enum Case { CombinedOwn, CombinedMax, SplitOwn, SplitMax, TableOwn, PausedOwn, MinimisedOwn };
+// SplitReading: split at its own size with the automatic range and the legend
+// on for all three charts (the legend shows all 32 series).
+enum Case { CombinedOwn, CombinedMax, SplitOwn, SplitMax, TableOwn, PausedOwn, MinimisedOwn, SplitReading };
 
 int64_t SteadyNs()
 {
@@ -84,7 +87,7 @@ Figures MeasureOnce(Case c)
         if (c == CombinedMax || c == SplitMax)
             window.resize(1920, 1080);
         CVexloDlg &page = *window.debugPage();
-        if (c == SplitOwn || c == SplitMax)
+        if (c == SplitOwn || c == SplitMax || c == SplitReading)
             page.Item<QCheckBox>(CVexloDlg::IDC_SPLIT)->click();
         page.liveRun().SetArrivalObserver([&](uint64_t frames, int64_t ns) {
             if (ns == 0)
@@ -93,6 +96,12 @@ Figures MeasureOnce(Case c)
             arrivals.push_back({frames, ns});
         });
         CWaveDlg *wave = page.waveView();
+        // The automatic range is remembered: every case sets its own.
+        for (int chart = 0; chart < kWaveChartCount; ++chart)
+            wave->Tools()->SetAutoRange(chart, c == SplitReading);
+        if (c == SplitReading)
+            for (int chart = 0; chart < kWaveChartCount; ++chart)
+                wave->Tools()->SetLegendShown(chart, true);
         QObject::connect(&wave->Pacer(), &RefreshPacer::refreshed, wave, [&refreshes, wave] {
             refreshes.push_back({wave->Frames()->end(), SteadyNs(), wave->Pacer().LastCpu()});
         });
@@ -171,7 +180,7 @@ void BM_LiveDisplay(benchmark::State &state)
     };
     report("refreshes_per_s", &Figures::refreshesPerSecond);
     report("cpu_share", &Figures::cpuShare);
-    if (c <= SplitMax) {
+    if (c <= SplitMax || c == SplitReading) {
         report("latency_median_ms", &Figures::latencyMedian);
         report("latency_p90_ms", &Figures::latencyP90);
         report("latency_max_ms", &Figures::latencyMax);
@@ -191,3 +200,4 @@ BENCHMARK(BM_LiveDisplay)->Arg(SplitMax)->Name("BM_LiveDisplay/split/max")->Iter
 BENCHMARK(BM_LiveDisplay)->Arg(TableOwn)->Name("BM_LiveDisplay/table/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(PausedOwn)->Name("BM_LiveDisplay/paused/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(MinimisedOwn)->Name("BM_LiveDisplay/minimised/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(SplitReading)->Name("BM_LiveDisplay/split/reading")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
