@@ -7,49 +7,39 @@
 // Wall time of the real program, one run per repetition; run with
 // --benchmark_repetitions=3 for the median, minimum and maximum.
 
+#include "GeneratedCatalogue.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <map>
-#include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 QString DataFolder(int chips)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
-    auto &dir = folders[chips];
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        QFile cfgFile(QStringLiteral(KELVRA_DATA_DIR "/Data/QZK2316.cfg"));
-        QFile headerFile(QStringLiteral(KELVRA_DATA_DIR "/Data/QZK2316_TOUCH_LIB_CFG.H"));
-        cfgFile.open(QIODevice::ReadOnly);
-        headerFile.open(QIODevice::ReadOnly);
-        const QByteArray cfg = cfgFile.readAll(), header = headerFile.readAll();
-        for (int i = 0; i < chips; ++i) {
-            const QString name = QStringLiteral("GEN%1").arg(i, 5, 10, QChar(u'0'));
-            QFile out(dir->filePath(name + QStringLiteral(".cfg")));
-            out.open(QIODevice::WriteOnly);
-            out.write(cfg);
-            if (i % 100 == 0) {
-                QFile h(dir->filePath(name + QStringLiteral("_touch_lib_cfg.h"))); // found ignoring case
-                h.open(QIODevice::WriteOnly);
-                h.write(header);
-            }
-        }
-    }
-    return dir->path();
+    return GeneratedCatalogueFolder(chips) + QStringLiteral("/Data");
 }
 
 void BM_ChipsCommand(benchmark::State &state)
 {
     const QString folder = DataFolder(int(state.range(0)));
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpuBefore = ChildrenCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         QProcess cli;
         cli.setStandardOutputFile(QProcess::nullDevice());
@@ -57,8 +47,12 @@ void BM_ChipsCommand(benchmark::State &state)
         if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
             state.SkipWithError("kelvra-cli chips failed");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu += ChildrenCpuSeconds() - cpuBefore;
     }
     state.counters["chips"] = double(state.range(0));
+    // CPU of the program (all its threads): on a loaded machine the wall time
+    // says more about the neighbours.
+    state.counters["cpu_s"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_ChipsCommand)->Arg(1000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

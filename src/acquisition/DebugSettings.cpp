@@ -71,6 +71,12 @@ bool LoadDebugSettings(const QString &path, DebugSettings &settings, QString *re
     if (!ReadUserFile(path, &bytes, reason))
         return false;
     const IniProfile ini = IniProfile::fromText(DecodeProfileText(bytes));
+    if (!ini.refusal().isEmpty()) {
+        // Past the reader's bounds: refused, never read as an empty file.
+        if (reason)
+            *reason = ini.refusal();
+        return false;
+    }
     DebugSettings read;
     read.baudRate = ini.readInt(kSpConfig, QStringLiteral("BaudRate"), 0);
     read.vol = ini.readInt(kSpConfig, QStringLiteral("Vol"), 1);

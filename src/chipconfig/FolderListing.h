@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 // A folder's files listed once, for many look-ups that ignore letter case, as
@@ -17,5 +18,6 @@ public:
 
 private:
     QString m_folder;
+    QSet<QString> m_names;                  // every file as written
     QHash<QString, QString> m_byFoldedName; // the first file of each folded name, in name order
 };

@@ -10,7 +10,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstdio>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,8 +53,8 @@ ConfigItem readItem(const IniProfile &ini, const QString &section)
         const int count = low8(ini.readInt(section, "ItemCount", 0));
         for (int k = 0; k < count; ++k) {
             ConfigChoice choice;
-            choice.Name = ini.readString(section, QStringLiteral("Item%1_Name").arg(k));
-            choice.Value = unsigned32(ini.readInt(section, QStringLiteral("Item%1_Val").arg(k), 0));
+            choice.Name = ini.readString(section, QLatin1String("Item") + QString::number(k) + QLatin1String("_Name"));
+            choice.Value = unsigned32(ini.readInt(section, QLatin1String("Item") + QString::number(k) + QLatin1String("_Val"), 0));
             item.Choices.append(choice);
         }
     } else if (item.ItemType == 1) {
@@ -78,7 +82,7 @@ void countOptions(const IniProfile &ini, qint64 *items, qint64 *choices)
     for (int i = 0; i < words; ++i) {
         const int count = low8(ini.readInt(cfg, QStringLiteral("General_CfgItem%1").arg(i), 0));
         for (int j = 0; j < count; ++j) {
-            const QString section = QStringLiteral("General_Cfg%1_Item%2").arg(i).arg(j);
+            const QString section = QLatin1String("General_Cfg") + QString::number(i) + QLatin1String("_Item") + QString::number(j);
             if (low8(ini.readInt(section, "ItemType", 0)) == 0)
                 *choices += low8(ini.readInt(section, "ItemCount", 0));
         }
@@ -132,7 +136,7 @@ ChipDefinition ReadChipDefinition(const IniProfile &ini)
         ConfigWord word;
         word.Count = low8(ini.readInt(cfg, QStringLiteral("General_CfgItem%1").arg(i), 0));
         for (int j = 0; j < word.Count; ++j)
-            word.Items.append(readItem(ini, QStringLiteral("General_Cfg%1_Item%2").arg(i).arg(j)));
+            word.Items.append(readItem(ini, QLatin1String("General_Cfg") + QString::number(i) + QLatin1String("_Item") + QString::number(j)));
         chip.ConfigWords.append(word);
     }
     return chip;
@@ -173,24 +177,55 @@ bool LoadChipDefinitionsFrom(const QString &dataFolder, ChipTable &table, QStrin
     const QVector<ChipDefinitionFile> found = FindChipDefinitionFiles(dataFolder);
     if (found.isEmpty())
         return false;
-    const auto skip = [skipped](const QString &path, const QString &problem) {
-        const QString message = QStringLiteral("%1: skipped: %2").arg(path, problem);
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-        if (skipped)
-            skipped->append(message);
+
+    // Reading and parsing are independent per file: a catalogue of thousands of
+    // chips is read on every core, then stored and reported in file order.
+    struct Loaded
+    {
+        ChipDefinition chip;
+        QString problem; // empty: the chip is offered
     };
-    for (const ChipDefinitionFile &f : found) {
-        QString text, reason;
-        if (!ReadChipDefinitionText(f.path, &text, &reason)) {
-            skip(f.path, reason);
+    std::vector<Loaded> loaded(size_t(found.size()));
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i; (i = next++) < found.size();) {
+            QString text, reason;
+            if (!ReadChipDefinitionText(found[i].path, &text, &reason)) {
+                loaded[size_t(i)].problem = reason;
+                continue;
+            }
+            const IniProfile ini = IniProfile::fromText(text);
+            if (QString problem = ChipDefinitionSizeProblem(ini); !problem.isEmpty())
+                loaded[size_t(i)].problem = std::move(problem);
+            else
+                loaded[size_t(i)].chip = ReadChipDefinition(ini);
+        }
+    };
+    constexpr qsizetype kFilesPerThread = 64; // fewer files are read faster than a thread starts
+    const qsizetype helpers = std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()) - 1,
+                                                  found.size() / kFilesPerThread);
+    std::vector<std::thread> pool;
+    for (qsizetype t = 0; t < std::min<qsizetype>(helpers, 7); ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // no more threads: this one reads the rest
+        }
+    }
+    work();
+    for (std::thread &t : pool)
+        t.join();
+
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        Loaded &l = loaded[size_t(i)];
+        if (!l.problem.isEmpty()) {
+            const QString message = QStringLiteral("%1: skipped: %2").arg(found[i].path, l.problem);
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            if (skipped)
+                skipped->append(message);
             continue;
         }
-        const IniProfile ini = IniProfile::fromText(text);
-        if (const QString problem = ChipDefinitionSizeProblem(ini); !problem.isEmpty()) {
-            skip(f.path, problem);
-            continue;
-        }
-        table.store(f.name, ReadChipDefinition(ini));
+        table.store(found[i].name, std::move(l.chip));
     }
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <numeric>
@@ -24,6 +25,37 @@ QStringView trimBlanks(QStringView s)
         --e;
     return s.mid(b, e - b);
 }
+
+// A name case-folded as the stored names are, without a heap allocation for
+// the plain ASCII names files use: a chip catalogue asks for millions of them.
+class FoldedName
+{
+public:
+    explicit FoldedName(QStringView name)
+    {
+        const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii) {
+            m_other = name.toString().toCaseFolded();
+            return;
+        }
+        m_ascii.resize(name.size());
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char16_t c = name[i].unicode();
+            m_ascii[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+    }
+    FoldedName(const FoldedName &) = delete;
+    FoldedName &operator=(const FoldedName &) = delete;
+
+    QStringView view() const
+    {
+        return m_other.isNull() ? QStringView(m_ascii.constData(), m_ascii.size()) : QStringView(m_other);
+    }
+
+private:
+    QVarLengthArray<char16_t, 64> m_ascii;
+    QString m_other;
+};
 
 // What one line of an INI file is to the reader, and so to the writer too.
 struct IniLine
@@ -222,7 +254,7 @@ IniProfile IniProfile::fromText(const QString &text)
     QString &names = profile.m_names;
     const auto addName = [&](QStringView written) {
         const int at = int(names.size());
-        names += written.toString().toCaseFolded();
+        names += FoldedName(written).view();
         return std::pair<int, int>(at, int(names.size()) - at);
     };
     const auto refuse = [&](const QString &why) {
@@ -233,8 +265,11 @@ IniProfile IniProfile::fromText(const QString &text)
 
     QVector<ParsedSection> sections;
     QVector<ParsedKey> keys;
+    names.reserve(t.size() / 2);
+    const QList<QStringView> lines = splitLines(t);
+    keys.reserve(std::min<qsizetype>(lines.size(), kMaxKeys));
     int lineNumber = 0;
-    for (QStringView rawLine : splitLines(t)) {
+    for (QStringView rawLine : lines) {
         ++lineNumber;
         const QStringView line = trimBlanks(rawLine);
         if (line.isEmpty())
@@ -353,10 +388,10 @@ QStringList IniProfile::keyNames(const QString &section) const
 
 const IniProfile::Section *IniProfile::findSection(const QString &section) const
 {
-    const QString folded = section.toCaseFolded();
-    const auto it = std::lower_bound(m_sections.cbegin(), m_sections.cend(), QStringView(folded),
+    const FoldedName folded(section);
+    const auto it = std::lower_bound(m_sections.cbegin(), m_sections.cend(), folded.view(),
                                      [this](const Section &s, QStringView n) { return nameOf(s.nameAt, s.nameLength) < n; });
-    if (it == m_sections.cend() || nameOf(it->nameAt, it->nameLength) != QStringView(folded))
+    if (it == m_sections.cend() || nameOf(it->nameAt, it->nameLength) != folded.view())
         return nullptr;
     return &*it;
 }
@@ -366,11 +401,11 @@ const IniProfile::Key *IniProfile::find(const QString &section, const QString &k
     const Section *s = findSection(section);
     if (!s)
         return nullptr;
-    const QString folded = key.toCaseFolded();
+    const FoldedName folded(key);
     const auto first = m_keys.cbegin() + s->firstKey, last = first + s->keyCount;
-    const auto it = std::lower_bound(first, last, QStringView(folded),
+    const auto it = std::lower_bound(first, last, folded.view(),
                                      [this](const Key &k, QStringView n) { return nameOf(k.nameAt, k.nameLength) < n; });
-    if (it == last || nameOf(it->nameAt, it->nameLength) != QStringView(folded))
+    if (it == last || nameOf(it->nameAt, it->nameLength) != folded.view())
         return nullptr;
     return &*it;
 }
@@ -397,7 +432,7 @@ void IniProfile::logRead(const QString &section, const QString &key, const Key *
     m_readLog->append({section, key, found != nullptr, found ? valueOf(*found) : QString(), line, integer, defaultValue});
 }
 
-int IniProfile::parseInt(const QString &value)
+int IniProfile::parseInt(QStringView value)
 {
     qsizetype i = 0;
     const qsizetype n = value.size();
@@ -414,17 +449,21 @@ int IniProfile::parseInt(const QString &value)
     return int(negative ? 0u - result : result);
 }
 
-QString IniProfile::cleanText(const QString &rawValue)
+QStringView IniProfile::cleanView(QStringView rawValue)
 {
-    QString v = trimBlanks(rawValue).toString();
+    QStringView v = trimBlanks(rawValue);
     if (v.size() >= 2) {
         const QChar first = v.front(), last = v.back();
         if ((first == u'"' || first == u'\'') && first == last)
             v = v.mid(1, v.size() - 2);
     }
-    if (v.size() > kMaxTextLength)
-        v.truncate(kMaxTextLength);
-    return v;
+    return v.left(kMaxTextLength);
+}
+
+QString IniProfile::cleanText(const QString &rawValue)
+{
+    const QStringView v = cleanView(rawValue);
+    return v.size() == rawValue.size() ? rawValue : v.toString();
 }
 
 int IniProfile::readInt(const QString &section, const QString &key, int defaultValue) const
@@ -432,7 +471,9 @@ int IniProfile::readInt(const QString &section, const QString &key, int defaultV
     const Key *found = find(section, key);
     if (m_readLog)
         logRead(section, key, found, true, QString::number(defaultValue));
-    return found ? parseInt(cleanText(valueOf(*found))) : defaultValue;
+    if (!found || found->valueLength < 0)
+        return found ? 0 : defaultValue;
+    return parseInt(cleanView(QStringView(m_text).mid(found->valueAt, found->valueLength)));
 }
 
 QString IniProfile::readString(const QString &section, const QString &key,

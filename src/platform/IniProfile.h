@@ -65,9 +65,10 @@ public:
 
     // Parses the way the profile functions do: optional blanks, optional sign,
     // decimal digits up to the first non-digit; no digits reads as 0. Wraps to 32 bits.
-    static int parseInt(const QString &value);
+    static int parseInt(QStringView value);
     // Strips blanks and one pair of enclosing quotes, then cuts to 511 characters.
     static QString cleanText(const QString &rawValue);
+    static QStringView cleanView(QStringView rawValue);
 
     // From now on every readInt/readString appends what it looked up to `log`
     // (nullptr stops it). Reading itself is unchanged.

@@ -203,8 +203,19 @@ bool OpenUserFileForAppend(const QString &path, QFile &file, QString *reason)
 bool ReadUserFile(const QString &path, QByteArray *content, QString *reason, qint64 maxBytes)
 {
     QFile file;
+#ifdef Q_OS_WIN
     if (!OpenUserFileForReading(path, file, reason))
         return false;
+#else
+    // Unbuffered: the whole file goes straight into the result.
+    if (const QString refusal = UserFileRefusal(path); !refusal.isEmpty()) {
+        if (reason)
+            *reason = refusal;
+        return false;
+    }
+    if (!OpenRegular(path, O_RDONLY, file, QIODevice::ReadOnly | QIODevice::Unbuffered, reason))
+        return false;
+#endif
     const QString tooLarge = QStringLiteral("is larger than %1 MiB, too large for this kind of file").arg(MiB(maxBytes));
     if (file.size() > maxBytes) {
         if (reason)
@@ -212,8 +223,11 @@ bool ReadUserFile(const QString &path, QByteArray *content, QString *reason, qin
         return false;
     }
     // One byte more than the size tells a file that grew past the cap meanwhile.
-    QByteArray bytes = file.read(file.size() + 1);
-    if (file.error() != QFileDevice::NoError) {
+    // Read straight into the result: a catalogue reads thousands of small files.
+    QByteArray bytes(file.size() + 1, Qt::Uninitialized);
+    const qint64 got = file.read(bytes.data(), bytes.size());
+    bytes.truncate(std::max<qint64>(got, 0));
+    if (got < 0 || file.error() != QFileDevice::NoError) {
         if (reason)
             *reason = file.errorString();
         return false;

@@ -7,6 +7,7 @@
 #include "DeviceSimulator.h"
 #include "acquisition/CVexloDlg.h"
 #include "platform/FileDialog.h"
+#include "platform/IniProfile.h"
 #include "platform/MessageBox.h"
 #include "support/FullDisk.h"
 #include "support/HostileFiles.h"
@@ -98,6 +99,24 @@ TEST_F(DebugPageUserFiles, FilesThatAreNoFileAreRefusedAndThePageStaysUsable)
             EXPECT_TRUE(said.contains(data) && said.contains(c.reason)) << said.toStdString();
         EXPECT_FALSE(page.replay().IsActive());
         EXPECT_TRUE(page.dataFilePath().isEmpty());
+    }
+
+    // A settings file past the reader's bounds is said, not read as empty.
+    {
+        QTemporaryDir dir;
+        const QString many = dir.filePath("many.ini");
+        QByteArray text;
+        for (int i = 0; i <= IniProfile::kMaxSections; ++i)
+            text += "[S" + QByteArray::number(i) + "]\r\n";
+        QFile file(many);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        answers << many;
+        page.OnOpenSettingsFile();
+        const QString said = takeMessage();
+        EXPECT_TRUE(said.contains(many) && said.contains("sections")) << said.toStdString();
+        EXPECT_EQ(baud->currentIndex(), 4);
+        EXPECT_EQ(power->currentIndex(), 1);
     }
 
     // "开始调试" works afterwards.
