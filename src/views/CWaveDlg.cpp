@@ -17,6 +17,7 @@
 #include "model/SampleSet.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -489,9 +490,17 @@ void CWaveDlg::ExportVisibleData()
                                          QStringLiteral("CSV 文件(*.csv)|*.csv||"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    QString reason, note;
-    if (!WriteUserFile(path, VisibleDataCsv(m_store.timeline(), columns, lo, hi), &reason, &note))
-        ShowMessage(this, FileNotWrittenText(path, reason));
-    else if (!note.isEmpty())
-        ShowMessage(this, FileWrittenNoteText(path, note));
+    // Streamed, so a long run's export takes little memory; the file is
+    // replaced only once all of it is written.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    UserFileWriter file(path);
+    const bool written = file.Open()
+                         && WriteVisibleDataCsv(m_store.timeline(), columns, lo, hi,
+                                                [&file](const QByteArray &piece) { return file.Write(piece); })
+                         && file.Commit();
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        ShowMessage(this, FileNotWrittenText(path, file.Reason()));
+    else if (!file.Note().isEmpty())
+        ShowMessage(this, FileWrittenNoteText(path, file.Note()));
 }

@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 
-QByteArray VisibleDataCsv(const FrameHistory &timeline, const std::vector<ExportedSeries> &columns, double xLow,
-                          double xHigh)
+bool WriteVisibleDataCsv(const FrameHistory &timeline, const std::vector<ExportedSeries> &columns, double xLow,
+                         double xHigh, const std::function<bool(const QByteArray &piece)> &write)
 {
     static const char *const kSuffix[3] = {"_base", "_current", "_diff"};
     QByteArray csv = "sample";
+    csv.reserve(kVisibleCsvPieceBytes + 4096);
     std::vector<std::vector<VisiblePiece>> pieces(columns.size());
     std::vector<VisiblePiece> rows; // frame ranges any column holds
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -51,7 +52,23 @@ QByteArray VisibleDataCsv(const FrameHistory &timeline, const std::vector<Export
                 }
             }
             csv += '\n';
+            if (csv.size() >= kVisibleCsvPieceBytes) {
+                if (!write(csv))
+                    return false;
+                csv.clear(); // keeps its capacity
+            }
         }
     }
-    return csv;
+    return csv.isEmpty() || write(csv);
+}
+
+QByteArray VisibleDataCsv(const FrameHistory &timeline, const std::vector<ExportedSeries> &columns, double xLow,
+                          double xHigh)
+{
+    QByteArray whole;
+    WriteVisibleDataCsv(timeline, columns, xLow, xHigh, [&whole](const QByteArray &piece) {
+        whole += piece;
+        return true;
+    });
+    return whole;
 }

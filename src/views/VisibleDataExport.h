@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <vector>
 
 class FrameHistory;
@@ -21,5 +22,13 @@ struct ExportedSeries
 // the series holds in that range, in the order received, with its sample
 // number and the exact values; a series without a point at that frame leaves
 // its cell empty.
+//
+// The text goes to `write` in pieces of about kVisibleCsvPieceBytes, so that a
+// long run's export needs no more memory than that; `write` returns false to
+// stop, and then so does this function.
+constexpr int kVisibleCsvPieceBytes = 1 << 20;
+bool WriteVisibleDataCsv(const FrameHistory &timeline, const std::vector<ExportedSeries> &columns, double xLow,
+                         double xHigh, const std::function<bool(const QByteArray &piece)> &write);
+// The same, whole.
 QByteArray VisibleDataCsv(const FrameHistory &timeline, const std::vector<ExportedSeries> &columns, double xLow,
                           double xHigh);

@@ -43,6 +43,44 @@ bool VisibleValueRange(const FrameHistory &timeline, const SeriesHistory &series
     return any;
 }
 
+bool VisibleExtentCache::Range(const FrameHistory &timeline, const SeriesHistory &series, uint64_t seriesId,
+                               double xLow, double xHigh, double &lo, double &hi)
+{
+    thread_local std::vector<VisiblePiece> pieces;
+    pieces.clear();
+    VisiblePieces(timeline, series, xLow, xHigh, pieces);
+    if (pieces.size() != 1) {
+        // A restarted numbering: rare, read as it is.
+        m_valid = false;
+        return VisibleValueRange(timeline, series, xLow, xHigh, lo, hi);
+    }
+    const VisiblePiece &p = pieces.front();
+    auto read = [&](uint64_t from, uint64_t to, double &a, double &b) {
+        const uint64_t point = uint64_t(int64_t(from) + p.pointOffset);
+        series.valueRange(point, point + (to - from), a, b);
+    };
+    // Stored values never change, so frames read before keep their extent.
+    if (m_valid && m_id == seriesId && m_first == p.first && m_offset == p.pointOffset && m_last <= p.last) {
+        if (m_last < p.last) {
+            double a, b;
+            read(m_last, p.last, a, b);
+            m_lo = std::min(m_lo, a);
+            m_hi = std::max(m_hi, b);
+            m_last = p.last;
+        }
+    } else {
+        read(p.first, p.last, m_lo, m_hi);
+        m_valid = true;
+        m_id = seriesId;
+        m_first = p.first;
+        m_last = p.last;
+        m_offset = p.pointOffset;
+    }
+    lo = m_lo;
+    hi = m_hi;
+    return true;
+}
+
 QString ChannelName(int channel)
 {
     return QStringLiteral("TK%1").arg(channel, 2, 10, QLatin1Char('0'));

@@ -122,7 +122,8 @@ void WaveChartTools::Update(int chart)
     bool any = false;
     for (int e : entries) {
         double a, b;
-        if (VisibleValueRange(timeline, *m_store.series(e).history, x.lower, x.upper, a, b)) {
+        const WaveStore::Series &s = m_store.series(e);
+        if (m_extent[e].Range(timeline, *s.history, s.id, x.lower, x.upper, a, b)) {
             lo = any ? std::min(lo, a) : a;
             hi = any ? std::max(hi, b) : b;
             any = true;

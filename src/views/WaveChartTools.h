@@ -3,6 +3,8 @@
 #include "AutoYRange.h"
 #include "AxisRangeProfile.h"
 #include "VisibleDataExport.h"
+#include "VisibleSeries.h"
+#include "WaveStore.h"
 #include "WaveReadout.h"
 
 #include <QElapsedTimer>
@@ -15,7 +17,6 @@
 class QCustomPlot;
 class WaveCursor;
 class WaveLegend;
-class WaveStore;
 
 // What helps an engineer read the waveform charts, apart from drawing the
 // data: the automatic Y range of each chart and the Y zoom and pan with Ctrl,
@@ -68,6 +69,7 @@ private:
     const WaveStore &m_store;
     QElapsedTimer m_clock;
     AutoYRange m_range[kWaveChartCount];
+    VisibleExtentCache m_extent[WaveStore::kSeriesCount];
     bool m_auto[kWaveChartCount] = {};
     int m_legendChoice[kWaveChartCount] = {-1, -1, -1}; // -1: by the number of series
     bool m_settingY = false;

@@ -116,4 +116,45 @@ TEST(VisibleValueRange, OnlyPointsInTheXRangeCountAcrossARestartedNumbering)
     EXPECT_FALSE(VisibleValueRange(f.timeline, f.series, 10, 99, lo, hi));
 }
 
+TEST(VisibleExtentCache, GivesWhatAFreshReadGivesAsTheRunGrowsAndTheViewMoves)
+{
+    SeriesFixture f{0};
+    VisibleExtentCache cache;
+    uint32_t next = 0;
+    auto grow = [&](int n, int base) {
+        std::vector<uint32_t> xs;
+        std::vector<int> ys;
+        for (int i = 0; i < n; ++i, ++next) {
+            xs.push_back(next);
+            ys.push_back(base + int((next * 7919u) % 50));
+        }
+        f.add(xs, ys);
+    };
+    struct Step
+    {
+        int add, base;
+        double xLow, xHigh;
+        uint64_t seriesId;
+    } steps[] = {
+        {5000, 1000, 0, 1e9, 1},   // following a growing run from its start
+        {300, 3000, 0, 1e9, 1},    // a press at the end widens it
+        {5000, 1000, 0, 1e9, 1},
+        {0, 0, 100, 4000, 1},      // zoomed into the middle: the press is out of view
+        {0, 0, 0, 1e9, 1},
+        {128, 500, 6000, 1e9, 1},  // a sliding window
+        {128, 500, 6128, 1e9, 1},
+        {0, 0, 0, 1e9, 2},         // another series (cleared and made anew)
+    };
+    for (const Step &s : steps) {
+        grow(s.add, s.base);
+        double lo, hi, freshLo, freshHi;
+        ASSERT_TRUE(cache.Range(f.timeline, f.series, s.seriesId, s.xLow, s.xHigh, lo, hi));
+        ASSERT_TRUE(VisibleValueRange(f.timeline, f.series, s.xLow, s.xHigh, freshLo, freshHi));
+        EXPECT_EQ(lo, freshLo) << next << " " << s.xLow;
+        EXPECT_EQ(hi, freshHi) << next << " " << s.xLow;
+    }
+    double lo, hi;
+    EXPECT_FALSE(cache.Range(f.timeline, f.series, 2, 1e8, 1e9, lo, hi));
+}
+
 } // namespace

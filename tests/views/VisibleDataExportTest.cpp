@@ -87,6 +87,36 @@ TEST(VisibleDataExport, NothingVisibleGivesTheHeaderOnly)
     EXPECT_EQ(VisibleDataCsv(data.timeline, {}, 0, 1000), "sample\n");
 }
 
+TEST(VisibleDataExport, ALongRangeGoesOutInBoundedPiecesAndStopsWhenTheWriterFails)
+{
+    FrameHistory timeline;
+    SeriesHistory a(timeline, 0, 0), b(timeline, 2, 1);
+    for (uint32_t first = 0; first < 100000; first += 128) {
+        auto set = MakeSampleSet({3, 17}, 128, first);
+        const uint64_t frame = timeline.Append(*set);
+        a.append(128, frame);
+        b.append(128, frame);
+    }
+    const std::vector<ExportedSeries> columns = {{0, 3, &a}, {2, 17, &b}};
+    std::vector<QByteArray> pieces;
+    EXPECT_TRUE(WriteVisibleDataCsv(timeline, columns, 0, 1e9, [&](const QByteArray &piece) {
+        pieces.push_back(piece);
+        return true;
+    }));
+    ASSERT_GE(pieces.size(), 2u);
+    QByteArray joined;
+    for (const QByteArray &p : pieces) {
+        EXPECT_LT(p.size(), kVisibleCsvPieceBytes + 100); // one line past the bound at most
+        joined += p;
+    }
+    EXPECT_EQ(joined, VisibleDataCsv(timeline, columns, 0, 1e9));
+    EXPECT_EQ(joined.count(QByteArrayLiteral("\n")), 1 + 100096);
+
+    int calls = 0;
+    EXPECT_FALSE(WriteVisibleDataCsv(timeline, columns, 0, 1e9, [&](const QByteArray &) { return ++calls < 1; }));
+    EXPECT_EQ(calls, 1) << "nothing more is made once the writer failed";
+}
+
 TEST(WaveReadout, TheNearestSeriesAndItsStoredValue)
 {
     TwoChannels data;
