@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -59,7 +61,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: kelvra-snapshot <output.png> [tab] [inner-tab] [live-channels] [split] [replay] [lost|zoom]\n");
+                     "usage: kelvra-snapshot <output.png> [tab] [inner-tab] [live-channels] [split] [replay] "
+                     "[lost|zoom|small|max]\n");
         return 2;
     }
     auto arg = [&](int i) { return argc > i ? QString::fromLocal8Bit(argv[i]).toInt() : 0; };
@@ -67,6 +70,9 @@ int main(int argc, char *argv[])
     CKelvraDlg dlg;
     dlg.tabControl()->tabBar()->setCurrentIndex(arg(2));
     dlg.show();
+    // The offscreen screen is small; the pictures show the dialog's own size,
+    // or the window on the screen a scene names.
+    dlg.resize(dlg.normalSize());
     CVexloDlg &page = *dlg.debugPage();
     std::unique_ptr<DeviceSimulator> sim;
     QTemporaryDir recordings;
@@ -109,6 +115,15 @@ int main(int argc, char *argv[])
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(chart, &wheel);
         page.waveView()->RepaintNow();
+    }
+    if (scene == QLatin1String("small") || scene == QLatin1String("max")) {
+        // 1366 x 768 less a panel and the title bar, the page scrolled to its
+        // bottom; or maximised on 1920 x 1080 (less the title bar).
+        const bool small = scene == QLatin1String("small");
+        dlg.resize(small ? QSize(1366, 700) : QSize(1920, 1050));
+        QTest::qWait(200);
+        for (QScrollArea *area : {dlg.configScroll(), dlg.debugScroll()})
+            area->verticalScrollBar()->setValue(small ? area->verticalScrollBar()->maximum() : 0);
     }
     QTest::qWait(600);
     const bool saved = dlg.grab().save(QString::fromLocal8Bit(argv[1]));

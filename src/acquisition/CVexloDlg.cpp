@@ -8,6 +8,7 @@
 #include "RunJournalText.h"
 #include "SerialPortNameFromText.h"
 #include "keytest/CKeyTestDlg.h"
+#include "DebugPageBench.h"
 #include "keytest/KeyStatusView.h"
 #include "platform/CTabCtrl.h"
 #include "platform/FileDialog.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -105,6 +107,7 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_keyTest->setEnabled(false);
     m_pause->setEnabled(false);
     setDataFilePath(QString());
+    RestoreBench(*this);
 }
 
 CVexloDlg::~CVexloDlg()
@@ -224,7 +227,7 @@ void CVexloDlg::placeStatusLine()
 
 bool CVexloDlg::isLive() const
 {
-    return m_startStop->text() == kStopCaption;
+    return m_startStop->text() == kStopCaption && !m_starter.IsBusy();
 }
 
 int CVexloDlg::splitFlag() const
@@ -246,8 +249,12 @@ void CVexloDlg::setDataFilePath(const QString &path)
 
 void CVexloDlg::OnStartStop()
 {
-    if (m_starter.IsBusy())
+    if (m_starter.IsBusy()) {
+        // "停止调试" during the probe: the start ends after the attempt under way.
+        m_starter.Cancel();
+        m_startStop->setEnabled(false);
         return;
+    }
     if (m_startStop->text() != kStartCaption) {
         // Stop: the reader finishes its chunk, closes the port and announces the
         // end by itself; nothing here waits for it.
@@ -274,8 +281,12 @@ void CVexloDlg::OnStartStop()
     }
     if (m_run.IsActive())
         return;
-    m_portName = SerialPortNameFromText(m_port->currentText());
     m_baudRate = BaudRateFromText(m_baud->currentText());
+    if (m_baudRate <= 0) {
+        ShowMessage(this, kBadBaudRate);
+        return;
+    }
+    m_portName = SerialPortNameFromText(m_port->currentText());
     // Adapter programming and the probe run off this thread; the window keeps
     // painting but takes no other command until they end.
     setBusy(true);
@@ -289,11 +300,27 @@ void CVexloDlg::OnStartStop()
 
 void CVexloDlg::setBusy(bool busy)
 {
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
+    // Every control but "停止调试", which cancels the start; the ones greyed
+    // already stay greyed after it.
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_greyedForStart.clear();
+        for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w != m_startStop && w != m_status && w->isEnabled()) {
+                w->setEnabled(false);
+                m_greyedForStart.append(w);
+            }
+        }
+        m_startStop->setText(kStopCaption);
+    } else {
         QApplication::restoreOverrideCursor();
-    setEnabled(!busy);
+        for (const QPointer<QWidget> &w : std::as_const(m_greyedForStart))
+            if (w)
+                w->setEnabled(true);
+        m_greyedForStart.clear();
+        m_startStop->setText(kStartCaption);
+        m_startStop->setEnabled(true);
+    }
 }
 
 void CVexloDlg::onStarterDone(bool ok, int frameLength)
@@ -301,10 +328,17 @@ void CVexloDlg::onStarterDone(bool ok, int frameLength)
     setBusy(false);
     if (!ok) {
         m_statusTimer.stop();
+        if (m_starter.Cancelled()) {
+            setStatus(QStringLiteral("已停止连接 %1").arg(m_portName), false);
+            emit startFinished(false);
+            return;
+        }
         if (m_starter.PortDenied())
-            setStatus(PortPermissionText(m_portName, SerialPortGroup(m_portName)), true);
+            setStatus(PortPermissionText(m_portName, DescribePortAccess(m_portName)), true);
         else if (m_starter.AdapterResult() == AdapterPower::NotWritable)
             setStatus(AdapterPermissionText(), true);
+        else if (m_starter.PortSilent())
+            setStatus(SilentPortText(m_portName), true);
         else
             setStatus(QStringLiteral("未能连接 %1").arg(m_portName), true);
         ShowMessage(this, kPortFailed);
@@ -323,6 +357,7 @@ void CVexloDlg::onStarterDone(bool ok, int frameLength)
     journal.header.powerChoice = m_power->currentIndex();
     m_run.SetJournalOptions(journal);
     m_run.Start(m_portName, m_baudRate, frameLength, m_parser);
+    RememberBench(*this); // a port that answered is worth keeping at once
     m_lastHealth = m_run.Health().Read();
     m_sinceLastHealth.start();
     RefreshStatusLine();
@@ -339,18 +374,23 @@ void CVexloDlg::onRunFinished()
 
 void CVexloDlg::RefreshStatusLine()
 {
+    if (m_replay.IsActive()) {
+        if (m_replay.IsJournal())
+            setStatus(ReopeningRunText(m_replayName, m_replay.BytesRead(), m_replay.BytesTotal()), false);
+        else
+            setStatus(ReplayProgressText(m_replay.FramesDelivered(), m_replay.PercentRead()), false);
+        return;
+    }
     if (m_starter.IsBusy()) {
         if (m_starter.CurrentPhase() == RunStarter::Phase::ProgrammingAdapter)
             setStatus(ProgrammingAdapterText(m_power->currentIndex()), false);
         else if (m_starter.PortDenied())
-            setStatus(PortPermissionText(m_portName, SerialPortGroup(m_portName)), true);
+            setStatus(PortPermissionText(m_portName, DescribePortAccess(m_portName)), true);
+        else if (m_starter.PortSilent())
+            setStatus(SilentPortText(m_portName), true);
         else
             setStatus(ConnectingText(m_portName, std::max(m_starter.AttemptsMade(), 1), RunStarter::kAttempts),
                       false);
-        return;
-    }
-    if (m_replay.IsActive() && m_replay.IsJournal()) {
-        setStatus(ReopeningRunText(m_replayName, m_replay.BytesRead(), m_replay.BytesTotal()), false);
         return;
     }
     if (!m_run.IsActive() || m_run.StopRequested())
@@ -380,6 +420,10 @@ void CVexloDlg::setStatus(const QString &text, bool alarm)
 
 void CVexloDlg::OnMainWindowClosing()
 {
+    if (!m_closed) {
+        m_closed = true;
+        RememberBench(*this);
+    }
     // Joins the reader without ever waiting while it waits for this thread.
     m_run.Shutdown();
     m_replay.Shutdown();
@@ -627,7 +671,10 @@ void CVexloDlg::OnOpenDataFile()
     // Every replay shows its own channels, also right after a live run, whose
     // stop hid the panel.
     m_flags.panelRefresh = true;
-    m_replay.Start(file, m_dataFile, m_sampleSet, m_flags, m_adapter);
+    if (m_replay.Start(file, m_dataFile, m_sampleSet, m_flags, m_adapter)) {
+        RefreshStatusLine(); // not the end of the previous replay
+        m_statusTimer.start();
+    }
 }
 
 void CVexloDlg::OnOpenRecentRun(const QString &journal)
@@ -651,6 +698,7 @@ void CVexloDlg::OnOpenRecentRun(const QString &journal)
 
 void CVexloDlg::onReplayFinished()
 {
+    m_statusTimer.stop();
     if (!m_replay.IsJournal()) {
         emit replayFinished();
         if (const QString failure = m_replay.OpenFailure(); !failure.isEmpty()) {
@@ -661,7 +709,6 @@ void CVexloDlg::onReplayFinished()
         setStatus(ReplaySummaryText(m_replay.FramesDelivered(), m_replay.MisfitLines()), false);
         return;
     }
-    m_statusTimer.stop();
     if (!m_replay.JournalProblem().isEmpty()) {
         setStatus(QStringLiteral("未能打开运行记录 %1").arg(m_replayName), true);
         ShowMessage(this, QStringLiteral("%1: %2").arg(m_replayName, m_replay.JournalProblem()));

@@ -14,6 +14,7 @@
 #include "platform/CDialogEx.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -197,6 +198,8 @@ private:
     CColorStatic *m_swatchB[kRows] = {};
     CMyComboBox *m_keyCombo[kRows] = {};
     QLabel *m_status = nullptr;
+    QList<QPointer<QWidget>> m_greyedForStart;
+    bool m_closed = false; // the bench was kept on closing // greyed while a start is under way
     QTimer m_statusTimer;
     LinkHealth::Snapshot m_lastHealth; // at the last refresh, for the rates
     QElapsedTimer m_sinceLastHealth;

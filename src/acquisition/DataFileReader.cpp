@@ -243,3 +243,13 @@ int DataFileReader::ReadBlock(SampleSet &set)
     }
     return set.sampleCount;
 }
+
+int64_t DataFileReader::BytesConsumed() const
+{
+    return m_device ? m_device->pos() - (m_end - m_begin) : 0;
+}
+
+int64_t DataFileReader::SizeInBytes() const
+{
+    return m_device && !m_device->isSequential() ? m_device->size() : 0;
+}

@@ -61,6 +61,11 @@ public:
     // Lines read as frames so far, and how many of them did not hold exactly
     // the header's number of fields (they were read by the rules above).
     uint64_t FramesRead() const { return m_framesRead; }
+    // Bytes taken from the file so far (those waiting in the buffer not
+    // counted), and the file's size (0 when it cannot be told): the progress
+    // of a replay.
+    int64_t BytesConsumed() const;
+    int64_t SizeInBytes() const;
     uint64_t MisfitLines() const { return m_misfitLines; }
     // Which rows of the last block were such lines.
     const std::bitset<128> &MisfitRows() const { return m_misfitRows; }

@@ -1,4 +1,5 @@
 #include "DebugSettings.h"
+#include "SerialPortNameFromText.h"
 
 #include "platform/IniProfile.h"
 
@@ -91,12 +92,5 @@ bool LoadDebugSettings(const QString &path, DebugSettings &settings, QString *re
 
 int32_t BaudRateToSave(const QString &comboText)
 {
-    const QString text = comboText.trimmed();
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return 0;
-    }
-    bool ok = false;
-    const int32_t rate = text.toInt(&ok);
-    return ok && rate > 0 ? rate : 0;
+    return BaudRateFromText(comboText);
 }

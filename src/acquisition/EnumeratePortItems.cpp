@@ -1,4 +1,5 @@
 #include "EnumeratePortItems.h"
+#include "PortItemText.h"
 
 #include <QSerialPortInfo>
 
@@ -6,14 +7,16 @@ QStringList EnumeratePortItems()
 {
     QStringList items;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        const quint16 vendor = info.hasVendorIdentifier() ? info.vendorIdentifier() : 0;
+        const quint16 product = info.hasProductIdentifier() ? info.productIdentifier() : 0;
 #if defined(Q_OS_WIN)
         const QString name = info.portName();
         bool ok = false;
         const int number = name.startsWith(QLatin1String("COM")) ? name.mid(3).toInt(&ok) : 0;
         if (ok && number > 0)
-            items.append(QStringLiteral("COM%1 ").arg(number));
+            items.append(PortItemText(QStringLiteral("COM%1 ").arg(number), info.description(), vendor, product));
 #else
-        items.append(info.systemLocation());
+        items.append(PortItemText(info.systemLocation(), info.description(), vendor, product));
 #endif
     }
     return items;

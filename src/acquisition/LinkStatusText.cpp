@@ -68,15 +68,33 @@ QString StoppedLinkText(const LinkHealth::Snapshot &last)
     return QStringLiteral("调试已停止 · %1").arg(Totals(last));
 }
 
+QString ReplayProgressText(uint64_t frames, int percent)
+{
+    return QStringLiteral("回放中 · %1 帧 · %2 %").arg(frames).arg(percent);
+}
+
 QString ReplaySummaryText(uint64_t frames, uint64_t misfitLines)
 {
     return QStringLiteral("回放结束 · %1 帧 · %2 行字段不全").arg(Count(frames), Count(misfitLines));
 }
 
-QString PortPermissionText(const QString &port, const QString &group)
+QString PortPermissionText(const QString &port, const PortAccess &access)
 {
-    return QStringLiteral("无权打开 %1：请把当前用户加入 %2 组（sudo usermod -aG %2 $USER），重新登录后再试")
-        .arg(port, group);
+    if (!access.known)
+        return QStringLiteral("无权打开 %1：请把当前用户加入串口所属的组（通常是 dialout：sudo usermod -aG dialout $USER），重新登录后再试")
+            .arg(port);
+    const QString who = QStringLiteral("无权打开 %1（属主 %2，组 %3，权限 %4）：")
+                            .arg(port, access.owner, access.group, access.mode);
+    if (access.mode.mid(3, 2) != QLatin1String("rw") || access.group == QLatin1String("root"))
+        return who + QStringLiteral("只有属主能打开它，请为它安装 udev 规则（见 README）后重新插入");
+    if (access.userInGroup)
+        return who + QStringLiteral("当前用户已在 %1 组中，但本次登录还未生效：请重新登录后再试").arg(access.group);
+    return who + QStringLiteral("当前用户不在 %1 组中：请执行 sudo usermod -aG %1 $USER，重新登录后再试").arg(access.group);
+}
+
+QString SilentPortText(const QString &port)
+{
+    return QStringLiteral("已打开 %1，但没有收到数据：请检查接线、供电和波特率").arg(port);
 }
 
 QString AdapterPermissionText()
@@ -86,7 +104,6 @@ QString AdapterPermissionText()
 
 QString SerialPortGroup(const QString &port)
 {
-    const QFileInfo file(port);
-    const QString group = file.exists() ? QFileInfo(file.canonicalFilePath()).group() : QString();
-    return group.isEmpty() || group == QLatin1String("root") ? QStringLiteral("dialout") : group;
+    const PortAccess access = DescribePortAccess(port);
+    return !access.known || access.group == QLatin1String("root") ? QStringLiteral("dialout") : access.group;
 }

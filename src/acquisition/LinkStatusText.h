@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinkHealth.h"
+#include "PortAccess.h"
 
 #include <QString>
 
@@ -29,10 +30,16 @@ QString LiveLinkText(const LinkHealth::Snapshot &now, const LinkRates &rates, co
 QString LostLinkText(const QString &port, int64_t lostAtMs);
 // After the stop: what the run received in all.
 QString StoppedLinkText(const LinkHealth::Snapshot &last);
+// While a replay runs: "回放中 · 135423 帧 · 27 %".
+QString ReplayProgressText(uint64_t frames, int percent);
 // After a replay: frames replayed and lines that did not hold their header's fields.
 QString ReplaySummaryText(uint64_t frames, uint64_t misfitLines);
-// The port exists but this user may not open it; `group` owns the port.
-QString PortPermissionText(const QString &port, const QString &group);
+// The port exists but this user may not open it: who owns it, and what to do
+// (join its group, log in again when already in it, or a udev rule when only
+// its owner may open it).
+QString PortPermissionText(const QString &port, const PortAccess &access);
+// The port opened but no frame came during the probe.
+QString SilentPortText(const QString &port);
 // The adapter was found but may not be written to.
 QString AdapterPermissionText();
 

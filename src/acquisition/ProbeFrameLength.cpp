@@ -3,13 +3,15 @@
 #include "FrameLengthFromProbe.h"
 #include "platform/SerialLink.h"
 
-int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied)
+int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied, bool *opened)
 {
     SerialLink link;
-    const bool opened = link.Open(portName, baudRate);
+    const bool isOpen = link.Open(portName, baudRate);
     if (denied)
         *denied = link.OpenDenied();
-    if (!opened)
+    if (opened)
+        *opened = isOpen;
+    if (!isOpen)
         return 0;
     uint8_t buffer[kProbeBufferBytes] = {};
     int got = 0;

@@ -10,5 +10,5 @@
 // length byte it saw, or 0. Blocks for up to about 1.25 s: call it off the
 // user-interface thread.
 // `denied`, when given, tells whether the port could not be opened for lack
-// of permission.
-int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied = nullptr);
+// of permission; `opened`, whether it opened (a silent port then returns 0).
+int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied = nullptr, bool *opened = nullptr);

@@ -12,6 +12,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 // Between the journal's parser and the page: the parser's first-frame panel
@@ -61,6 +63,7 @@ bool ReplayRun::Start(const QString &file, DataFilePath &path, SampleSet &set, R
     m_bytesRead.store(0);
     m_bytesTotal.store(0);
     m_journalMode = false;
+    m_percent.store(0);
     m_sink = &sink;
     const quint64 generation = ++m_generation;
     m_thread = QThread::create([this, file, &path, &set, &flags, &sink] { Replay(file, path, set, flags, sink); });
@@ -135,7 +138,11 @@ void ReplayRun::Replay(const QString &file, DataFilePath &path, SampleSet &set, 
         m_misfits.store(reader.MisfitLines());
         sink.DeliverToViews(set);
         m_frames.fetch_add(uint64_t(set.sampleCount));
+        if (const int64_t size = reader.SizeInBytes(); size > 0)
+            m_percent.store(int(std::clamp<int64_t>(reader.BytesConsumed() * 100 / size, 0, 100)));
     } while (!reader.AtEnd() && !m_cancel.load());
+    if (!m_cancel.load())
+        m_percent.store(100);
     set.sampleCount = 0;
     set.channelCount = 0;
     set.sampleCounter = 0;

@@ -66,6 +66,8 @@ public:
     // opening when it is no regular file, so a pipe never blocks the reader);
     // empty when it opened. Read once finished() came.
     QString OpenFailure() const { return m_openFailure; }
+    // How far the reader is through the file, 0 to 100.
+    int PercentRead() const { return m_percent.load(); }
 
     // For a closing page: ends the replay after the block under way and joins
     // the reader without deadlock, without finished() (see LiveRun::Shutdown).
@@ -91,6 +93,7 @@ private:
     bool m_journalDamaged = false;
     qint64 m_journalStoppedAt = 0;
     QString m_journalDamage;
+    std::atomic<int> m_percent{0};
     QThread *m_thread = nullptr;
     SampleSink *m_sink = nullptr;
     quint64 m_generation = 0;

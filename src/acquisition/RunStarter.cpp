@@ -8,8 +8,9 @@
 
 RunStarter::RunStarter(QObject *parent)
     : QObject(parent), m_transportFactory([] { return std::make_unique<HidapiTransport>(); }),
-      m_probe(ProbeFrameLength)
+      m_probe(nullptr)
 {
+    SetProbe(nullptr);
 }
 
 RunStarter::~RunStarter()
@@ -28,7 +29,9 @@ void RunStarter::SetTransportFactory(TransportFactory factory)
 
 void RunStarter::SetProbe(Probe probe)
 {
-    m_probe = probe ? std::move(probe) : Probe(ProbeFrameLength);
+    m_probe = probe ? std::move(probe) : Probe([](const QString &port, int32_t baud, bool *denied, bool *opened) {
+        return ProbeFrameLength(port, baud, denied, opened);
+    });
 }
 
 bool RunStarter::Start(const QString &portName, int32_t baudRate, int powerChoice)
@@ -38,6 +41,7 @@ bool RunStarter::Start(const QString &portName, int32_t baudRate, int powerChoic
     m_cancel.store(false);
     m_attempts.store(0);
     m_portDenied.store(false);
+    m_portSilent.store(false);
     m_adapterResult.store(AdapterPower::Untouched);
     TransportFactory factory = m_transportFactory;
     Probe probe = m_probe;
@@ -52,15 +56,20 @@ bool RunStarter::Start(const QString &portName, int32_t baudRate, int powerChoic
         for (int attempt = 0; attempt < kAttempts && !m_cancel.load(); ++attempt) {
             m_attempts.fetch_add(1);
             bool denied = false;
-            frameLength = probe(portName, baudRate, &denied);
+            bool opened = false;
+            frameLength = probe(portName, baudRate, &denied, &opened);
             m_portDenied.store(denied);
+            m_portSilent.store(opened && frameLength <= 0);
             if (frameLength > 0)
                 break;
-            QThread::msleep(kAttemptPauseMs);
+            // In short steps, so that a cancel is not kept waiting.
+            for (int slept = 0; slept < kAttemptPauseMs && !m_cancel.load(); slept += 10)
+                QThread::msleep(10);
         }
         m_phase.store(Phase::Idle);
         if (m_cancel.load())
-            return;
+            frameLength = 0;
+        // A cancelled start still ends with done(); a destroyed starter drops it.
         QMetaObject::invokeMethod(this, [this, frameLength] { Finish(frameLength > 0, frameLength); },
                                   Qt::QueuedConnection);
     });

@@ -28,7 +28,7 @@ public:
 
     using TransportFactory = std::function<std::unique_ptr<HidTransport>()>;
     // One probe attempt, as ProbeFrameLength.
-    using Probe = std::function<int(const QString &portName, int32_t baudRate, bool *denied)>;
+    using Probe = std::function<int(const QString &portName, int32_t baudRate, bool *denied, bool *opened)>;
     enum class Phase { Idle, ProgrammingAdapter, Probing };
 
     explicit RunStarter(QObject *parent = nullptr);
@@ -47,6 +47,12 @@ public:
     // Returns false, changing nothing, while a start is in progress.
     bool Start(const QString &portName, int32_t baudRate, int powerChoice);
     bool IsBusy() const { return m_worker != nullptr; }
+    // Ends a start in progress after the attempt under way (at most one
+    // probe, about 1.25 s); done(false, 0) follows, with Cancelled() true.
+    void Cancel() { m_cancel.store(true); }
+    bool Cancelled() const { return m_cancel.load(); }
+    // The current or last start: the last attempt opened the port but saw no frame.
+    bool PortSilent() const { return m_portSilent.load(); }
     // Probe attempts made by the current or last start.
     int AttemptsMade() const { return m_attempts.load(); }
     // What the current start is doing, for the status line.
@@ -67,6 +73,7 @@ private:
     Probe m_probe;
     std::atomic<Phase> m_phase{Phase::Idle};
     std::atomic<bool> m_portDenied{false};
+    std::atomic<bool> m_portSilent{false};
     std::atomic<AdapterPower> m_adapterResult{AdapterPower::Untouched};
     QThread *m_worker = nullptr;
     std::atomic<bool> m_cancel{false};

@@ -1,5 +1,7 @@
 #include "SerialPortNameFromText.h"
 
+#include "PortItemText.h"
+
 #include <limits>
 
 namespace {
@@ -28,9 +30,12 @@ int64_t LeadingDecimal(const QString &text)
 
 QString SerialPortNameFromText(const QString &comboText, PortNaming naming)
 {
+    // An item of the list carries the port's description after the name.
+    const qsizetype about = comboText.indexOf(QString::fromUtf16(kPortItemSeparator));
+    const QString text = about >= 0 ? comboText.left(about) : comboText;
     if (naming == PortNaming::DevicePath)
-        return comboText.trimmed();
-    const int64_t number = LeadingDecimal(comboText.mid(3));
+        return text.trimmed();
+    const int64_t number = LeadingDecimal(text.mid(3));
     if (number < 1 || number > 1024)
         return QString();
     return QStringLiteral("COM%1").arg(number);
@@ -38,8 +43,14 @@ QString SerialPortNameFromText(const QString &comboText, PortNaming naming)
 
 int32_t BaudRateFromText(const QString &comboText)
 {
-    const int64_t value = LeadingDecimal(comboText);
-    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
+    // A typo such as a letter O for a zero must not pass as a shorter rate.
+    const QString text = comboText.trimmed();
+    if (text.isEmpty())
         return 0;
-    return int32_t(value);
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return 0;
+    }
+    const int64_t value = LeadingDecimal(text);
+    return value > 0 && value <= std::numeric_limits<int32_t>::max() ? int32_t(value) : 0;
 }

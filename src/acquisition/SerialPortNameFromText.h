@@ -16,10 +16,12 @@ constexpr PortNaming kNativePortNaming = PortNaming::DevicePath;
 // Turns the port combo's text (an item or typed) into the name QSerialPort
 // opens. Windows: the decimal number after the first three characters gives
 // "COM<number>"; a number outside 1 to 1024 (or none) gives an empty name.
-// Elsewhere: the trimmed text ("/dev/ttyUSB0", "/dev/pts/5"). An empty name
+// Elsewhere: the trimmed text ("/dev/ttyUSB0", "/dev/pts/5"). A list item's
+// description after " — " is left out first. An empty name
 // makes the channel-count probe fail.
 QString SerialPortNameFromText(const QString &comboText, PortNaming naming = kNativePortNaming);
 
-// The baud combo's text as a rate: the leading decimal number (after optional
-// white space and sign), 0 when there is none.
+// The baud combo's text as a rate: a whole positive decimal number that fits
+// 32 bits, blanks around it allowed; 0 for anything else ("11520O", "abc",
+// "-9600", "9600 baud"), which the page refuses before opening anything.
 int32_t BaudRateFromText(const QString &comboText);

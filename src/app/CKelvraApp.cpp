@@ -2,6 +2,8 @@
 
 #include "CKelvraDlg.h"
 #include "InstallQtTranslations.h"
+#include "platform/BenchSettings.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,7 +21,9 @@ int CKelvraApp::Run(QApplication &app, const std::function<void(CKelvraDlg &)> &
 {
     InitProfile();
     InstallQtTranslations(app);
+    SetBenchMemoryEnabled(true);
     CKelvraDlg dlg;
+    CloseOnTerminationSignals(&dlg, [&dlg] { dlg.close(); });
     if (prepare)
         prepare(dlg);
     dlg.exec();

@@ -16,6 +16,11 @@
 #include "platform/CTabCtrl.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QMenu>
@@ -57,40 +62,95 @@ CKelvraDlg::CKelvraDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, false)
     m_tab = Place(new CTabCtrl(m_client), IDC_TAB, 1, 3, 690, 464);
     m_tab->InsertItem(0, QStringLiteral("配置"));
     m_tab->InsertItem(1, QStringLiteral("测试"));
+    // The dialog's size, and the pages' size within it: the pages never lay
+    // out smaller than that; a smaller window scrolls them.
+    const QSize client = MapDialogRect(0, 0, 683, 461).size();
+    m_normalSize = QSize(client.width(), client.height() + m_menuBar->sizeHint().height());
+    const QSize pageSize(client.width(), client.height() - 5 - CTabCtrl::kItemStripHeight);
+
+    auto scrolling = [this, pageSize](CDialogEx *page) {
+        auto *area = new QScrollArea(m_tab);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        page->setMinimumSize(pageSize);
+        area->setWidget(page);
+        area->setGeometry(m_tab->PageRect());
+        return area;
+    };
     m_configPage = new CTouchKeyToolDlg(m_tab);
+    m_configScroll = scrolling(m_configPage);
     m_debugPage = new CVexloDlg(m_tab);
-    m_configPage->setGeometry(m_tab->PageRect());
-    m_debugPage->setGeometry(m_tab->PageRect());
+    m_debugScroll = scrolling(m_debugPage);
     connect(m_tab, &CTabCtrl::selectionChanged, this, &CKelvraDlg::OnTabSelChange);
 
     m_tab->SetCurSel(0);
-    m_configPage->show();
-    m_debugPage->hide();
+    m_configScroll->show();
+    m_debugScroll->hide();
     UpdateFileCommands();
     if (!skippedChips.isEmpty())
         OpenMessage(this, SkippedChipsMessage(skippedChips));
 
-    // The dialog's size; it changes only by maximising and restoring.
-    const QSize client = MapDialogRect(0, 0, 683, 461).size();
-    m_normalSize = QSize(client.width(), client.height() + m_menuBar->sizeHint().height());
-    setFixedSize(m_normalSize);
+    // Maximisable and free to be made smaller than the layout: the window
+    // manager offers no maximise box to a window whose size is fixed.
+    setMinimumSize(320, 240);
+    resize(m_normalSize);
+}
+
+void CKelvraDlg::FitToScreen(const QRect &available)
+{
+    if (available.isEmpty())
+        return;
+    const QSize size = m_normalSize.boundedTo(available.size());
+    resize(size);
+    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void CKelvraDlg::showEvent(QShowEvent *event)
+{
+    if (!m_fitted && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        m_fitted = true;
+        if (QScreen *display = screen())
+            FitToScreen(display->availableGeometry());
+    }
+    CDialogEx::showEvent(event);
 }
 
 void CKelvraDlg::buildMenu()
 {
-    QMenu *file = m_menuBar->addMenu(QStringLiteral("文件"));
-    addCommand(file, ID_FILE_OPEN_DATA, QStringLiteral("打开数据文件"));
-    addCommand(file, ID_FILE_SAVE_DATA, QStringLiteral("保存数据文件"));
-    m_recentRuns = file->addMenu(QStringLiteral("最近的运行"));
+    QMenu *file = m_menuBar->addMenu(QStringLiteral("文件(&F)"));
+    m_fileMenu = file;
+    addCommand(file, ID_FILE_OPEN_DATA, QStringLiteral("打开数据文件(&O)"))->setShortcut(QKeySequence::Open);
+    addCommand(file, ID_FILE_SAVE_DATA, QStringLiteral("保存数据文件(&S)"))->setShortcut(QKeySequence::Save);
+    m_recentRuns = file->addMenu(QStringLiteral("最近的运行(&R)"));
     connect(m_recentRuns, &QMenu::aboutToShow, this, &CKelvraDlg::FillRecentRunsMenu);
     file->addSeparator();
-    addCommand(file, ID_OPEN_SETTINGS, QStringLiteral("打开配置文件"));
-    addCommand(file, ID_SAVE_SETTINGS, QStringLiteral("保存配置文件"));
+    addCommand(file, ID_OPEN_SETTINGS, QStringLiteral("打开配置文件(&P)"));
+    addCommand(file, ID_SAVE_SETTINGS, QStringLiteral("保存配置文件(&C)"));
+    file->addSeparator();
+    QAction *exit = addCommand(file, ID_APP_EXIT, QStringLiteral("退出(&X)"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // The items follow the tab when the menu opens, as well as on every tab change.
     connect(file, &QMenu::aboutToShow, this, &CKelvraDlg::UpdateFileCommands);
 
-    QMenu *help = m_menuBar->addMenu(QStringLiteral("帮助"));
-    addCommand(help, ID_HELP_MANUAL, QStringLiteral("触摸调试手册"));
+    QMenu *help = m_menuBar->addMenu(QStringLiteral("帮助(&H)"));
+    addCommand(help, ID_HELP_MANUAL, QStringLiteral("触摸调试手册(&M)"));
+    // The menu's shortcuts work while the menu is closed too.
+    addActions(m_commands);
+
+    // The debugging page's buttons from anywhere in the window, shown first;
+    // a button that is greyed takes no key either.
+    auto pressOnDebugPage = [this](int id) {
+        auto *button = m_debugPage->Item<QPushButton>(id);
+        if (!button || !m_debugPage->isEnabled() || !button->isEnabled())
+            return;
+        if (m_tab->GetCurSel() != 1) {
+            m_tab->SetCurSel(1);
+            OnTabSelChange(1);
+        }
+        button->click();
+    };
+    addKey(Qt::Key_F5, [pressOnDebugPage] { pressOnDebugPage(CVexloDlg::IDC_START_STOP); });
+    addKey(Qt::Key_F6, [pressOnDebugPage] { pressOnDebugPage(CVexloDlg::IDC_PAUSE); });
 
     connect(commandAction(ID_FILE_OPEN_DATA), &QAction::triggered, this,
             [this] { m_debugPage->OnOpenDataFile(); });
@@ -101,6 +161,39 @@ void CKelvraDlg::buildMenu()
     connect(commandAction(ID_SAVE_SETTINGS), &QAction::triggered, this,
             [this] { m_debugPage->OnSaveSettingsFile(); });
     connect(commandAction(ID_HELP_MANUAL), &QAction::triggered, this, &CKelvraDlg::OnHelpManual);
+    connect(exit, &QAction::triggered, this, &CKelvraDlg::OnAppExit);
+}
+
+void CKelvraDlg::addKey(const QKeySequence &key, const std::function<void()> &handler)
+{
+    auto *shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, handler);
+}
+
+void CKelvraDlg::OnAppExit()
+{
+    const bool live = m_debugPage->isLive() || m_debugPage->runActive() || m_debugPage->isBusy();
+    if (live) {
+        const QString text = m_debugPage->dataFilePath().isEmpty()
+            ? QStringLiteral("调试正在进行。退出将停止调试，表格和曲线中的数据不再保留。\n确定要退出吗？")
+            : QStringLiteral("调试正在进行，数据正记录到 %1。退出将停止调试和记录。\n确定要退出吗？")
+                  .arg(QDir::toNativeSeparators(m_debugPage->dataFilePath()));
+        if (!AskYesNo(this, text))
+            return;
+    }
+    close();
+}
+
+void CKelvraDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would end the program at once, with a run's history or an
+    // unexported configuration in it; only the close box and Ctrl+Q close it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    CDialogEx::keyPressEvent(event);
 }
 
 QAction *CKelvraDlg::addCommand(QMenu *menu, int id, const QString &text)
@@ -146,8 +239,8 @@ void CKelvraDlg::FillRecentRunsMenu()
 
 void CKelvraDlg::OnTabSelChange(int index)
 {
-    m_configPage->setVisible(index == 0);
-    m_debugPage->setVisible(index == 1);
+    m_configScroll->setVisible(index == 0);
+    m_debugScroll->setVisible(index == 1);
     UpdateFileCommands();
 }
 
@@ -157,10 +250,9 @@ void CKelvraDlg::OnSize(int cx, int cy)
         return;
     m_tab->setGeometry(0, 5, cx, cy - 5);
     const QRect pages = m_tab->PageRect();
-    if (m_configPage)
-        m_configPage->setGeometry(pages);
-    if (m_debugPage)
-        m_debugPage->setGeometry(pages);
+    for (QScrollArea *area : {m_configScroll, m_debugScroll})
+        if (area)
+            area->setGeometry(pages);
 }
 
 bool CKelvraDlg::eventFilter(QObject *watched, QEvent *event)
@@ -168,19 +260,6 @@ bool CKelvraDlg::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_client && event->type() == QEvent::Resize)
         OnSize(m_client->width(), m_client->height());
     return CDialogEx::eventFilter(watched, event);
-}
-
-void CKelvraDlg::changeEvent(QEvent *event)
-{
-    CDialogEx::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    if (windowState() & Qt::WindowMaximized) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else if (!(windowState() & Qt::WindowMinimized)) {
-        setFixedSize(m_normalSize);
-    }
 }
 
 QString CKelvraDlg::ManualPath(const QString &folder)

@@ -2,12 +2,16 @@
 
 #include "platform/CDialogEx.h"
 
+#include <functional>
+
 class CTabCtrl;
 class CTouchKeyToolDlg;
 class CVexloDlg;
 class QAction;
 class QMenu;
+class QKeySequence;
 class QMenuBar;
+class QScrollArea;
 
 // The main window: a tab control with the configuration and debugging pages, and
 // the menu whose file commands act on the debugging page.
@@ -23,6 +27,7 @@ public:
     static constexpr int ID_OPEN_SETTINGS = 32777;
     static constexpr int ID_SAVE_SETTINGS = 32778;
     static constexpr int ID_HELP_MANUAL = 32780;
+    static constexpr int ID_APP_EXIT = 57665;
     static constexpr int kPageTopOffset = 20;
 
     static const QString kManualFileName;
@@ -33,11 +38,23 @@ public:
     CTouchKeyToolDlg *configPage() const { return m_configPage; }
     CVexloDlg *debugPage() const { return m_debugPage; }
     QMenuBar *menuBar() const { return m_menuBar; }
+    QMenu *fileMenu() const { return m_fileMenu; }
+    // The scrolling frame of each page: a window smaller than the pages'
+    // layout scrolls the page instead of cutting it off.
+    QScrollArea *configScroll() const { return m_configScroll; }
+    QScrollArea *debugScroll() const { return m_debugScroll; }
+    // The size the window opens with: the dialog's own size, or the screen's
+    // working area where that is smaller.
+    QSize normalSize() const { return m_normalSize; }
     // The menu command with the given id, or null.
     QAction *commandAction(int id) const;
 
     // The manual in the given program folder (ProgramFolder()).
     static QString ManualPath(const QString &folder);
+
+    // Opens at the normal size where the working area of the screen allows,
+    // smaller where it does not (the pages scroll), centred in that area.
+    void FitToScreen(const QRect &available);
 
     // Lays the client area (below the menu bar) out for cx x cy pixels.
     void OnSize(int cx, int cy);
@@ -48,23 +65,32 @@ public:
     // "最近的运行": the newest ten journals, then the budget setting.
     QMenu *recentRunsMenu() const { return m_recentRuns; }
     void FillRecentRunsMenu();
+    // Ctrl+Q: closes the window, asking first while a live run or a recording
+    // would end with it.
+    void OnAppExit();
 
     void done(int result) override;
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenu();
     QAction *addCommand(QMenu *menu, int id, const QString &text);
+    void addKey(const QKeySequence &key, const std::function<void()> &handler);
 
     CTouchKeyToolDlg *m_configPage = nullptr;
     CVexloDlg *m_debugPage = nullptr;
     QMenuBar *m_menuBar = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    QScrollArea *m_configScroll = nullptr;
+    QScrollArea *m_debugScroll = nullptr;
     QWidget *m_client = nullptr;
     CTabCtrl *m_tab = nullptr;
     QSize m_normalSize;
+    bool m_fitted = false;
     QList<QAction *> m_commands;
     QMenu *m_recentRuns = nullptr;
 };

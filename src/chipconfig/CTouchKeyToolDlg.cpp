@@ -5,10 +5,12 @@
 #include "ConfigHeaderName.h"
 #include "ExportConfigHeader.h"
 #include "FindFileIgnoringCase.h"
+#include "FitCaption.h"
 #include "ThresholdInRange.h"
 #include "ImportedConfigPath.h"
 #include "ImportedHeaderChip.h"
 #include "LeadingInt32.h"
+#include "OutOfRangeTexts.h"
 #include "OptionHelpText.h"
 #include "LastSelChipPath.h"
 #include "OptionToolTip.h"
@@ -51,6 +53,7 @@ namespace {
 
 const char kSlotProperty[] = "optionSlot";
 const char kChannelProperty[] = "thresholdChannel";
+const QString kOutOfRangeStyle = QStringLiteral("QLineEdit { border: 1px solid #d00000; }");
 
 // Columns of the threshold edits, in dialog units.
 struct ThresholdColumn
@@ -66,45 +69,6 @@ constexpr ThresholdColumn kThresholdColumns[] = {
 // The x of "通道" and "阈值" above each of the four columns.
 constexpr int kHeadingTextX[] = {27, 123, 219, 315};
 constexpr int kHeadingEditX[] = {60, 155, 251, 348};
-
-// A combo's rectangle includes its dropped-down list; the closed box keeps the
-// height the style gives it, and the list shows about as many entries as fit.
-void SetComboRect(QComboBox *combo, const QRect &withList)
-{
-    const int closed = combo->sizeHint().height();
-    combo->setGeometry(withList.x(), withList.y(), withList.width(), closed);
-    const int entry = qMax(1, combo->fontMetrics().height() + 2);
-    combo->setMaxVisibleItems(qMax(1, (withList.height() - closed) / entry));
-}
-
-// The width a control needs to show its whole caption.
-int CaptionWidth(const QWidget *control)
-{
-    const QStyle *style = control->style();
-    const QFontMetrics fm(control->font());
-    if (auto *box = qobject_cast<const QCheckBox *>(control))
-        return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control)
-               + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, control)
-               + fm.horizontalAdvance(box->text());
-    if (auto *radio = qobject_cast<const QRadioButton *>(control))
-        return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, control)
-               + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, control)
-               + fm.horizontalAdvance(radio->text());
-    if (auto *label = qobject_cast<const QLabel *>(control))
-        return fm.horizontalAdvance(label->text());
-    return control->sizeHint().width();
-}
-
-// A caption wider than its control gets a smaller font until it fits: CJK glyphs
-// are wider than the average character that dialog units are measured by.
-void FitCaption(QWidget *control)
-{
-    QFont font = control->font();
-    while (CaptionWidth(control) > control->width() && font.pointSizeF() > 7) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-        control->setFont(font);
-    }
-}
 
 } // namespace
 
@@ -405,6 +369,7 @@ void CTouchKeyToolDlg::ShowChannel(const ChipDefinition &chip, int channel)
     QLineEdit *edit = m_thresholdEdit[size_t(channel)];
     edit->setEnabled(enabled);
     edit->setText(enabled ? QString::number(chip.ChannelThreshold[size_t(channel)]) : QString());
+    edit->setStyleSheet(QString()); // a value from the chip is in range
 }
 
 void CTouchKeyToolDlg::SetSlotLabelColour(int slot)
@@ -557,6 +522,8 @@ void CTouchKeyToolDlg::OnSlotNumberKillFocus(int slot)
     const QString restored = number->itemText(0);
     number->setCurrentIndex(0);
     number->setEditText(restored);
+    if (typed != restored)
+        OpenMessage(this, OptionOutOfRangeText(*item, typed, restored));
     // The focus comes back only after a change: when the header's own value is out
     // of range, restoring it must not hold the focus in the control for ever.
     if (typed != restored)
@@ -615,6 +582,8 @@ void CTouchKeyToolDlg::OnThresholdKillFocus(int channel)
         return;
     ChipDefinition chip = ChipTable::instance().lookup(chipName);
     const uint32_t v = uint32_t(LeadingInt32(m_thresholdEdit[size_t(channel)]->text()));
+    // Marked until corrected: the export would refuse it.
+    m_thresholdEdit[size_t(channel)]->setStyleSheet(ThresholdInRange(chip, v) ? QString() : kOutOfRangeStyle);
     if (!ThresholdInRange(chip, v))
         return;
     chip.ChannelThreshold[size_t(channel)] = int32_t(v);
@@ -688,6 +657,13 @@ void CTouchKeyToolDlg::ExportParameters()
     if (chipName.isEmpty())
         return;
     ChipDefinition chip = ChipTable::instance().lookup(chipName);
+    const ThresholdRefusal refused =
+        FindThresholdOutOfRange(chip, [this](int n) { return m_thresholdEdit[size_t(n)]->text(); });
+    if (refused.channel >= 0) {
+        m_thresholdEdit[size_t(refused.channel)]->setStyleSheet(kOutOfRangeStyle);
+        OpenMessage(this, refused.text);
+        return;
+    }
     const QString defaultName = ExportHeaderName(chipName, chip.HaveMulLib, m_m0->isChecked(),
                                                  m_m1->isChecked(), m_useC->isChecked());
     const QString target = GetSaveFileName(window(), defaultName, kExportFilter);
@@ -716,7 +692,7 @@ void CTouchKeyToolDlg::ImportParameters()
     }
     const QString chipName = ImportedHeaderChip(path);
     if (chipName.isEmpty()) {
-        OpenMessage(this, kWrongHeaderText);
+        OpenMessage(this, WrongHeaderNameText(path));
         return;
     }
     QStringList entries;
@@ -728,9 +704,10 @@ void CTouchKeyToolDlg::ImportParameters()
         return;
     }
     ImportedConfigPath() = path;
-    // Selected without the chip-change handling: the package list and the
-    // language and variant controls stay as they are.
+    // Selected without the chip-change handling: the language and variant
+    // controls stay as they are; the packages are the imported chip's.
     m_chipList->setCurrentIndex(entry);
+    FillPackageList(ChipTable::instance().lookup(SelectedChipName()));
     LoadTouchLibConfig(&text);
     update();
 }

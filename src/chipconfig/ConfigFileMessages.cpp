@@ -4,6 +4,7 @@
 #include "ReadConfigHeader.h"
 #include "platform/UserFileMessage.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 bool ReadHeaderForPage(const QString &path, QString *text, QString *message, const QString &missingText)
@@ -25,5 +26,7 @@ QString ExportOutcomeText(const ConfigHeaderFileExport &result, const QString &t
         return FileNotReadText(result.templatePath, result.reason);
     if (!result.note.isEmpty())
         return FileWrittenNoteText(target, result.note);
+    if (result.outcome == ConfigHeaderFileExport::Written)
+        return QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(target));
     return QString();
 }

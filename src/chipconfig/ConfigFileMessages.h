@@ -11,5 +11,6 @@ bool ReadHeaderForPage(const QString &path, QString *text, QString *message, con
 
 // What the page says after an export to `target`: the file and the reason when
 // it was not written or its template could not be read, what the user should
-// know of a write that succeeded, or empty.
+// know of a write that succeeded, else where it wrote; empty when nothing
+// was tried (no template).
 QString ExportOutcomeText(const ConfigHeaderFileExport &result, const QString &target);

@@ -25,3 +25,11 @@ int FindChipEntry(const QStringList &entries, const QString &prefix)
     }
     return -1;
 }
+
+QString WrongHeaderNameText(const QString &path)
+{
+    const qsizetype cut = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return QStringLiteral("打开的触摸配置文件不正确!\n%1\n\n文件名须为“芯片名_TOUCH_LIB_CFG”"
+                          "（或 _TOUCH_M0_LIB_CFG、_TOUCH_M1_LIB_CFG）加扩展名，例如 QZK3432_TOUCH_LIB_CFG.h。")
+        .arg(path.mid(cut + 1));
+}

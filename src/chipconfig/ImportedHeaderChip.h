@@ -10,6 +10,10 @@
 // nothing precedes the "_" (such a name names no chip).
 QString ImportedHeaderChip(const QString &path);
 
+// The import's refusal of a file whose name gives no chip: "打开的触摸配置文件不正确!"
+// followed by the file's name and the rule its name must follow.
+QString WrongHeaderNameText(const QString &path);
+
 // The chip list's prefix search: the first entry that begins with the prefix,
 // letters compared without regard to case, searching from the second entry to the
 // end and then the first; -1 when none does.

@@ -189,10 +189,14 @@ void CKeyTestDlg::writeBack(const QString &path)
     {
         WriteBackOutcome outcome = WriteBackOutcome::NotRead;
         QString reason, note;
+        int channels = 0;
     };
     auto result = std::make_shared<Result>();
     m_writer = QThread::create(
-        [=] { result->outcome = WriteBackThresholds(path, results, percent, &result->reason, &result->note); });
+        [=] {
+            result->outcome =
+                WriteBackThresholds(path, results, percent, &result->reason, &result->note, &result->channels);
+        });
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     connect(m_writer, &QThread::finished, this, [this, path, result, percent] {
@@ -204,7 +208,7 @@ void CKeyTestDlg::writeBack(const QString &path)
         case WriteBackOutcome::Saved:
             m_writtenBackTo = path;
             m_writtenBackPercent = percent;
-            ShowMessage(this, QStringLiteral("保存阈值成功!"));
+            ShowMessage(this, SavedThresholdsText(path, result->channels));
             if (!result->note.isEmpty())
                 ShowMessage(this, FileWrittenNoteText(path, result->note));
             break;

@@ -1,5 +1,7 @@
 #include "WriteBackThresholds.h"
 
+#include <QDir>
+
 #include "SuggestedThreshold.h"
 #include "chipconfig/PatchDefine.h"
 #include "platform/TextFile.h"
@@ -44,13 +46,14 @@ PatchedThresholds PatchThresholds(const QByteArray &text, const KeyTestResults &
         if (!ContainsDefine(out.text, pattern))
             continue;
         out.found = true;
+        ++out.channels;
         out.text = PatchDefine(out.text, pattern, SuggestedThreshold(results.results[i], percent));
     }
     return out;
 }
 
 WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &results, int percent,
-                                     QString *reason, QString *note)
+                                     QString *reason, QString *note, int *channelsWritten)
 {
     QByteArray text;
     if (!ReadTextFile(path, &text, reason))
@@ -58,5 +61,12 @@ WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &
     const PatchedThresholds patched = PatchThresholds(text, results, percent);
     if (!patched.found)
         return WriteBackOutcome::NothingFound;
+    if (channelsWritten)
+        *channelsWritten = patched.channels;
     return WriteTextFile(path, patched.text, reason, note) ? WriteBackOutcome::Saved : WriteBackOutcome::NotWritten;
+}
+
+QString SavedThresholdsText(const QString &path, int channels)
+{
+    return QStringLiteral("保存阈值成功!\n%1：已写入 %2 个通道的阈值。").arg(QDir::toNativeSeparators(path)).arg(channels);
 }

@@ -93,7 +93,5 @@ void CDialogEx::accept()
 void CDialogEx::reject()
 {
     if (!m_child)
-        return QDialog::reject();
-    if (auto *top = qobject_cast<QDialog *>(window()); top && top != this)
-        top->reject();
+        QDialog::reject();
 }

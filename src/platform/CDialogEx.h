@@ -44,8 +44,8 @@ public:
     static int ControlId(const QWidget *widget);
     static QWidget *FindControl(const QWidget *root, int id);
 
-    // Enter and Escape inside a page act on the window that holds it, as they do
-    // in the main window; a page never closes itself.
+    // A page never closes itself: Enter inside it acts on the window that
+    // holds it, Escape does nothing (the main window ignores it too).
     void accept() override;
     void reject() override;
 

@@ -1,8 +1,31 @@
 #include "FileDialog.h"
 
+#include "BenchSettings.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
+
+// Each kind of file (by its first filter's patterns) reopens in the folder
+// where the user last chose one.
+QString FolderKey(const QStringList &filters)
+{
+    QString patterns = filters.value(0);
+    patterns = patterns.mid(patterns.lastIndexOf(u'(') + 1);
+    patterns.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return QStringLiteral("Folders/") + (patterns.isEmpty() ? QStringLiteral("any") : patterns);
+}
+
+// Qt's Chinese catalogue leaves the file type names of our filters in English.
+QString ShownFilter(QString filter)
+{
+    filter.replace(QLatin1String("All Files"), QStringLiteral("所有文件"));
+    filter.replace(QLatin1String("CSV Files"), QStringLiteral("CSV 文件"));
+    return filter;
+}
 
 std::function<QString(const FileDialogRequest &)> &testHandler()
 {
@@ -14,20 +37,30 @@ QString run(QWidget *owner, bool save, const QString &initialName, const QString
             const QString &defaultSuffix = QString())
 {
     FileDialogRequest request{save, initialName, FileDialogFilters(filter), defaultSuffix};
-    if (testHandler())
-        return testHandler()(request);
-    const QString filters = request.filters.join(QStringLiteral(";;"));
-    if (!defaultSuffix.isEmpty()) {
+    const QString key = FolderKey(request.filters);
+    const QString folder = BenchValue(key).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()
+        && (initialName.isEmpty() || QFileInfo(initialName).path() == QLatin1String(".")))
+        request.initialName = folder + u'/' + initialName;
+    QString chosen;
+    if (testHandler()) {
+        chosen = testHandler()(request);
+    } else {
+        QStringList shown;
+        for (const QString &f : request.filters)
+            shown << ShownFilter(f);
         // The static functions take no default suffix.
-        QFileDialog dialog(owner, QString(), initialName, filters);
+        QFileDialog dialog(owner, QString(), request.initialName, shown.join(QStringLiteral(";;")));
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setDefaultSuffix(defaultSuffix);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!defaultSuffix.isEmpty())
+            dialog.setDefaultSuffix(defaultSuffix);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().first();
     }
-    return save ? QFileDialog::getSaveFileName(owner, QString(), initialName, filters)
-                : QFileDialog::getOpenFileName(owner, QString(), initialName, filters);
+    if (!chosen.isEmpty())
+        SetBenchValue(key, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 } // namespace

@@ -3,11 +3,18 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
-// A modal message box with an OK button, the text as given and the
-// application's name as caption; returns when the user has closed it.
+// Every box is captioned "Kelvra", at least as wide as its caption, with its
+// text as plain text (a file name holding markup shows as typed) and its
+// buttons in Chinese.
+extern const QString kMessageCaption;
+
+// A modal message box with an OK ("确定") button and the text as given;
+// returns when the user has closed it.
 void ShowMessage(QWidget *owner, const QString &text);
 // The same box, modal to the owner's window but not waited for: for messages
 // whose answer nothing depends on, which may come while a window is being built.
@@ -15,6 +22,10 @@ void OpenMessage(QWidget *owner, const QString &text);
 
 // A modal question with "是" and "否" ("否" the default); true for "是".
 bool AskYesNo(QWidget *owner, const QString &text);
+
+// The box the three functions show (question: "是" and "否", else "确定"),
+// not yet shown; the caller owns it.
+QMessageBox *MakeMessageBox(QWidget *owner, const QString &text, bool question);
 
 // Tests see the texts instead of a box: while a handler is set, it receives
 // each text and no box appears. Pass {} to restore the boxes.

@@ -1,3 +1,4 @@
+#include "acquisition/PortItemText.h"
 #include "acquisition/SerialPortNameFromText.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,39 @@ TEST(SerialPortNameFromTextTest, ComboTextToPortName)
         {"", PortNaming::Windows, ""},            {"abc7", PortNaming::Windows, "COM7"},
         {" /dev/pts/5 ", PortNaming::DevicePath, "/dev/pts/5"},
         {"/dev/ttyUSB0", PortNaming::DevicePath, "/dev/ttyUSB0"}, {"  ", PortNaming::DevicePath, ""},
+        {"/dev/ttyUSB0 — CP2102 USB to UART (10c4:ea60)", PortNaming::DevicePath, "/dev/ttyUSB0"},
+        {"COM7  — USB-SERIAL CH340 (1a86:7523)", PortNaming::Windows, "COM7"},
+        {"/dev/serial/by-id/usb-x—y", PortNaming::DevicePath, "/dev/serial/by-id/usb-x—y"}, // a dash without blanks
     };
     for (const NameCase &c : cases)
         EXPECT_EQ(SerialPortNameFromText(c.text, c.naming), c.name) << c.text.toStdString();
 }
 
-TEST(SerialPortNameFromTextTest, BaudTextToRate)
+TEST(SerialPortNameFromTextTest, PortItemsSayWhatThePortIsAndGiveTheNameBack)
 {
-    EXPECT_EQ(BaudRateFromText("2000000"), 2000000);
-    EXPECT_EQ(BaudRateFromText(" 9600 baud"), 9600);
-    EXPECT_EQ(BaudRateFromText("fast"), 0);
-    EXPECT_EQ(BaudRateFromText("99999999999"), 0);
+    const struct { const char *description; quint16 vendor, product; const char *item; } cases[] = {
+        {"CP2102 USB to UART", 0x10c4, 0xea60, "/dev/ttyUSB0 — CP2102 USB to UART (10c4:ea60)"},
+        {"", 0x1a86, 0x7523, "/dev/ttyUSB0 — (1a86:7523)"},
+        {"n/a", 0, 0, "/dev/ttyUSB0"},
+        {"  ttyS0  builtin ", 0, 0, "/dev/ttyUSB0 — ttyS0 builtin"},
+    };
+    for (const auto &c : cases) {
+        const QString item = PortItemText("/dev/ttyUSB0", QString::fromUtf8(c.description), c.vendor, c.product);
+        EXPECT_EQ(item, QString::fromUtf8(c.item));
+        EXPECT_EQ(SerialPortNameFromText(item, PortNaming::DevicePath), "/dev/ttyUSB0");
+    }
+}
+
+TEST(SerialPortNameFromTextTest, BaudTextMustBeAWholePositiveNumber)
+{
+    const struct { const char *text; int32_t rate; } cases[] = {
+        {"2000000", 2000000}, {" 115200 ", 115200}, {"2147483647", 2147483647},
+        {"11520O", 0},        // a letter O typed for a zero
+        {"abc", 0}, {"", 0}, {"  ", 0}, {"0", 0}, {"-9600", 0}, {"+9600", 0},
+        {"9600 baud", 0}, {"96 00", 0}, {"9600.5", 0}, {"2147483648", 0}, {"99999999999", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BaudRateFromText(QString::fromLatin1(c.text)), c.rate) << c.text;
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 
@@ -62,18 +65,23 @@ TEST_F(MainWindow, CaptionMenuAndTabs)
     EXPECT_EQ(dlg.GetDlgItem(CKelvraDlg::IDC_TAB), dlg.tabControl());
     EXPECT_EQ(dlg.tabControl()->tabBar()->tabText(0), "配置");
     EXPECT_EQ(dlg.tabControl()->tabBar()->tabText(1), "测试");
-    EXPECT_EQ(dlg.configPage()->parentWidget(), dlg.tabControl());
-    EXPECT_EQ(dlg.debugPage()->parentWidget(), dlg.tabControl());
+    EXPECT_EQ(dlg.configScroll()->parentWidget(), dlg.tabControl());
+    EXPECT_EQ(dlg.debugScroll()->parentWidget(), dlg.tabControl());
+    EXPECT_EQ(dlg.configScroll()->widget(), dlg.configPage());
+    EXPECT_EQ(dlg.debugScroll()->widget(), dlg.debugPage());
 
+    // Captions with their mnemonic, as the menu shows them ("文件(F)").
+    const auto shown = [](const QAction *a) { return QString(a->text()).remove(u'&'); };
     const auto menus = dlg.menuBar()->actions();
     ASSERT_EQ(menus.size(), 2);
-    EXPECT_EQ(menus[0]->text(), "文件");
-    EXPECT_EQ(menus[1]->text(), "帮助");
+    EXPECT_EQ(shown(menus[0]), "文件(F)");
+    EXPECT_EQ(shown(menus[1]), "帮助(H)");
     QStringList fileItems;
     for (QAction *a : fileMenu(dlg)->actions())
-        fileItems << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(fileItems, (QStringList{"打开数据文件", "保存数据文件", "最近的运行", "-", "打开配置文件", "保存配置文件"}));
-    EXPECT_EQ(dlg.commandAction(CKelvraDlg::ID_HELP_MANUAL)->text(), "触摸调试手册");
+        fileItems << (a->isSeparator() ? QStringLiteral("-") : shown(a) + u' ' + a->shortcut().toString());
+    EXPECT_EQ(fileItems, (QStringList{"打开数据文件(O) Ctrl+O", "保存数据文件(S) Ctrl+S", "最近的运行(R) ", "-",
+                                      "打开配置文件(P) ", "保存配置文件(C) ", "-", "退出(X) Ctrl+Q"}));
+    EXPECT_EQ(shown(dlg.commandAction(CKelvraDlg::ID_HELP_MANUAL)), "触摸调试手册(M)");
     // The chip catalogue was read before the pages were made.
     EXPECT_EQ(ChipTable::instance().names(), QStringList{"DEMO"});
 }
@@ -109,22 +117,77 @@ TEST_F(MainWindow, LayoutFillsTheClientArea)
     CKelvraDlg dlg;
     dlg.OnSize(800, 600);
     EXPECT_EQ(dlg.tabControl()->geometry(), QRect(0, 5, 800, 595));
-    EXPECT_EQ(dlg.configPage()->geometry(), QRect(0, 20, 800, 575));
-    EXPECT_EQ(dlg.debugPage()->geometry(), QRect(0, 20, 800, 575));
+    EXPECT_EQ(dlg.configScroll()->geometry(), QRect(0, 20, 800, 575));
+    EXPECT_EQ(dlg.debugScroll()->geometry(), QRect(0, 20, 800, 575));
 }
 
-TEST_F(MainWindow, FixedSizeUntilMaximised)
+// The window manager offers maximise only when the minimum and maximum sizes
+// differ; on a screen smaller than the dialog the window opens smaller and
+// each page scrolls, its layout unchanged.
+TEST_F(MainWindow, MaximisableAndScrollsOnASmallScreen)
+{
+    CKelvraDlg dlg;
+    const QSize normal = dlg.normalSize();
+    EXPECT_EQ(normal.width(), dlg.MapDialogRect(0, 0, 683, 461).width());
+    EXPECT_EQ(dlg.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_LT(dlg.minimumWidth(), 400);
+    EXPECT_LT(dlg.minimumHeight(), 300);
+
+    struct Screen { QRect area; bool scrolls; };
+    const Screen screens[] = {
+        {QRect(0, 0, 1920, 1080), false},
+        {QRect(0, 0, 1366, 768 - 40), true},   // a panel along the bottom
+        {QRect(0, 0, 683, 384), true},         // 1366 x 768 at a 2x scale
+    };
+    dlg.show(); // fits the test's own (offscreen) screen first
+    for (const Screen &screen : screens) {
+        SCOPED_TRACE(screen.area.width());
+        dlg.FitToScreen(screen.area);
+        QCoreApplication::processEvents();
+        EXPECT_LE(dlg.width(), screen.area.width());
+        EXPECT_LE(dlg.height(), screen.area.height());
+        EXPECT_TRUE(screen.area.contains(dlg.geometry().center()));
+        QScrollArea *area = dlg.configScroll();
+        const bool scrolls = area->verticalScrollBar()->maximum() > 0 || area->horizontalScrollBar()->maximum() > 0;
+        EXPECT_EQ(scrolls, screen.scrolls);
+        // The page keeps its layout: the export button and the status line
+        // are reached by scrolling, not cut off or squeezed.
+        EXPECT_GE(dlg.configPage()->height(), normal.height() - dlg.menuBar()->sizeHint().height() - 25);
+        auto *exportButton = dlg.configPage()->GetDlgItem(CTouchKeyToolDlg::IDC_EXPORT);
+        ASSERT_NE(exportButton, nullptr);
+        area->ensureWidgetVisible(exportButton);
+        const QRect onScreen(exportButton->mapTo(area->viewport(), QPoint(0, 0)), exportButton->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(onScreen)) << "export button out of reach";
+    }
+    dlg.showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(MainWindow, EscapeNeitherClosesTheWindowNorEndsTheProgram)
 {
     CKelvraDlg dlg;
     dlg.show();
-    const QSize normal = dlg.size();
-    EXPECT_EQ(dlg.minimumSize(), normal);
-    EXPECT_EQ(dlg.maximumSize(), normal);
-    EXPECT_EQ(normal.width(), dlg.MapDialogRect(0, 0, 683, 461).width());
-    dlg.showMaximized();
-    EXPECT_EQ(dlg.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    dlg.showNormal();
-    EXPECT_EQ(dlg.maximumSize(), normal);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    // On the window, on a control of each page, and with a page's control focused.
+    QWidget *chipList = dlg.configPage()->GetDlgItem(CTouchKeyToolDlg::IDC_CHIP_LIST);
+    ASSERT_NE(chipList, nullptr);
+    for (QWidget *target : {static_cast<QWidget *>(&dlg), chipList,
+                            static_cast<QWidget *>(dlg.configPage())}) {
+        QTest::keyClick(target, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+    dlg.tabControl()->SetCurSel(1);
+    dlg.OnTabSelChange(1);
+    QTest::keyClick(dlg.debugPage()->GetDlgItem(CVexloDlg::IDC_BAUD), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    // The close box still closes it.
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST(MainWindowManual, PathBesideTheExecutable)

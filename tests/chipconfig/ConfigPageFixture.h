@@ -77,7 +77,7 @@ protected:
         for (QMessageBox *box : m_page->findChildren<QMessageBox *>()) {
             if (!box->isVisible())
                 continue;
-            EXPECT_EQ(box->windowTitle(), QCoreApplication::applicationName());
+            EXPECT_EQ(box->windowTitle(), "Kelvra");
             EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
             texts << box->text();
             box->close();

@@ -413,8 +413,12 @@ TEST_F(ConfigPage, NumericOptionKeepsItsRange)
         number->setFocus(Qt::MouseFocusReason);
         number->setEditText(c.typed);
         elsewhere->setFocus(Qt::TabFocusReason);
-        // Every loss of focus of an option to change with care shows the caution first.
-        EXPECT_EQ(takeMessages(), QStringList{Page::kCautionText}) << c.typed;
+        // Every loss of focus of an option to change with care shows the caution
+        // first; a value put back says why.
+        QStringList expected{Page::kCautionText};
+        if (c.focusBack)
+            expected << QStringLiteral("“周期”的值 %1 超出范围 0 到 255，已恢复为 20。").arg(c.typed);
+        EXPECT_EQ(takeMessages(), expected) << c.typed;
         EXPECT_EQ(number->currentText(), c.after) << c.typed;
         EXPECT_EQ(QApplication::focusWidget() == number, c.focusBack) << c.typed;
     }

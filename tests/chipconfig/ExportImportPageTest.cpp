@@ -123,6 +123,58 @@ TEST_F(ExportImportPage, ExportWritesTheChannelsAndOptionsThePageShows)
     const ChipDefinition chip = record();
     EXPECT_EQ(chip.ConfigWords[0].Items[0].ExportValue, 1);
     EXPECT_EQ(chip.ConfigWords[0].Items[1].ExportValue, 0);
+    // Each export says where it wrote.
+    const QString confirmed = "已导出到 " + QDir::toNativeSeparators(target);
+    EXPECT_EQ(takeMessages(), (QStringList{confirmed, confirmed}));
+}
+
+// A threshold outside the chip's range stays on the page marked red, and the
+// export refuses it by channel and range instead of writing the old value.
+TEST_F(ExportImportPage, ThresholdOutOfRangeIsMarkedAndRefusedByTheExport)
+{
+    addChip("QZKA", QByteArray("[General]\nHaveC=1\nThreshold_Min=10\nThreshold_Max=1023\n"));
+    addHeader("QZKA_TOUCH_LIB_CFG.H", headerText(4, 0b0101, 50));
+    Page &page = open();
+    const QString target = WriteFile(*m_dir, "project/QZKA_TOUCH_LIB_CFG.H", "earlier");
+    const auto marked = [&](int n) { return page.ThresholdEdit(n)->styleSheet().contains("#d00000"); };
+
+    struct Case { const char *typed; bool refused; };
+    for (const Case &c : {Case{"5", true}, Case{"1024", true}, Case{"", true}, Case{"10", false},
+                          Case{"1023", false}}) {
+        SCOPED_TRACE(c.typed);
+        m_requests.clear();
+        setThreshold(2, c.typed);
+        EXPECT_EQ(marked(2), c.refused);
+        EXPECT_EQ(page.ThresholdEdit(2)->text(), c.typed) << "the page keeps what was typed";
+        exportTo(target);
+        if (c.refused) {
+            m_answers.clear();
+            const QString shown = QString::fromLatin1(c.typed).isEmpty() ? "（空）" : QString::fromLatin1(c.typed);
+            EXPECT_EQ(takeMessages(), QStringList{"TK2 的阈值 " + shown + " 超出芯片允许的范围 10 到 1023，请修改后再导出。"});
+            EXPECT_TRUE(m_requests.isEmpty()) << "refused before the file dialog";
+            EXPECT_EQ(ReadFile(target), "earlier");
+        } else {
+            EXPECT_EQ(takeMessages().size(), 1);
+            EXPECT_TRUE(ReadFile(target).contains(QByteArray("#define TKLib_TK2_F_THRESHOLD ") + c.typed));
+        }
+    }
+    // A channel that is not enabled is not checked, whatever its edit held.
+    EXPECT_FALSE(marked(1));
+}
+
+// A numeric option typed outside its range is put back, and says so.
+TEST_F(ExportImportPage, NumericOptionOutOfRangeSaysSo)
+{
+    addChip("QZKA", chipCfg(1, 0, 0, 0, kOptions));
+    addHeader("QZKA_TOUCH_LIB_CFG.H", headerText(2, 0b1, 50, kOptionDefines));
+    Page &page = open();
+    page.SlotNumber(1)->setEditText("300");
+    page.OnSlotNumberKillFocus(1);
+    EXPECT_EQ(page.SlotNumber(1)->currentText(), "20");
+    EXPECT_EQ(takeMessages(), QStringList{"“周期”的值 300 超出范围 0 到 255，已恢复为 20。"});
+    page.SlotNumber(1)->setEditText("200");
+    page.OnSlotNumberKillFocus(1);
+    EXPECT_EQ(page.SlotNumber(1)->currentText(), "200");
     EXPECT_TRUE(takeMessages().isEmpty());
 }
 
@@ -160,7 +212,9 @@ TEST_F(ExportImportPage, ImportFindsTheChipByTheFileNameAndLoadsThatFile)
 {
     addChip("A0", chipCfg(1, 0, 0, 0, "ChipPackageTypeItemCount=1\n[ChipPackageTypeItem0]\nItemName=DIP8\n"));
     addHeader("A0_TOUCH_LIB_CFG.H", headerText(2, 0b1, 100));
-    addChip("ABC1", chipCfg(1, 1, 1, 0));
+    addChip("ABC1", chipCfg(1, 1, 1, 0, "ChipPackageTypeItemCount=2\n"
+                                         "[ChipPackageTypeItem0]\nItemName=QFN20\nItemType=1\npinCnt=20\n"
+                                         "[ChipPackageTypeItem1]\nItemName=SOP16\nItemType=0\npinCnt=16\n"));
     addHeader("ABC1_TOUCH_M0_LIB_CFG.H", headerText(2, 0b1, 110));
     Page &page = open();
     const QString imported = WriteFile(*m_dir, "proj.h/abc_touch_m0_lib_cfg.inc", headerText(3, 0b110, 77));
@@ -182,9 +236,10 @@ TEST_F(ExportImportPage, ImportFindsTheChipByTheFileNameAndLoadsThatFile)
     EXPECT_TRUE(page.UseC()->isChecked());
     EXPECT_FALSE(page.UseC()->isEnabled());
     EXPECT_FALSE(page.M0()->isEnabled());
-    // No chip-change handling: the package list still holds the first chip's package.
-    EXPECT_EQ(page.PackageList()->count(), 1);
-    EXPECT_EQ(page.PackageList()->itemText(0), "DIP8");
+    // The package list and the drawing are the imported chip's, not the first chip's.
+    EXPECT_EQ(page.PackageList()->count(), 2);
+    EXPECT_EQ(page.PackageList()->currentText(), "QFN20");
+    EXPECT_EQ(page.DiagramGeometry(false).pins.size(), 20);
 
     const QString plain = WriteFile(*m_dir, "proj/abc_touch_m0_lib_cfg.inc", headerText(1, 0b1, 66));
     importFrom(plain);
@@ -217,10 +272,13 @@ TEST_F(ExportImportPage, ImportOfFilesThatNameNoChipOrHoldNoHeader)
         QString message; // empty: none
         QString chip;    // selected afterwards
     };
-    const QString wrong = Page::kWrongHeaderText;
+    // The refusal names the file and the rule its name must follow.
+    const QString rule = "文件名须为“芯片名_TOUCH_LIB_CFG”（或 _TOUCH_M0_LIB_CFG、_TOUCH_M1_LIB_CFG）加扩展名，"
+                         "例如 QZK3432_TOUCH_LIB_CFG.h。";
+    const auto wrong = [&](const QString &name) { return Page::kWrongHeaderText + "\n" + name + "\n\n" + rule; };
     const Case cases[] = {
-        {"touch_config.h", "x", wrong, "A0"},
-        {"_TOUCH_LIB_CFG.H", "x", wrong, "A0"}, // no chip part at all
+        {"touch_config.h", "x", wrong("touch_config.h"), "A0"},
+        {"_TOUCH_LIB_CFG.H", "x", wrong("_TOUCH_LIB_CFG.H"), "A0"}, // no chip part at all
         {"proj_touch_lib_cfg.h", "x", "未找到PROJ的基本配置文件!", "A0"},
         {QString(200, u'A') + "_TOUCH_LIB_CFG.H", "x", "未找到" + QString(200, u'A') + "的基本配置文件!", "A0"},
         {"a0_touch_lib_cfg.h", binary, QString(), "A0"},
@@ -275,7 +333,7 @@ TEST_F(ExportImportPage, ExportedFileImportsToTheSamePage)
     selectChip("QZK2316"); // back to the template's values
     ASSERT_NE(pageState(page), shown);
     importFrom(target);
-    EXPECT_TRUE(takeMessages().isEmpty());
+    EXPECT_EQ(takeMessages(), QStringList{"已导出到 " + QDir::toNativeSeparators(target)});
     EXPECT_EQ(pageState(page), shown);
 }
 

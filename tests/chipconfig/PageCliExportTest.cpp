@@ -64,7 +64,8 @@ GeneratedChip generateChip(std::mt19937 &rng)
     for (int n = 0; n < channels; ++n) {
         const int digit = QList<int>{0, 1, 2, 9}[pick(4)];
         h += "#define EnTk" + QByteArray::number(n) + QByteArray(1 + pick(3), ' ') + QByteArray::number(digit) + "\n";
-        h += "#define TKLib_TK" + QByteArray::number(n) + "_F_THRESHOLD " + QByteArray::number(pick(300)) + "\n";
+        // Within the chip's 0 to 255: the page refuses to export a threshold outside it.
+        h += "#define TKLib_TK" + QByteArray::number(n) + "_F_THRESHOLD " + QByteArray::number(pick(256)) + "\n";
     }
     const int options = 1 + pick(26);
     QByteArray items;
@@ -125,6 +126,7 @@ TEST_F(PageExport, PageAndCommandLineWriteTheSameBytesOnGeneratedChips)
         ASSERT_TRUE(takeMessages().isEmpty()) << name.toStdString();
         const QByteArray page = exportPage(name);
         ASSERT_FALSE(page.isEmpty()) << name.toStdString();
+        takeMessages(); // the export says where it wrote
 
         const QString out = m_dir->filePath("cli_" + name + ".inc");
         const CliRun run = RunCli({"export", name, "--data", m_dir->filePath("Data"), "-o", out});

@@ -19,7 +19,10 @@
 #include "views/SampleTableModel.h"
 #include "views/ChannelColour.h"
 #include "acquisition/LinkStatusText.h"
+#include "acquisition/PortAccess.h"
+#include "acquisition/RunStarter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -29,6 +32,11 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -178,7 +186,11 @@ TEST_F(DebugPage, APortThatCannotBeOpenedFailsAfterTheAttempts)
     QSignalSpy started(&page, &CVexloDlg::startFinished);
     QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
     EXPECT_TRUE(page.isBusy());
-    EXPECT_FALSE(page.isEnabled()); // no other command while the probe runs
+    // No other command while the probe runs; "停止调试" cancels it.
+    EXPECT_FALSE(page.GetDlgItem(CVexloDlg::IDC_PORT)->isEnabled());
+    EXPECT_FALSE(page.GetDlgItem(CVexloDlg::IDC_REFRESH_PORTS)->isEnabled());
+    EXPECT_TRUE(button(page, CVexloDlg::IDC_START_STOP)->isEnabled());
+    EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "停止调试");
     // The status line follows the attempts while the page waits.
     const QRegularExpression attempt("^正在连接 /dev/kelvra-no-such-port：第 ([1-9]|10) 次，共 10 次$");
     EXPECT_TRUE(QTest::qWaitFor([&] { return attempt.match(status(page)).hasMatch(); }, kWaitMs)) << status(page).toStdString();
@@ -188,7 +200,8 @@ TEST_F(DebugPage, APortThatCannotBeOpenedFailsAfterTheAttempts)
     EXPECT_EQ(status(page), "未能连接 /dev/kelvra-no-such-port");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("打开串口失败"));
-    EXPECT_TRUE(page.isEnabled());
+    EXPECT_TRUE(page.GetDlgItem(CVexloDlg::IDC_PORT)->isEnabled());
+    EXPECT_FALSE(page.GetDlgItem(CVexloDlg::IDC_PAUSE)->isEnabled()) << "greyed before the start, greyed after";
     EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "开始调试");
 }
 
@@ -973,7 +986,7 @@ TEST_F(DebugPage, APortRefusedForLackOfPermissionSaysHowToFixIt)
     page.show();
     // Tests run as root, who may open anything: the probe reports the refusal
     // as the serial port does for a user outside the port's group.
-    page.starter().SetProbe([](const QString &, int32_t, bool *denied) {
+    page.starter().SetProbe([](const QString &, int32_t, bool *denied, bool *) {
         *denied = true;
         return 0;
     });
@@ -982,8 +995,190 @@ TEST_F(DebugPage, APortRefusedForLackOfPermissionSaysHowToFixIt)
     QSignalSpy started(&page, &CVexloDlg::startFinished);
     QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
     ASSERT_TRUE(started.wait(kWaitMs));
-    EXPECT_EQ(status(page), PortPermissionText("/dev/kelvra-locked", "dialout"));
+    EXPECT_EQ(status(page), PortPermissionText("/dev/kelvra-locked", PortAccess{}));
     EXPECT_TRUE(status(page).contains("sudo usermod -aG dialout"));
     EXPECT_TRUE(alarmed(page));
     ASSERT_EQ(messages.size(), 1); // the usual failure box still comes
+}
+
+// A refusal names the device file's real owner and group and whether this
+// user is in that group, instead of always sending the user to "dialout".
+TEST(PortPermission, NamesOwnerGroupAndMembership)
+{
+    QTemporaryDir dir;
+    const QString port = WriteFile(dir, "ttyFAKE0", "");
+    const QByteArray local = QFile::encodeName(port);
+    struct Case { gid_t gid; mode_t mode; bool member; const char *expect; };
+    // Tests run as root, who may set its own supplementary groups; group 20 is
+    // "dialout" on Debian.
+    const Case cases[] = {
+        {20, 0660, false, "当前用户不在 dialout 组中：请执行 sudo usermod -aG dialout $USER"},
+        {20, 0660, true, "当前用户已在 dialout 组中，但本次登录还未生效"},
+        {20, 0600, false, "只有属主能打开它"},
+        {0, 0660, false, "只有属主能打开它"},
+    };
+    std::vector<gid_t> own(size_t(std::max(getgroups(0, nullptr), 0)));
+    own.resize(size_t(std::max(getgroups(int(own.size()), own.data()), 0)));
+    for (const Case &c : cases) {
+        std::vector<gid_t> groups = own;
+        if (c.member)
+            groups.push_back(20);
+        ASSERT_EQ(::setgroups(groups.size(), groups.data()), 0);
+        ASSERT_EQ(::chown(local.constData(), 0, c.gid), 0);
+        ASSERT_EQ(::chmod(local.constData(), c.mode), 0);
+        const PortAccess access = DescribePortAccess(port);
+        ASSERT_TRUE(access.known);
+        const QString text = PortPermissionText(port, access);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(text.startsWith(QStringLiteral("无权打开 %1（属主 root，组 %2，权限 ").arg(port, access.group)));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.expect)));
+    }
+    ASSERT_EQ(::setgroups(own.size(), own.data()), 0);
+    EXPECT_FALSE(DescribePortAccess(dir.filePath("gone")).known);
+}
+
+// The probe opened the port but heard nothing: the status says so; and the
+// start can be cancelled with "停止调试" before its attempts are used up.
+TEST_F(DebugPage, SilentPortSaysSoAndTheStartCanBeCancelled)
+{
+    CVexloDlg page;
+    page.show();
+    std::atomic<int> attempts{0};
+    page.starter().SetProbe([&](const QString &, int32_t, bool *, bool *opened) {
+        ++attempts;
+        *opened = true;
+        QThread::msleep(50);
+        return 0;
+    });
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText("/dev/ttyQUIET0");
+    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    QSignalSpy started(&page, &CVexloDlg::startFinished);
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    ASSERT_TRUE(started.wait(kWaitMs));
+    EXPECT_EQ(status(page), "已打开 /dev/ttyQUIET0，但没有收到数据：请检查接线、供电和波特率");
+    EXPECT_EQ(attempts.load(), RunStarter::kAttempts);
+
+    messages.clear();
+    attempts = 0;
+    started.clear();
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts.load() >= 1; }, kWaitMs));
+    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton); // "停止调试"
+    ASSERT_TRUE(started.size() == 1 || started.wait(kWaitMs));
+    EXPECT_FALSE(started.first().at(0).toBool());
+    EXPECT_LT(attempts.load(), RunStarter::kAttempts);
+    EXPECT_EQ(status(page), "已停止连接 /dev/ttyQUIET0");
+    EXPECT_TRUE(messages.isEmpty()) << "a cancelled start is no failure";
+    EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "开始调试");
+    EXPECT_TRUE(page.GetDlgItem(CVexloDlg::IDC_PORT)->isEnabled());
+    EXPECT_FALSE(page.isBusy());
+}
+
+// A baud text that is not a whole positive number is refused before the
+// adapter or the port is touched.
+TEST_F(DebugPage, BaudTextThatIsNoWholeNumberIsRefusedBeforeAnythingOpens)
+{
+    CVexloDlg page;
+    std::atomic<int> probes{0};
+    page.starter().SetProbe([&](const QString &, int32_t, bool *, bool *) { return ++probes, 0; });
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText("/dev/ttyUSB9");
+    for (const char *typed : {"11520O", "abc", "0", "-9600", "9600 baud"}) {
+        messages.clear();
+        page.Item<QComboBox>(CVexloDlg::IDC_BAUD)->setEditText(QString::fromLatin1(typed));
+        QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+        EXPECT_EQ(messages, QStringList{"波特率设置错误,请修改!"}) << typed;
+        EXPECT_FALSE(page.isBusy()) << typed;
+        EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "开始调试");
+    }
+    EXPECT_EQ(probes.load(), 0);
+}
+
+// While a replay runs the status line counts its frames and how far through
+// the file it is; a second replay never shows the end of the first.
+TEST_F(DebugPageFiles, StatusLineShowsTheReplaysProgressThenItsEnd)
+{
+    QTemporaryDir dir;
+    QString text = "TIME,TK01_R,TK01_B,TK01_D\r\n";
+    for (int i = 0; i < 200000; ++i)
+        text += QStringLiteral("%1,%2,%3,%4\r\n").arg(i).arg(1000 + i % 7).arg(1000).arg(i % 7);
+    const QByteArray bytes(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    const QString big = WriteFile(dir, "big.csv", bytes);
+
+    CVexloDlg page;
+    page.show();
+    ASSERT_TRUE(replay(page, *this, big));
+    EXPECT_EQ(status(page), ReplaySummaryText(200000, 0));
+    EXPECT_EQ(page.replay().PercentRead(), 100);
+
+    QSignalSpy finished(&page, &CVexloDlg::replayFinished);
+    answers << big;
+    page.OnOpenDataFile();
+    EXPECT_FALSE(status(page).startsWith("回放结束")) << status(page).toStdString();
+    const QRegularExpression progress("^回放中 · (\\d+) 帧 · (\\d+) %$");
+    int lastPercent = 0;
+    qint64 lastFrames = 0;
+    while (finished.isEmpty()) {
+        const QRegularExpressionMatch m = progress.match(status(page));
+        ASSERT_TRUE(m.hasMatch()) << status(page).toStdString();
+        EXPECT_GE(m.captured(2).toInt(), lastPercent);
+        EXPECT_GE(m.captured(1).toLongLong(), lastFrames);
+        lastPercent = m.captured(2).toInt();
+        lastFrames = m.captured(1).toLongLong();
+        QTest::qWait(20);
+    }
+    EXPECT_LE(lastPercent, 100);
+    EXPECT_EQ(status(page), ReplaySummaryText(200000, 0));
+    EXPECT_EQ(ReplayProgressText(135423, 27), "回放中 · 135423 帧 · 27 %");
+}
+
+// F5 starts and stops debugging from either page, F6 pauses the display, and
+// Ctrl+Q asks before it ends a live run (and not when idle).
+TEST_F(DebugPage, KeysStartPauseAndQuitAskingFirstDuringARun)
+{
+    QTemporaryDir folder;
+    WriteFile(folder, "Data/demo.cfg", "[General]\nChipID=7\n");
+    SetProgramFolderForTesting(folder.path());
+    ChipTable::instance().clear();
+    QStringList questions;
+    SetQuestionHandlerForTesting([&](const QString &text) {
+        questions << text;
+        return false;
+    });
+    {
+        CKelvraDlg dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        CVexloDlg &page = *dlg.debugPage();
+        SimulatorConfig config;
+        config.slotTable = {3, 8};
+        config.frameType = 2;
+        DeviceSimulator sim(config);
+        ASSERT_TRUE(sim.Open());
+        sim.Start();
+        AimPageAtSimulator(page, sim);
+
+        QSignalSpy started(&page, &CVexloDlg::startFinished);
+        QTest::keyClick(&dlg, Qt::Key_F5); // while "配置" is shown
+        EXPECT_EQ(dlg.tabControl()->GetCurSel(), 1);
+        ASSERT_TRUE(started.wait(kWaitMs));
+        ASSERT_TRUE(started.first().at(0).toBool());
+        QTest::keyClick(&dlg, Qt::Key_F6);
+        EXPECT_EQ(button(page, CVexloDlg::IDC_PAUSE)->text(), "继续显示");
+
+        QTest::keyClick(&dlg, Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions[0].contains("确定要退出吗"));
+        EXPECT_TRUE(dlg.isVisible()) << "否 keeps the run";
+        EXPECT_TRUE(page.runActive());
+
+        QSignalSpy finished(&page, &CVexloDlg::runFinished);
+        QTest::keyClick(&dlg, Qt::Key_F5);
+        ASSERT_TRUE(finished.wait(kWaitMs));
+        QTest::keyClick(&dlg, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(questions.size(), 1) << "nothing to lose when idle";
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    SetQuestionHandlerForTesting({});
+    SetProgramFolderForTesting(QString());
 }

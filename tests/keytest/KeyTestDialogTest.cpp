@@ -204,7 +204,8 @@ TEST_F(KeyTestDialog, WriteBackChecksTheMinimumThenPatchesTheChosenFile)
     saveInto(dlg, path);
     ASSERT_TRUE(finished.count() == 1 || finished.wait(kWaitMs));
     EXPECT_EQ(fileRequests, QStringList{"配置文件 (*.inc *.h)"});
-    EXPECT_EQ(messages, QStringList{"保存阈值成功!"});
+    // The message names the file and counts the channels written, not the ones tested.
+    EXPECT_EQ(messages, QStringList{"保存阈值成功!\n" + QDir::toNativeSeparators(path) + "：已写入 2 个通道的阈值。"});
     EXPECT_EQ(ReadFile(path), QByteArray("#define TKLib_TK3_F_THRESHOLD   26\r\n#define TKLib_TK8_F_THRESHOLD 45\r\n"
                                          "#define TKLib_TK31_F_THRESHOLD 120\r\n"));
     EXPECT_TRUE(dlg.isEnabled());

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -129,7 +130,7 @@ TEST_F(KeyTestEndToEnd, ThreeKeysPressedThreeTimesAndTheirThresholdsWrittenBack)
     chosenFile = header;
     qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_SAVE))->click();
     ASSERT_TRUE(written.count() == 1 || written.wait(kWaitMs));
-    EXPECT_EQ(messages, QStringList{"保存阈值成功!"});
+    EXPECT_EQ(messages, QStringList{"保存阈值成功!\n" + QDir::toNativeSeparators(header) + "：已写入 3 个通道的阈值。"});
     const QByteArray after = ReadFile(header);
     for (int key = 0; key < 3; ++key) {
         // The template aligns the values in one column.

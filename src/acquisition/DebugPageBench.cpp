@@ -1,0 +1,65 @@
+#include "DebugPageBench.h"
+
+#include "CVexloDlg.h"
+#include "platform/BenchSettings.h"
+#include "platform/CTabCtrl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+QComboBox *combo(CVexloDlg &page, int id)
+{
+    return page.Item<QComboBox>(id);
+}
+
+QCheckBox *check(CVexloDlg &page, int id)
+{
+    return page.Item<QCheckBox>(id);
+}
+
+} // namespace
+
+void RestoreBench(CVexloDlg &page)
+{
+    QComboBox *port = combo(page, CVexloDlg::IDC_PORT);
+    if (const QString kept = BenchValue(QStringLiteral("Bench/Port")).toString(); !kept.isEmpty()) {
+        const int item = port->findText(kept);
+        if (item >= 0)
+            port->setCurrentIndex(item);
+        else
+            port->setEditText(kept);
+        port->lineEdit()->end(false); // where paths differ
+    }
+    if (const QString baud = BenchValue(QStringLiteral("Bench/Baud")).toString(); !baud.isEmpty())
+        combo(page, CVexloDlg::IDC_BAUD)->setEditText(baud);
+    QComboBox *power = combo(page, CVexloDlg::IDC_POWER);
+    const int supply = BenchValue(QStringLiteral("Bench/Power"), -1).toInt();
+    if (supply >= 0 && supply < power->count())
+        power->setCurrentIndex(supply);
+
+    check(page, CVexloDlg::IDC_SHOW_BASE)->setChecked(BenchValue(QStringLiteral("Views/ShowBase"), true).toBool());
+    check(page, CVexloDlg::IDC_SHOW_CURRENT)->setChecked(BenchValue(QStringLiteral("Views/ShowCurrent"), true).toBool());
+    check(page, CVexloDlg::IDC_SPLIT)->setChecked(BenchValue(QStringLiteral("Views/Split"), false).toBool());
+    page.OnShowBase();
+    page.OnShowCurrent();
+    page.OnSplitWaves();
+    auto *views = page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB);
+    if (const int view = BenchValue(QStringLiteral("Views/Tab"), 0).toInt(); view > 0 && view < views->GetItemCount()) {
+        views->SetCurSel(view);
+        page.OnInnerTabChanged(view);
+    }
+}
+
+void RememberBench(CVexloDlg &page)
+{
+    SetBenchValue(QStringLiteral("Bench/Port"), combo(page, CVexloDlg::IDC_PORT)->currentText().trimmed());
+    SetBenchValue(QStringLiteral("Bench/Baud"), combo(page, CVexloDlg::IDC_BAUD)->currentText().trimmed());
+    SetBenchValue(QStringLiteral("Bench/Power"), combo(page, CVexloDlg::IDC_POWER)->currentIndex());
+    SetBenchValue(QStringLiteral("Views/ShowBase"), check(page, CVexloDlg::IDC_SHOW_BASE)->isChecked());
+    SetBenchValue(QStringLiteral("Views/ShowCurrent"), check(page, CVexloDlg::IDC_SHOW_CURRENT)->isChecked());
+    SetBenchValue(QStringLiteral("Views/Split"), check(page, CVexloDlg::IDC_SPLIT)->isChecked());
+    SetBenchValue(QStringLiteral("Views/Tab"), page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->GetCurSel());
+}

@@ -1,0 +1,180 @@
+// The bench the user left is there at the next start, kept in the user's own
+// folders; nothing is kept in a program folder the user cannot write.
+
+#include "acquisition/CVexloDlg.h"
+#include "app/CKelvraDlg.h"
+#include "chipconfig/CTouchKeyToolDlg.h"
+#include "chipconfig/ChipTable.h"
+#include "platform/BenchSettings.h"
+#include "platform/CTabCtrl.h"
+#include "platform/FileDialog.h"
+#include "platform/ProgramFolder.h"
+#include "platform/UserFolders.h"
+#include "support/FullDisk.h"
+#include "support/TestSupport.h"
+#include "views/CWaveDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+class BenchMemory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteFile(m_program, "Data/alpha.cfg", "[General]\nChipID=7\n");
+        WriteFile(m_program, "Data/beta.cfg", "[General]\nChipID=8\n");
+        SetProgramFolderForTesting(m_program.path());
+        SetUserFoldersForTesting(m_data.path(), m_config.path());
+        SetBenchMemoryEnabled(true);
+        ChipTable::instance().clear();
+        SetFileDialogHandlerForTesting([this](const FileDialogRequest &request) {
+            requests.push_back(request);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        SetFileDialogHandlerForTesting({});
+        SetBenchMemoryEnabled(false);
+        SetUserFoldersForTesting(QString(), QString());
+        SetProgramFolderForTesting(QString());
+    }
+
+    // Opens the main window, lets `use` work on it and closes it with the close box.
+    template <class Use> void Session(Use use)
+    {
+        ChipTable::instance().clear();
+        CKelvraDlg dlg;
+        dlg.show();
+        use(dlg);
+        dlg.close();
+    }
+
+    static QComboBox *combo(CVexloDlg &page, int id) { return page.Item<QComboBox>(id); }
+    static QCheckBox *check(CVexloDlg &page, int id) { return page.Item<QCheckBox>(id); }
+
+    QTemporaryDir m_program, m_data, m_config;
+    std::vector<FileDialogRequest> requests;
+    QStringList answers;
+};
+
+TEST_F(BenchMemory, FirstStartHasTheDefaultsARestartHasTheBenchAsLeft)
+{
+    QTemporaryDir recordings;
+    Session([&](CKelvraDlg &dlg) {
+        CVexloDlg &page = *dlg.debugPage();
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_BAUD)->currentText(), "9600");
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_POWER)->currentText(), "5.0V");
+        EXPECT_TRUE(check(page, CVexloDlg::IDC_SHOW_BASE)->isChecked());
+        EXPECT_FALSE(check(page, CVexloDlg::IDC_SPLIT)->isChecked());
+
+        combo(page, CVexloDlg::IDC_PORT)->setEditText("/dev/ttyKELVRA7");
+        combo(page, CVexloDlg::IDC_BAUD)->setEditText("115200");
+        combo(page, CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+        check(page, CVexloDlg::IDC_SHOW_BASE)->click();
+        check(page, CVexloDlg::IDC_SPLIT)->click();
+        page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->SetCurSel(1);
+        page.OnInnerTabChanged(1);
+        answers << recordings.filePath("run.csv");
+        page.OnSaveDataFile();
+        EXPECT_EQ(requests.back().initialName, "") << "no folder kept yet";
+    });
+    EXPECT_TRUE(QFile::exists(m_config.filePath("bench.ini")));
+
+    Session([&](CKelvraDlg &dlg) {
+        CVexloDlg &page = *dlg.debugPage();
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_PORT)->currentText(), "/dev/ttyKELVRA7");
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_BAUD)->currentText(), "115200");
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_POWER)->currentText(), "外部供电");
+        EXPECT_FALSE(check(page, CVexloDlg::IDC_SHOW_BASE)->isChecked());
+        EXPECT_TRUE(check(page, CVexloDlg::IDC_SPLIT)->isChecked());
+        EXPECT_EQ(page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->GetCurSel(), 1);
+        EXPECT_TRUE(page.waveView()->isVisibleTo(&page));
+        // The data file dialogs open where the last data file was chosen.
+        page.OnOpenDataFile();
+        EXPECT_EQ(requests.back().initialName, recordings.path() + "/");
+    });
+}
+
+// "LastSelChip.TXT" stays beside the program where the program's folder can
+// be written, and goes to the user's data folder where it cannot (a folder
+// on a read-only mount, which even root cannot write); either way the next
+// start selects the chip again.
+TEST_F(BenchMemory, LastChipIsKeptWhereItCanBeWritten)
+{
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only program folder" : "writable program folder");
+        FullFileSystem disk(1 << 20);
+        if (!disk.mounted())
+            GTEST_SKIP() << "needs the right to mount a tmpfs";
+        const QString program = disk.path();
+        QDir().mkpath(program + "/Data");
+        QFile::copy(m_program.filePath("Data/alpha.cfg"), program + "/Data/alpha.cfg");
+        QFile::copy(m_program.filePath("Data/beta.cfg"), program + "/Data/beta.cfg");
+        if (readOnly)
+            ASSERT_EQ(::mount(nullptr, QFile::encodeName(program).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                              nullptr), 0);
+        SetProgramFolderForTesting(program);
+        QFile::remove(m_data.filePath("LastSelChip.TXT"));
+
+        Session([](CKelvraDlg &dlg) {
+            auto *chips = dlg.configPage()->Item<QComboBox>(CTouchKeyToolDlg::IDC_CHIP_LIST);
+            ASSERT_NE(chips, nullptr);
+            EXPECT_EQ(chips->currentText(), "ALPHA");
+            chips->setCurrentIndex(chips->findText("BETA"));
+        });
+        const QString besideProgram = program + "/LastSelChip.TXT";
+        const QString usersCopy = m_data.filePath("LastSelChip.TXT");
+        EXPECT_EQ(QFile::exists(besideProgram), !readOnly);
+        EXPECT_EQ(QFile::exists(usersCopy), readOnly);
+        EXPECT_TRUE(ReadFile(readOnly ? usersCopy : besideProgram).startsWith("BETA"));
+        Session([](CKelvraDlg &dlg) {
+            EXPECT_EQ(dlg.configPage()->Item<QComboBox>(CTouchKeyToolDlg::IDC_CHIP_LIST)->currentText(), "BETA");
+        });
+    }
+}
+
+// Values come back as they were kept, whatever they hold; a settings file
+// that is no regular file (a pipe would block its reader) gives the defaults
+// at once and is left alone.
+TEST_F(BenchMemory, KeptValuesRoundTripAndASettingsFileThatIsAPipeGivesTheDefaults)
+{
+    const QString kept[] = {
+        "/dev/ttyUSB0",
+        "C:\\数据\\运行 1",  // backslashes and ideographs
+        "/tmp/a=b/[Views]/c",    // what looks like INI syntax
+        "two\nlines\r\n",     // line breaks
+        " padded ",              // spaces at the ends
+        "",
+    };
+    for (const QString &value : kept) {
+        SetBenchValue("Bench/Port", value);
+        EXPECT_EQ(BenchValue("Bench/Port").toString(), value);
+    }
+    SetBenchValue("Views/Split", true);
+    SetBenchValue("Bench/Power", 2);
+    EXPECT_TRUE(BenchValue("Views/Split", false).toBool());
+    EXPECT_EQ(BenchValue("Bench/Power", -1).toInt(), 2);
+    EXPECT_EQ(BenchValue("Bench/Port", "x").toString(), "");
+    EXPECT_EQ(BenchValue("Bench/Missing", 7).toInt(), 7);
+
+    const QString path = BenchSettingsPath();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(BenchValue("Bench/Power", -1).toInt(), -1);
+    SetBenchValue("Bench/Power", 1);
+    EXPECT_FALSE(QFileInfo(path).isFile()) << "the pipe is not replaced";
+}
+
+} // namespace
