@@ -35,9 +35,11 @@ else
     [ -n "$(findmnt -n "$root" 2>/dev/null)" ] && umount "$root"
     chmod -R a-w "$root"
 fi
+readonly_tree=yes
 if touch "$root/usr/share/kelvra/probe" 2>/dev/null; then
     echo "note: the unpacked tree is writable here (root without mount rights)"
     rm -f "$root/usr/share/kelvra/probe"
+    readonly_tree=no
 fi
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
@@ -46,10 +48,24 @@ cd "$work"
 "$root/usr/bin/kelvra" --version | grep -q '^kelvra [0-9]'
 "$root/usr/bin/kelvra-cli" chips | grep -q QZK2316
 "$root/usr/bin/kelvra-cli" lint >"$work/lint.log" 2>&1 || { cat "$work/lint.log"; exit 1; }
-# The window for a moment, offscreen: still running when stopped means it started.
+# The window for a moment, offscreen: still running after 4 s means it started;
+# asked to end (as at a logout) it closes as through its close box, keeping the
+# bench in the user's folders and writing nothing beside the program.
+touch "$work/before"
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/kelvra" >"$work/window.log" 2>&1 &
+pid=$!
+sleep 4
+kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; echo "kelvra ended early"; cat "$work/window.log"; exit 1; }
+kill -TERM "$pid"
 status=0
-QT_QPA_PLATFORM=offscreen timeout 4 "$root/usr/bin/kelvra" >"$work/window.log" 2>&1 || status=$?
-[ "$status" -eq 124 ] || { echo "kelvra ended with $status"; cat "$work/window.log"; exit 1; }
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || { echo "kelvra ended with $status when asked to close"; cat "$work/window.log"; exit 1; }
+[ -f "$XDG_CONFIG_HOME/Kelvra/bench.ini" ] || { echo "the bench was not kept in the user's folder"; exit 1; }
+if [ "$readonly_tree" = yes ]; then
+    [ -f "$XDG_DATA_HOME/Kelvra/LastSelChip.TXT" ] || { echo "the last chip was not kept in the user's folder"; exit 1; }
+    written=$(find "$root" -newer "$work/before" ! -type d)
+    [ -z "$written" ] || { echo "written beside the program: $written"; exit 1; }
+fi
 
 if command -v lintian >/dev/null; then
     lintian --fail-on error --suppress-tags-from-file /dev/null "$build/$deb" || exit 1
