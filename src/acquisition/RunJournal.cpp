@@ -11,6 +11,13 @@
 namespace {
 
 constexpr int64_t kIndexEveryMs = 1000;
+// Records gather in memory and go to the file in one write when this much is
+// waiting or this long has passed: a write per read cost the reader thread a
+// tenth more CPU, and a crash still loses at most a quarter of a second.
+constexpr qint64 kGatherBytes = 64 * 1024;
+constexpr int64_t kWriteEveryMs = 250;
+constexpr qint64 kGatherCapacity =
+    kGatherBytes + RunJournalFormat::kRecordHeadBytes + qint64(RunJournalFormat::kMaxPayloadBytes);
 
 void PutLE32(char *at, uint32_t v)
 {
@@ -90,8 +97,10 @@ void RunJournal::Open()
         return;
     }
     m_file = std::move(file);
-    m_record.reset(new char[RunJournalFormat::kRecordHeadBytes + RunJournalFormat::kMaxPayloadBytes]);
+    m_gathered.reset(new char[kGatherCapacity]);
+    m_gatheredBytes = 0;
     m_state.store(State::Writing, std::memory_order_release);
+    // The header at once, so that a disk that takes nothing is said at the start.
     const QByteArray header = HeaderText(m_options.header);
     if (m_file->write(header) != header.size()) {
         Stop(m_file->errorString());
@@ -100,13 +109,31 @@ void RunJournal::Open()
     m_fileBytes.store(header.size(), std::memory_order_relaxed);
     m_clock.start();
     m_lastIndexMs = 0;
+    m_lastWriteMs = 0;
+}
+
+bool RunJournal::WriteGathered()
+{
+    if (CurrentState() != State::Writing)
+        return false;
+    m_lastWriteMs = m_clock.elapsed();
+    const qint64 size = m_gatheredBytes;
+    m_gatheredBytes = 0;
+    if (size > 0 && m_file->write(m_gathered.get(), size) != size) {
+        Stop(m_file->errorString());
+        return false;
+    }
+    return true;
 }
 
 bool RunJournal::WriteRecord(char type, const void *payload, uint32_t size)
 {
     if (CurrentState() != State::Writing)
         return false;
-    char *r = m_record.get();
+    const qint64 total = RunJournalFormat::kRecordHeadBytes + qint64(size);
+    if (m_gatheredBytes + total > kGatherCapacity && !WriteGathered())
+        return false;
+    char *r = m_gathered.get() + m_gatheredBytes;
     r[0] = type;
     r[1] = r[2] = r[3] = 0;
     PutLE32(r + 4, size);
@@ -115,15 +142,9 @@ bool RunJournal::WriteRecord(char type, const void *payload, uint32_t size)
     uint32_t crc = RunJournalFormat::Crc32(r, 8);
     crc = RunJournalFormat::Crc32(r + RunJournalFormat::kRecordHeadBytes, size, crc);
     PutLE32(r + 8, crc);
-    const qint64 total = RunJournalFormat::kRecordHeadBytes + qint64(size);
-    const qint64 written = m_file->write(r, total);
-    if (written > 0)
-        m_fileBytes.fetch_add(written, std::memory_order_relaxed);
-    if (written != total) {
-        Stop(m_file->errorString());
-        return false;
-    }
-    return true;
+    m_gatheredBytes += total;
+    m_fileBytes.fetch_add(total, std::memory_order_relaxed);
+    return m_gatheredBytes < kGatherBytes || WriteGathered();
 }
 
 bool RunJournal::WriteIndex(char type, uint64_t linkBytes, uint64_t frames)
@@ -148,7 +169,8 @@ void RunJournal::Append(const uint8_t *bytes, int count)
 
 void RunJournal::LinkLost()
 {
-    WriteRecord(RunJournalFormat::LinkLost, nullptr, 0);
+    if (WriteRecord(RunJournalFormat::LinkLost, nullptr, 0))
+        WriteGathered();
 }
 
 void RunJournal::Tick(uint64_t linkBytes, uint64_t frames)
@@ -156,6 +178,8 @@ void RunJournal::Tick(uint64_t linkBytes, uint64_t frames)
     if (CurrentState() != State::Writing)
         return;
     const int64_t now = m_clock.elapsed();
+    if (now - m_lastWriteMs >= kWriteEveryMs && !WriteGathered())
+        return;
     if (now - m_lastIndexMs < kIndexEveryMs)
         return;
     m_lastIndexMs = now;
@@ -165,7 +189,8 @@ void RunJournal::Tick(uint64_t linkBytes, uint64_t frames)
 
 void RunJournal::Close(uint64_t linkBytes, uint64_t frames)
 {
-    if (CurrentState() == State::Writing && WriteIndex(RunJournalFormat::End, linkBytes, frames)) {
+    if (CurrentState() == State::Writing && WriteIndex(RunJournalFormat::End, linkBytes, frames)
+        && WriteGathered()) {
         m_file->close();
         m_file.reset();
     }
@@ -190,6 +215,7 @@ void RunJournal::Stop(const QString &reason)
         m_reason = reason;
     }
     m_state.store(State::Stopped, std::memory_order_release);
+    m_gatheredBytes = 0;
     if (m_file) {
         m_file->close();
         m_file.reset();

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -370,6 +371,51 @@ TEST(JournalBudget, DeletesTheOldestRunsAndNeverTheOneBeingWritten)
     EXPECT_EQ(QFileInfo(journal.Path()).size(), size);
     EXPECT_TRUE(QFile::exists(other));
     EXPECT_FALSE(Reopen(journal.Path()).result.damaged) << "stopped between records";
+}
+
+TEST(JournalWriter, WhatWasReadIsOnDiskWithinAQuarterOfASecondWithoutAnEnd)
+{
+    // What a crash leaves: no end entry, only what the writer had written.
+    QTemporaryDir dir;
+    RunJournal journal(OptionsFor(dir.path()));
+    journal.Open();
+    const std::vector<uint8_t> read(4000, 0x42);
+    journal.Append(read.data(), int(read.size()));
+    journal.Tick(4000, 0);
+    QTest::qWait(300);
+    journal.Tick(4000, 0);
+    EXPECT_EQ(QFileInfo(journal.Path()).size(), journal.FileBytes());
+
+    // 64 KiB waiting go out at once, whatever the time.
+    for (int i = 0; i < 17; ++i)
+        journal.Append(read.data(), int(read.size()));
+    EXPECT_EQ(QFileInfo(journal.Path()).size(), journal.FileBytes());
+
+    RunJournalReader reader;
+    ASSERT_TRUE(reader.Open(journal.Path()));
+    int reads = 0;
+    RunJournalReader::Next next;
+    while ((next = reader.ReadNext()) == RunJournalReader::Next::Data)
+        ++reads;
+    EXPECT_EQ(next, RunJournalReader::Next::Finished) << "every record whole, none damaged";
+    EXPECT_EQ(reads, 18);
+}
+
+TEST(JournalFormat, RecordChecksumIsTheCommonCrc32WhereverTheBytesAreSplit)
+{
+    // Another tool checking a journal computes the same check sums.
+    const QByteArray check("123456789");
+    EXPECT_EQ(RunJournalFormat::Crc32(check.constData(), size_t(check.size())), 0xCBF43926u);
+    QByteArray bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes.append(char(i * 37 + i / 7));
+    uint32_t whole = RunJournalFormat::Crc32(bytes.constData(), size_t(bytes.size()));
+    for (const int split : {0, 1, 7, 8, 9, 500, 999, 1000}) {
+        const uint32_t head = RunJournalFormat::Crc32(bytes.constData(), size_t(split));
+        EXPECT_EQ(RunJournalFormat::Crc32(bytes.constData() + split, size_t(bytes.size() - split), head), whole)
+            << "split at " << split;
+    }
+    EXPECT_EQ(RunJournalFormat::Crc32(bytes.constData(), 0), 0u);
 }
 
 TEST(JournalBudget, NoFolderOrABudgetOfZeroKeepsNoJournal)
