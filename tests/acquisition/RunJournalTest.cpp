@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -111,11 +112,18 @@ LiveResult RunLive(const SimulatorConfig &config, const RunJournalOptions &optio
     if (during)
         during(run);
     simulator.Stop();
-    const std::vector<SentFrame> sent = simulator.SentFrames();
+    // Until nothing more comes: the last good frame sent need not arrive, as
+    // a cut frame just before it is skipped by its length and takes its bytes.
+    size_t count = 0;
+    QElapsedTimer still;
+    still.start();
     const bool arrived = QTest::qWaitFor(
         [&] {
-            const auto got = page.sink.Frames();
-            return !got.empty() && got.back().base == sent.back().base && got.back().current == sent.back().current;
+            if (const size_t now = page.sink.Frames().size(); now != count) {
+                count = now;
+                still.restart();
+            }
+            return still.elapsed() > 1000;
         },
         kLongWaitMs);
     run.RequestStop();

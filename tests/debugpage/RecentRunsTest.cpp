@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -118,11 +119,19 @@ TEST_F(RecentRuns, ALiveRunReopensIntoTheTableFrameForFrameAndACutJournalUpToThe
     window.recentRunsMenu()->actions().at(0)->trigger();
     EXPECT_EQ(messages, QStringList{"调试中，不允许操作！"});
     sim.Stop();
-    const std::vector<SentFrame> sent = sim.SentFrames();
+    // Until the table stops growing: the last good frame need not show, as a
+    // cut frame just before it may claim its bytes and wait for more.
+    int rows = -1;
+    QElapsedTimer still;
+    still.start();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const int last = page.dataView()->RowCount() - 1;
-            return last >= 0 && page.dataView()->CellText(last, 2) == QString::number(sent.back().current[0]);
+            page.dataView()->RefreshNow();
+            if (page.dataView()->RowCount() != rows) {
+                rows = page.dataView()->RowCount();
+                still.restart();
+            }
+            return still.elapsed() > 1000;
         },
         kWaitMs));
     const QStringList live = table(page); // the stop clears the views
