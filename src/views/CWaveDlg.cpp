@@ -10,6 +10,7 @@
 #include "WaveChartTools.h"
 #include "WavePlot.h"
 #include "WaveLayout.h"
+#include "FollowXRange.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/UserFile.h"
@@ -29,7 +30,7 @@
 #include <utility>
 
 CWaveDlg::CWaveDlg(QWidget *parent)
-    : CDialogEx(IDD, 8, parent, true), m_graphData(new QVector<QCPGraphData>)
+    : CDialogEx(IDD, 8, parent, true)
 {
     resize(MapDialogRect(0, 0, 316, 182).size());
 
@@ -55,9 +56,8 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         m_followNote[i] = note;
         SetControlId(chart, IDC_CHART);
         chart->setBackground(Qt::white);
-        // Lines drawn without smoothing and as one polyline each: many series, redrawn often.
-        chart->setNotAntialiasedElements(QCP::aePlottables);
-        chart->setPlottingHint(QCP::phFastPolylines, true);
+        // The series are drawn by a layer of our own that keeps its picture.
+        m_layers[i] = new WaveLayer(chart);
         for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
             axis->setLabelColor(Qt::black);
             axis->setTickLabelColor(Qt::black);
@@ -131,15 +131,13 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     Layout();
 }
 
-CWaveDlg::~CWaveDlg()
-{
-    delete m_graphData;
-}
+CWaveDlg::~CWaveDlg() = default;
 
 void CWaveDlg::OnSampleSet(const SampleSet &set)
 {
     m_store.AddSampleSet(set);
-    ScheduleRepaint();
+    // New points alone: the layers add them without redrawing axes and ticks.
+    m_pacer.Changed();
 }
 
 void CWaveDlg::OnShowCurrent(int show)
@@ -225,22 +223,19 @@ qint64 CWaveDlg::PointCount(int entry) const
 
 int CWaveDlg::DrawnGraphCount(int chart) const
 {
-    return m_charts[chart]->graphCount();
+    return int(m_layers[chart]->Lines().size());
 }
 
 qint64 CWaveDlg::DrawnPointCount(int chart) const
 {
-    qint64 total = 0;
-    for (int i = 0; i < m_charts[chart]->graphCount(); ++i)
-        total += m_charts[chart]->graph(i)->dataCount();
-    return total;
+    return m_layers[chart]->LastPointCount();
 }
 
 qint64 CWaveDlg::DrawingSummaryBytes() const
 {
     qint64 total = 0;
-    for (const Drawn &d : m_drawn)
-        total += qint64(d.summary.bytes());
+    for (const WaveLayer *layer : m_layers)
+        total += layer->SummaryBytes();
     return total;
 }
 
@@ -285,6 +280,7 @@ void CWaveDlg::Layout()
 
 void CWaveDlg::ScheduleRepaint()
 {
+    m_replotAll = true;
     m_pacer.Changed();
 }
 
@@ -296,24 +292,16 @@ void CWaveDlg::RepaintNow()
 
 void CWaveDlg::Repaint()
 {
-    // Bring the charts' graphs in line with the series table.
+    // Hand each chart's layer the series of its chart, in table order.
+    std::vector<WaveLayer::Line> lines[kWaveChartCount];
     for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
         const WaveStore::Series &s = m_store.series(e);
-        Drawn &d = m_drawn[e];
-        if (d.id == s.id)
-            continue;
-        if (d.graph)
-            m_charts[d.chart]->removeGraph(d.graph);
-        d = Drawn{};
-        if (s.id == 0)
-            continue;
-        QCustomPlot *chart = m_charts[s.chart];
-        d.id = s.id;
-        d.chart = s.chart;
-        d.graph = chart->addGraph(chart->xAxis, chart->yAxis);
-        d.graph->setPen(QPen(ColorRefToQColor(ChannelColour(s.colour)), 0));
-        d.graph->setLineStyle(QCPGraph::lsLine);
+        if (s.id != 0)
+            lines[s.chart].push_back({e, s.id, ColorRefToQColor(ChannelColour(s.colour)).rgb()});
     }
+    bool replotAll = std::exchange(m_replotAll, false);
+    for (int c = 0; c < kWaveChartCount; ++c)
+        replotAll |= m_layers[c]->SetLines(&m_store, std::move(lines[c]));
 
     const FrameHistory &timeline = m_store.timeline();
     for (int c = 0; c < kWaveChartCount; ++c) {
@@ -326,49 +314,41 @@ void CWaveDlg::Repaint()
         // Split charts share one range: every chart's series count.
         const bool shared = m_store.split();
         for (int e = 0; e < WaveStore::kSeriesCount && !m_userXRange[c]; ++e) {
-            if (!m_drawn[e].graph || (!shared && m_drawn[e].chart != c) || m_charts[m_drawn[e].chart]->isHidden())
+            const WaveStore::Series &s = m_store.series(e);
+            if (!s.id || (!shared && s.chart != c) || m_charts[s.chart]->isHidden())
                 continue;
             double a, b;
-            if (SeriesXRange(timeline, *m_store.series(e).history, a, b)) {
+            if (SeriesXRange(timeline, *s.history, a, b)) {
                 lo = any ? std::min(lo, a) : a;
                 hi = any ? std::max(hi, b) : b;
                 any = true;
             }
         }
-        if (m_userXRange[c]) {
-            lo = chart->xAxis->range().lower;
-            hi = chart->xAxis->range().upper;
-            any = hi > lo;
-        } else if (any) {
+        if (!m_userXRange[c] && any) {
             if (hi <= lo) {
                 lo -= 1;
                 hi += 1;
             }
+            // Before its first replot a chart has not laid out its axis rectangle yet.
+            const int plotWidth = chart->axisRect()->width();
+            const int columns = std::max(plotWidth > 10 ? plotWidth : chart->width(), 1);
+            const FollowedXRange shown = FollowXRange(lo, hi, columns, m_store.displayMode() != 0);
             m_settingXRange = true;
-            chart->xAxis->setRange(lo, hi);
+            chart->xAxis->setRange(shown.lower, shown.upper);
             m_settingXRange = false;
         }
         m_tools->Update(c);
-        // Before its first replot a chart has not laid out its axis rectangle yet.
-        const int plotWidth = chart->axisRect()->width();
-        const int columns = std::max(plotWidth > 10 ? plotWidth : chart->width(), 1);
-        for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
-            if (!m_drawn[e].graph || m_drawn[e].chart != c)
-                continue;
-            m_points.clear();
-            const SeriesHistory &history = *m_store.series(e).history;
-            // Long series come from their kept summary, the rest straight from the store.
-            if (any && (history.count() <= uint64_t(4) * columns
-                        || !m_drawn[e].summary.points(timeline, history, m_drawn[e].id, lo, hi, columns, m_points)))
-                DecimateSeries(timeline, history, lo, hi, columns, m_points);
-            m_graphData->resize(qsizetype(m_points.size()));
-            QCPGraphData *out = m_graphData->data();
-            for (const ScreenPoint &p : m_points)
-                *out++ = QCPGraphData(p.x, p.y);
-            m_drawn[e].graph->data()->set(*m_graphData, true);
-        }
         m_followNote[c]->setVisible(m_userXRange[c]);
-        chart->replot(QCustomPlot::rpQueuedRefresh);
+        // New points alone redraw only the series' layer, not axes and ticks.
+        Replotted &last = m_replotted[c];
+        const Replotted now{chart->xAxis->range(), chart->yAxis->range(), chart->size(), m_userXRange[c], true};
+        if (!replotAll && last.valid && now.x == last.x && now.y == last.y && now.size == last.size
+            && now.note == last.note) {
+            m_layers[c]->layer()->replot();
+        } else {
+            last = now;
+            chart->replot(QCustomPlot::rpQueuedRefresh);
+        }
     }
 }
 

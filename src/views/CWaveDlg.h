@@ -3,7 +3,7 @@
 #include "AxisRangeProfile.h"
 #include "DecimateSeries.h"
 #include "RefreshPacer.h"
-#include "SeriesSummaryCache.h"
+#include "WaveLayer.h"
 #include "WaveStore.h"
 #include "platform/CDialogEx.h"
 
@@ -12,8 +12,6 @@
 #include <vector>
 
 class QAction;
-class QCPGraph;
-class QCPGraphData;
 class QCPItemText;
 class QImage;
 class QCustomPlot;
@@ -23,8 +21,8 @@ struct SampleSet;
 
 // The waveform page (dialog 130) of the debugging page's inner tab: three charts
 // (base, current, difference) with one line series per channel and value kind.
-// The history lives in a WaveStore; the charts get only what their width can
-// show. Handlers store and ask for a repaint; they never paint. A RefreshPacer
+// The history lives in a WaveStore; each chart's series are drawn by its
+// WaveLayer, which keeps its picture and adds what changed. Handlers store and ask for a repaint; they never paint. A RefreshPacer
 // sets the pace: about 30 repaints a second while data arrives, fewer when
 // drawing takes more than its share of CPU, none while nothing changes or the
 // page is hidden, minimised or covered.
@@ -74,6 +72,7 @@ public:
 
     // For the page's tests, screenshots and benchmarks.
     QCustomPlot *Chart(int index) const { return m_charts[index]; }
+    const WaveLayer *Layer(int index) const { return m_layers[index]; }
     QMenu *ContextMenu() const { return m_menu; }
     QAction *MenuAction(int id) const;
     const WaveStore &Store() const { return m_store; }
@@ -89,7 +88,7 @@ public:
     // kind x 32 + slot (-1 when the entry is empty).
     int SeriesCount(int chart) const { return m_store.SeriesCountOnChart(chart); }
     qint64 PointCount(int entry) const;
-    // Graphs and points the chart drew at its last repaint.
+    // Series the chart draws, and points its layer drew at its last update.
     int DrawnGraphCount(int chart) const;
     qint64 DrawnPointCount(int chart) const;
     bool RepaintPending() const { return m_pacer.Pending(); }
@@ -122,12 +121,13 @@ private:
     void SavePicture();
     void ExportVisibleData();
 
-    struct Drawn
+    // What a chart showed at its last full replot.
+    struct Replotted
     {
-        uint64_t id = 0;
-        QCPGraph *graph = nullptr;
-        int chart = 0;
-        SeriesSummaryCache summary;
+        QCPRange x, y;
+        QSize size;
+        bool note = false;
+        bool valid = false;
     };
 
     QCustomPlot *m_charts[kWaveChartCount] = {};
@@ -141,7 +141,7 @@ private:
     int m_menuChart = kBaseChart;
     WaveChartTools *m_tools = nullptr;
     RefreshPacer m_pacer{kRepaintIntervalMs, kDrawCpuShare};
-    Drawn m_drawn[WaveStore::kSeriesCount];
-    std::vector<ScreenPoint> m_points;  // reused for every series
-    QVector<QCPGraphData> *m_graphData; // reused for every series
+    WaveLayer *m_layers[kWaveChartCount] = {};
+    Replotted m_replotted[kWaveChartCount];
+    bool m_replotAll = true; // something beside new points changed
 };

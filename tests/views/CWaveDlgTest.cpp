@@ -41,6 +41,33 @@ QRect Geometry(const CWaveDlg &dlg, int chart)
     return dlg.Chart(chart)->isHidden() ? QRect() : dlg.Chart(chart)->geometry();
 }
 
+// A followed X range of the compressed display: from the first point, with the
+// newest in the last tenth of the chart.
+void ExpectFollows(const QCPRange &shown, double first, double last)
+{
+    EXPECT_EQ(shown.lower, first);
+    EXPECT_GE(shown.upper, last);
+    EXPECT_GE((last - first) / shown.size(), 0.9) << shown.upper;
+}
+
+// Rows [top, bottom] of a column of a chart's series picture in the colour, or {-1, -1}.
+std::pair<int, int> ColumnRun(const QImage &picture, int column, QRgb colour)
+{
+    int top = -1, bottom = -1;
+    for (int r = 0; r < picture.height(); ++r)
+        if (picture.pixel(column, r) == colour) {
+            if (top < 0)
+                top = r;
+            bottom = r;
+        }
+    return {top, bottom};
+}
+
+QRgb SeriesColour(const CWaveDlg &dlg, int chart, int line)
+{
+    return dlg.Layer(chart)->Lines().at(size_t(line)).colour;
+}
+
 } // namespace
 
 TEST_F(CWaveDlgTest, ChartsCarryTheirIdAndTheProfileRanges)
@@ -110,7 +137,7 @@ TEST_F(CWaveDlgTest, HandlersStoreAndOneRepaintDrawsLater)
     EXPECT_FALSE(dlg.RepaintPending());
     // Each series was handed at most a few points per pixel column.
     EXPECT_LE(dlg.DrawnPointCount(0), 6 * (4 * dlg.Chart(0)->axisRect()->width() + 2));
-    EXPECT_EQ(dlg.Chart(0)->xAxis->range(), QCPRange(0, 20 * 128 - 1));
+    ExpectFollows(dlg.Chart(0)->xAxis->range(), 0, 20 * 128 - 1);
 
     // Split: series move with the next sample set, each starting empty.
     dlg.OnSplitWaves(1);
@@ -121,8 +148,7 @@ TEST_F(CWaveDlgTest, HandlersStoreAndOneRepaintDrawsLater)
         EXPECT_EQ(dlg.DrawnGraphCount(chart), 3);
         EXPECT_EQ(dlg.DrawnPointCount(chart), 30);
     }
-    const QColor slot2 = dlg.Chart(1)->graph(2)->pen().color();
-    EXPECT_EQ(slot2, QColor(0x00, 0x80, 0x00)); // entry 2 0x00008000
+    EXPECT_EQ(QColor(SeriesColour(dlg, 1, 2)), QColor(0x00, 0x80, 0x00)); // entry 2 0x00008000
 
     dlg.OnAcquisitionEnd();
     EXPECT_EQ(dlg.SeriesCount(0) + dlg.SeriesCount(1) + dlg.SeriesCount(2), 0);
@@ -153,6 +179,7 @@ TEST_F(CWaveDlgTest, BadInputDrawsInXOrder)
 {
     CWaveDlg dlg;
     dlg.resize(600, 300);
+    dlg.show();
     // Sample numbers going backwards, extreme values, and an empty set.
     auto later = MakeSampleSet({7}, 3, 1000);
     auto earlier = MakeSampleSet({7}, 3, 10);
@@ -163,16 +190,16 @@ TEST_F(CWaveDlgTest, BadInputDrawsInXOrder)
     dlg.OnSampleSet(*MakeSampleSet({7}, 0, 0));
     dlg.RepaintNow();
     ASSERT_EQ(dlg.DrawnGraphCount(0), 2);
-    QCPGraph *base = dlg.Chart(0)->graph(0);
-    ASSERT_EQ(base->dataCount(), 6);
-    double lastKey = -1;
-    for (auto it = base->data()->constBegin(); it != base->data()->constEnd(); ++it) {
-        EXPECT_GE(it->key, lastKey);
-        lastKey = it->key;
-    }
-    EXPECT_EQ(base->data()->at(0)->value, 65535);
-    EXPECT_EQ(base->data()->at(1)->value, 0);
-    EXPECT_EQ(dlg.Chart(0)->xAxis->range(), QCPRange(10, 1002));
+    EXPECT_EQ(dlg.DrawnPointCount(0), 12);
+    ExpectFollows(dlg.Chart(0)->xAxis->range(), 10, 1002);
+    // Drawn in X order: the fall from far above the axis to 0 is one full-height
+    // column at the left, and the line goes on to the later points at the right.
+    const QImage &picture = dlg.Layer(0)->Picture();
+    const QRgb base = SeriesColour(dlg, 0, 0);
+    EXPECT_EQ(ColumnRun(picture, 0, base), std::make_pair(0, picture.height() - 1));
+    const double perColumn = dlg.Chart(0)->xAxis->range().size() / picture.width();
+    const int right = int((1001 - 10) / perColumn);
+    EXPECT_GE(ColumnRun(picture, right, base).first, 0);
 }
 
 TEST_F(CWaveDlgTest, ContextMenuAndDisplayModes)
@@ -283,7 +310,7 @@ TEST_F(CWaveDlgTest, WheelZoomHoldsTheXAxisUntilADoubleClick)
     dlg.RepaintNow();
     QCustomPlot *chart = dlg.Chart(0);
     const QCPRange whole = chart->xAxis->range();
-    EXPECT_EQ(whole, QCPRange(0, 100 * 128 - 1));
+    ExpectFollows(whole, 0, 100 * 128 - 1);
 
     const QPointF centre = chart->axisRect()->rect().center();
     // A plain click moves nothing and leaves the axis automatic.
@@ -300,22 +327,24 @@ TEST_F(CWaveDlgTest, WheelZoomHoldsTheXAxisUntilADoubleClick)
     dlg.OnSampleSet(*MakeSampleSet({0}, 128, 100 * 128));
     dlg.RepaintNow();
     EXPECT_EQ(chart->xAxis->range(), zoomed);
-    const QCPGraph *graph = chart->graph(0);
-    EXPECT_LE(graph->data()->constBegin()->key, zoomed.lower);
-    EXPECT_GE((graph->data()->constEnd() - 1)->key, zoomed.upper);
+    // The line runs from edge to edge.
+    const QImage &picture = dlg.Layer(0)->Picture();
+    EXPECT_GE(ColumnRun(picture, 0, SeriesColour(dlg, 0, 0)).first, 0);
+    EXPECT_GE(ColumnRun(picture, picture.width() - 1, SeriesColour(dlg, 0, 0)).first, 0);
 
     QMouseEvent click(QEvent::MouseButtonDblClick, centre, chart->mapToGlobal(centre), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(chart, &click);
     EXPECT_FALSE(dlg.UserXRange(0));
     dlg.RepaintNow();
-    EXPECT_EQ(chart->xAxis->range(), QCPRange(0, 101 * 128 - 1));
+    ExpectFollows(chart->xAxis->range(), 0, 101 * 128 - 1);
 }
 
 TEST_F(CWaveDlgTest, TheScrollingDisplayDrawsTheRetainedSamplesWhereTheyAre)
 {
-    // A wide chart gets every point, a narrow one a summary per column.
+    // A wide chart has a column or more per point, a narrow one several points per column.
     for (int width : {900, 200}) {
+        SCOPED_TRACE(width);
         CWaveDlg dlg;
         dlg.resize(width, 300);
         dlg.show();
@@ -328,17 +357,30 @@ TEST_F(CWaveDlgTest, TheScrollingDisplayDrawsTheRetainedSamplesWhereTheyAre)
         }
         ASSERT_EQ(dlg.PointCount(0), 1000);
         dlg.RepaintNow();
-        const QCPGraph *base = dlg.Chart(0)->graph(0);
-        ASSERT_GT(base->dataCount(), 0);
-        EXPECT_EQ(base->data()->constBegin()->key, 408) << width;
-        EXPECT_EQ((base->data()->constEnd() - 1)->key, 1407) << width;
-        EXPECT_EQ(dlg.Chart(0)->xAxis->range(), QCPRange(408, 1407)) << width;
-        for (auto it = base->data()->constBegin(); it != base->data()->constEnd(); ++it)
-            EXPECT_GE(it->value, 408) << width << " at " << it->key;
-        if (width == 900) {
-            ASSERT_EQ(base->dataCount(), 1000);
-            for (auto it = base->data()->constBegin(); it != base->data()->constEnd(); ++it)
-                ASSERT_EQ(it->value, it->key);
+        // The retained points 408 .. 1407, within one column at either end.
+        const QCPRange shown = dlg.Chart(0)->xAxis->range();
+        const QImage &picture = dlg.Layer(0)->Picture();
+        const double perColumn = shown.size() / picture.width();
+        EXPECT_LE(shown.lower, 408);
+        EXPECT_GT(shown.lower, 408 - perColumn);
+        EXPECT_GE(shown.upper, 1407);
+        EXPECT_LT(shown.upper, 1407 + 2 * perColumn);
+        // Each column shows the values of its sample numbers (value = number),
+        // give or take the join to its neighbours and a row of rounding.
+        const QCPRange ys = dlg.Chart(0)->yAxis->range();
+        const int rows = picture.height();
+        auto rowOf = [&](double y) { return int(std::floor(rows - 1 - (y - ys.lower) * rows / ys.size() + 0.5)); };
+        const QRgb base = SeriesColour(dlg, 0, 0);
+        for (int c = 0; c < picture.width(); ++c) {
+            const double from = shown.lower + c * perColumn, to = from + perColumn;
+            const auto [top, bottom] = ColumnRun(picture, c, base);
+            if (to < 408 || from > 1407) {
+                EXPECT_EQ(top, -1) << "column " << c;
+                continue;
+            }
+            ASSERT_GE(top, 0) << "column " << c;
+            EXPECT_GE(top, rowOf(std::min(to, 1407.0) + perColumn) - 1) << "column " << c;
+            EXPECT_LE(bottom, rowOf(std::max(from, 408.0) - perColumn) + 1) << "column " << c;
         }
     }
 }
@@ -365,7 +407,8 @@ TEST_F(CWaveDlgTest, SplitChartsShareOneXRangeAndANoteShowsTheWayBack)
     for (int i = 0; i < 100; ++i)
         dlg.OnSampleSet(*MakeSampleSet({0, 1}, 128, uint32_t(i) * 128));
     dlg.Picture();
-    const QCPRange whole(0, 100 * 128 - 1);
+    const QCPRange whole = dlg.Chart(0)->xAxis->range();
+    ExpectFollows(whole, 0, 100 * 128 - 1);
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(dlg.Chart(c)->xAxis->range(), whole) << c;
         EXPECT_FALSE(dlg.FollowNoteShown(c)) << c;
@@ -398,7 +441,8 @@ TEST_F(CWaveDlgTest, SplitChartsShareOneXRangeAndANoteShowsTheWayBack)
     for (int c = 0; c < 3; ++c) {
         EXPECT_FALSE(dlg.UserXRange(c)) << c;
         EXPECT_FALSE(dlg.FollowNoteShown(c)) << c;
-        EXPECT_EQ(dlg.Chart(c)->xAxis->range(), QCPRange(0, 101 * 128 - 1)) << c;
+        EXPECT_EQ(dlg.Chart(c)->xAxis->range(), dlg.Chart(0)->xAxis->range()) << c;
+        ExpectFollows(dlg.Chart(c)->xAxis->range(), 0, 101 * 128 - 1);
     }
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "DecimateSeries.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Lines drawn the way a chart full of noisy series needs: each line becomes
+// one vertical run of pixels per pixel column (everything the line touches in
+// that column, joined to its neighbours), written straight into memory, column
+// by column. No antialiasing, nothing outside the picture is touched, and a
+// column costs the same however many points fell into it.
+//
+// The raster holds columns [first, end) of a picture `rows` pixels tall, each
+// column contiguous, so that a tall run is one fill.
+class SpanRaster
+{
+public:
+    // Starts empty (0, transparent) over columns [first, end).
+    void Reset(int first, int end, int rows);
+
+    // Draws the polyline through points given in pixel units: x from the
+    // picture's left edge (column c covers [c, c + 1)), y from its top edge
+    // (row r is centred on r). Points come in X order; parts outside the held
+    // columns or rows are left out. Later lines cover earlier ones.
+    void DrawLine(const ScreenPoint *points, size_t count, uint32_t colour);
+
+    // Writes the held columns into a picture whose row r starts at
+    // image + r * pixelsPerRow (32-bit pixels).
+    void CopyInto(uint32_t *image, ptrdiff_t pixelsPerRow) const;
+
+    int first() const { return m_first; }
+    int end() const { return m_end; }
+    int rows() const { return m_rows; }
+    uint32_t at(int column, int row) const { return m_pixels[size_t(column - m_first) * size_t(m_rows) + size_t(row)]; }
+
+private:
+    void Span(int column, double y0, double y1);
+    void Flush();
+
+    int m_first = 0, m_end = 0, m_rows = 0;
+    std::vector<uint32_t> m_pixels;
+    uint32_t m_colour = 0;
+    // The run being gathered: consecutive pieces in one column fill once.
+    int m_column = -1, m_top = 0, m_bottom = -1;
+};

@@ -1,0 +1,216 @@
+#include "WaveLayer.h"
+
+#include "WaveStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Sample number of point i of a series (i within the points held).
+double PointX(const FrameHistory &timeline, const SeriesHistory &series, uint64_t i)
+{
+    for (const SeriesHistory::Stretch &s : series.stretches())
+        if (i < s.last)
+            return double(timeline.x(s.timelineFirst + (i - s.first)));
+    return 0;
+}
+
+bool Near(double a, double b, double scale)
+{
+    return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(scale));
+}
+
+} // namespace
+
+WaveLayer::WaveLayer(QCustomPlot *plot) : QCPLayerable(plot)
+{
+    const QString name = QStringLiteral("waves");
+    if (!plot->layer(name))
+        plot->addLayer(name, plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    QCPLayer *own = plot->layer(name);
+    own->setMode(QCPLayer::lmBuffered);
+    setLayer(own);
+    // What the picture shows is clipped to the axis rectangle by its own size.
+    setAntialiased(false);
+}
+
+bool WaveLayer::SetLines(const WaveStore *store, std::vector<Line> lines)
+{
+    const bool same = store == m_store && lines.size() == m_lines.size()
+                      && std::equal(lines.begin(), lines.end(), m_lines.begin(), [](const Line &a, const Line &b) {
+                             return a.entry == b.entry && a.id == b.id && a.colour == b.colour;
+                         });
+    if (same)
+        return false;
+    // A series kept its place: keep its summary.
+    std::vector<Kept> kept(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t j = 0; j < m_lines.size(); ++j)
+            if (m_lines[j].id == lines[i].id && m_lines[j].entry == lines[i].entry)
+                kept[i].summary = std::move(m_kept[j].summary);
+    m_kept = std::move(kept);
+    m_store = store;
+    m_lines = std::move(lines);
+    m_linesChanged = true;
+    return true;
+}
+
+qint64 WaveLayer::SummaryBytes() const
+{
+    qint64 total = 0;
+    for (const Kept &k : m_kept)
+        total += qint64(k.summary.bytes());
+    return total;
+}
+
+void WaveLayer::draw(QCPPainter *painter)
+{
+    Update();
+    if (m_image.isNull())
+        return;
+    painter->drawImage(mParentPlot->axisRect()->topLeft(), m_image);
+}
+
+void WaveLayer::Update()
+{
+    QCPAxisRect *rect = mParentPlot->axisRect();
+    const QSize size = rect->size();
+    const QCPRange xr = mParentPlot->xAxis->range(), yr = mParentPlot->yAxis->range();
+    m_lastPoints = 0;
+    m_lastColumns = 0;
+    m_lastFull = false;
+    if (!m_store || size.width() <= 0 || size.height() <= 0 || !(xr.upper > xr.lower) || !(yr.upper > yr.lower)) {
+        m_image = QImage();
+        m_valid = false;
+        return;
+    }
+    const int columns = size.width();
+    const double width = (xr.upper - xr.lower) / columns;
+
+    // Whole columns the picture moved by, when only that changed.
+    int shift = 0;
+    bool whole = !m_valid || m_linesChanged || m_image.size() != size || !Near(width, m_width, width)
+                 || yr.lower != m_yLower || yr.upper != m_yUpper;
+    if (!whole) {
+        const double moved = (xr.lower - m_lower) / width;
+        const double rounded = std::round(moved);
+        if (std::abs(moved - rounded) > 1e-6 || std::abs(rounded) >= columns)
+            whole = true;
+        else
+            shift = int(rounded);
+    }
+    auto columnOf = [&](double x) {
+        return int(std::floor(std::clamp((x - xr.lower) / width, -1.0, double(columns) + 1)));
+    };
+
+    // What is to be drawn again: columns [0, left) and [right, columns).
+    int left = 0, right = columns;
+    if (!whole) {
+        right = shift > 0 ? columns - shift : columns;
+        left = shift < 0 ? -shift : 0;
+        bool anyNew = shift != 0;
+        const FrameHistory &timeline = m_store->timeline();
+        for (size_t i = 0; i < m_lines.size() && !whole; ++i) {
+            const SeriesHistory *history = m_store->series(m_lines[i].entry).history.get();
+            const Kept &k = m_kept[i];
+            if (!history)
+                continue;
+            if (history->end() < k.end || history->begin() < k.begin) {
+                whole = true; // the series was cut back or refilled
+                break;
+            }
+            if (history->begin() > k.begin && k.end > k.begin) {
+                // Dropped points: their columns, up to the new first point's.
+                const int from = columnOf(k.firstX);
+                const int to = history->count() ? columnOf(PointX(timeline, *history, history->begin())) : columns;
+                if (from < columns && to >= 0)
+                    left = std::max(left, std::min(columns, to + 1));
+                anyNew = true;
+            }
+            if (history->end() > k.end) {
+                const double firstNew = PointX(timeline, *history, std::max(k.end, history->begin()));
+                if (k.end > k.begin && firstNew < k.lastX) {
+                    whole = true; // numbering went back: new points land among the old
+                    break;
+                }
+                const int from = k.end > k.begin ? columnOf(k.lastX) : columnOf(firstNew);
+                right = std::min(right, std::max(from, 0));
+                anyNew = true;
+            }
+        }
+        if (!whole && !anyNew)
+            return; // nothing changed
+        if (!whole && left >= right)
+            whole = true;
+    }
+
+    if (whole) {
+        m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        left = 0;
+        right = 0;
+    } else if (shift != 0) {
+        const int keep = columns - std::abs(shift);
+        for (int r = 0; r < size.height(); ++r) {
+            auto *line = reinterpret_cast<uint32_t *>(m_image.scanLine(r));
+            if (shift > 0)
+                std::memmove(line, line + shift, size_t(keep) * 4);
+            else
+                std::memmove(line - shift, line, size_t(keep) * 4);
+        }
+    }
+    m_lower = xr.lower;
+    m_width = width;
+    m_yLower = yr.lower;
+    m_yUpper = yr.upper;
+    m_valid = true;
+    m_linesChanged = false;
+    m_lastFull = whole;
+
+    if (left > 0)
+        DrawColumns(0, left, false);
+    if (right < columns)
+        DrawColumns(right, columns, whole);
+
+    // Remember where each series stands.
+    const FrameHistory &timeline = m_store->timeline();
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const SeriesHistory *history = m_store->series(m_lines[i].entry).history.get();
+        Kept &k = m_kept[i];
+        k.begin = history ? history->begin() : 0;
+        k.end = history ? history->end() : 0;
+        if (history && history->count()) {
+            k.firstX = PointX(timeline, *history, history->begin());
+            k.lastX = PointX(timeline, *history, history->end() - 1);
+        }
+    }
+}
+
+void WaveLayer::DrawColumns(int first, int end, bool whole)
+{
+    const int rows = m_image.height(), columns = m_image.width();
+    m_raster.Reset(first, end, rows);
+    const FrameHistory &timeline = m_store->timeline();
+    const double xLow = m_lower + m_width * first, xHigh = m_lower + m_width * end;
+    // Row r is centred on r; the lower edge of the range lies on the last row.
+    const double yScale = double(rows) / (m_yUpper - m_yLower);
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const WaveStore::Series &s = m_store->series(m_lines[i].entry);
+        if (!s.history || s.history->count() == 0)
+            continue;
+        m_points.clear();
+        // A long series in full view comes from its kept summary, the rest straight from the store.
+        if (!whole || s.history->count() <= uint64_t(4) * uint64_t(columns)
+            || !m_kept[i].summary.points(timeline, *s.history, s.id, xLow, xHigh, end - first, m_points))
+            DecimateSeries(timeline, *s.history, xLow, xHigh, end - first, m_points);
+        m_lastPoints += qint64(m_points.size());
+        for (ScreenPoint &p : m_points) {
+            p.x = (p.x - m_lower) / m_width;
+            p.y = double(rows - 1) - (p.y - m_yLower) * yScale;
+        }
+        m_raster.DrawLine(m_points.data(), m_points.size(), 0xff000000u | m_lines[i].colour);
+    }
+    m_raster.CopyInto(reinterpret_cast<uint32_t *>(m_image.bits()), m_image.bytesPerLine() / 4);
+    m_lastColumns += end - first;
+}

@@ -1,0 +1,121 @@
+#include "views/FollowXRange.h"
+#include "views/SpanRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kRed = 0xffff0000u, kBlue = 0xff0000ffu;
+
+// Rows [top, bottom] of a column holding the colour, or {-1, -2} when none;
+// also checks that the coloured rows are one run.
+std::pair<int, int> ColumnRun(const SpanRaster &r, int column, uint32_t colour)
+{
+    int top = -1, bottom = -2;
+    for (int row = 0; row < r.rows(); ++row) {
+        if (r.at(column, row) != colour)
+            continue;
+        if (top < 0)
+            top = row;
+        EXPECT_TRUE(bottom < 0 || bottom == row - 1) << "a gap in column " << column;
+        bottom = row;
+    }
+    return {top, bottom};
+}
+
+} // namespace
+
+TEST(SpanRaster, EachColumnGetsOneRunThatJoinsItsNeighbours)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<ScreenPoint> points;
+        // Expected run per column 0..4 ({-1, -2}: nothing).
+        std::pair<int, int> runs[5];
+    } cases[] = {
+        {"flat line over all columns", {{0.2, 3}, {4.9, 3}}, {{3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3}}},
+        // The summary of a busy column: first, low, high, last; the neighbours join at the edges.
+        {"one busy column between two quiet ones",
+         {{0.5, 5}, {1.1, 5}, {1.5, 9}, {1.5, 1}, {1.9, 5}, {2.5, 5}},
+         {{5, 5}, {1, 9}, {5, 5}, {-1, -2}, {-1, -2}}},
+        // A steep jump from column 0 to column 1: the rows between are shared out, no gap.
+        {"steep step", {{0.5, 0}, {1.5, 10}}, {{0, 5}, {5, 10}, {-1, -2}, {-1, -2}, {-1, -2}}},
+        // Sparse points (zoomed in): the segment crosses empty columns.
+        {"far apart points", {{0.5, 2}, {4.5, 10}}, {{2, 3}, {3, 5}, {5, 7}, {7, 9}, {9, 10}}},
+        {"a single point", {{2.0, 4}}, {{-1, -2}, {-1, -2}, {4, 4}, {-1, -2}, {-1, -2}}},
+        // Rows are clipped to the picture; a value far off the axis does not wrap round.
+        {"off the picture", {{0.5, -1e300}, {0.6, 1e300}, {3.5, 1e300}}, {{0, 11}, {-1, -2}, {-1, -2}, {-1, -2}, {-1, -2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SpanRaster r;
+        r.Reset(0, 5, 12);
+        r.DrawLine(c.points.data(), c.points.size(), kRed);
+        for (int col = 0; col < 5; ++col)
+            EXPECT_EQ(ColumnRun(r, col, kRed), c.runs[col]) << "column " << col;
+    }
+}
+
+TEST(SpanRaster, DrawsOnlyItsColumnsAndLaterLinesCoverEarlierOnes)
+{
+    // Columns 3..5 of a wider picture: a line from far left to far right is
+    // drawn only there, and copied into those columns only.
+    SpanRaster r;
+    r.Reset(3, 6, 4);
+    const ScreenPoint red[] = {{-100, 1}, {100, 1}};
+    const ScreenPoint blue[] = {{4.2, 0}, {4.8, 3}};
+    r.DrawLine(red, 2, kRed);
+    r.DrawLine(blue, 2, kBlue);
+    std::vector<uint32_t> image(10 * 4, 7u);
+    r.CopyInto(image.data(), 10);
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 10; ++col) {
+            uint32_t want = 7u;
+            if (col == 4)
+                want = kBlue;
+            else if (col >= 3 && col <= 5)
+                want = row == 1 ? kRed : 0u;
+            EXPECT_EQ(image[size_t(row * 10 + col)], want) << col << "," << row;
+        }
+}
+
+TEST(FollowXRange, TheCompressedDisplayAppendsUntilTheWidthStepsUp)
+{
+    const int columns = 800;
+    double lastWidth = 0;
+    int steps = 0;
+    // The data grows from 10 to 100,000 sample numbers, 25 at a time.
+    for (double span = 10; span < 100000; span += 25) {
+        const FollowedXRange r = FollowXRange(1000, 1000 + span, columns, false);
+        EXPECT_EQ(r.lower, 1000);
+        const double shown = r.upper - r.lower;
+        ASSERT_GE(shown, span);
+        // The newest point lies in the last 9 % of the chart.
+        ASSERT_GE(span / shown, 0.9) << span;
+        const double width = shown / columns;
+        if (width != lastWidth)
+            ++steps;
+        lastWidth = width;
+    }
+    // About 9 % per step over four decades: 8 steps per doubling.
+    EXPECT_LE(steps, int(std::ceil(8 * std::log2(100000.0 / 10))) + 1);
+}
+
+TEST(FollowXRange, TheScrollingDisplayMovesByWholeColumns)
+{
+    const int columns = 900;
+    const FollowedXRange first = FollowXRange(408, 1407, columns, true);
+    const double width = (first.upper - first.lower) / columns;
+    for (double moved : {1.0, 20.0, 128.0, 5000.0}) {
+        const FollowedXRange r = FollowXRange(408 + moved, 1407 + moved, columns, true);
+        EXPECT_LE(r.lower, 408 + moved);
+        EXPECT_GE(r.upper, 1407 + moved);
+        EXPECT_DOUBLE_EQ((r.upper - r.lower) / columns, width);
+        const double shift = (r.lower - first.lower) / width;
+        EXPECT_NEAR(shift, std::round(shift), 1e-6) << moved;
+    }
+}
