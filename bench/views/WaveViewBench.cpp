@@ -91,6 +91,60 @@ void BM_WaveRepaint(benchmark::State &state)
     state.counters["points_drawn"] = double(drawn);
 }
 
+// The page sizes of the live display: the window's own size and maximised at 1920 x 1080.
+QSize PageSize(int64_t size) { return size == 0 ? QSize(845, 723) : QSize(1900, 950); }
+
+void ShowAndPaint(CWaveDlg &view)
+{
+    view.RepaintNow();
+    // The widget paint that follows a replot, at once rather than from the event loop.
+    for (int c = 0; c < 3; ++c)
+        if (!view.Chart(c)->isHidden())
+            view.Chart(c)->repaint();
+}
+
+// CPU of one refresh in a live run: 20 ms of frames at 2,000,000 baud and 32
+// channels (17 frames) arrive, then the page refreshes. Split layout, compressed.
+void BM_WaveRefresh(benchmark::State &state)
+{
+    FilledWaveView &w = WaveView(state.range(0));
+    w.view->resize(PageSize(state.range(1)));
+    ShowAndPaint(*w.view);
+    int full = 0, refreshes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.run->next(*w.set, 17);
+        w.view->OnSampleSet(*w.set);
+        state.ResumeTiming();
+        ShowAndPaint(*w.view);
+        for (int c = 0; c < 3; ++c)
+            full += w.view->Layer(c)->LastUpdateWasFull();
+        ++refreshes;
+    }
+    // Full redraws among the refreshes (the compressed display's width stepping up).
+    state.counters["full_redraw_share"] = double(full) / (3.0 * std::max(refreshes, 1));
+}
+
+// CPU of a full redraw of the three charts (as after a zoom, pan, resize or
+// axis change): each iteration moves the Y ranges a little.
+void BM_WaveFullRedraw(benchmark::State &state)
+{
+    FilledWaveView &w = WaveView(state.range(0));
+    w.view->resize(PageSize(state.range(1)));
+    ShowAndPaint(*w.view);
+    int flip = 0;
+    for (auto _ : state) {
+        flip ^= 1;
+        w.view->Chart(0)->yAxis->setRange(0, 3000 + flip);
+        w.view->Chart(1)->yAxis->setRange(0, 3000 + flip);
+        w.view->Chart(2)->yAxis->setRange(-5, 5 + flip);
+        ShowAndPaint(*w.view);
+        for (int c = 0; c < 3; ++c)
+            if (!w.view->Layer(c)->LastUpdateWasFull())
+                state.SkipWithError("not a full redraw");
+    }
+}
+
 // The baseline a typical tool uses: every point in QCustomPlot's own graphs.
 void BM_PlainQCustomPlotRepaint(benchmark::State &state)
 {
@@ -142,7 +196,12 @@ void BM_PlainQCustomPlotRepaint(benchmark::State &state)
 // and its cost does not depend on what is held.
 BENCHMARK(BM_WaveRepaint)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveSampleSetHandler)->Arg(10'000)->Iterations(1000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+// Refresh and full redraw per size held, at the window's own size (0) and maximised (1).
+BENCHMARK(BM_WaveRefresh)->Args({10'000, 0})->Args({10'000, 1})->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveFullRedraw)->Args({10'000, 0})->Args({10'000, 1})->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveRepaint)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveRepaint)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveSampleSetHandler)->Arg(10'000'000)->Iterations(1000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaveRefresh)->Args({10'000'000, 0})->Args({10'000'000, 1})->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveFullRedraw)->Args({10'000'000, 0})->Args({10'000'000, 1})->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQCustomPlotRepaint)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

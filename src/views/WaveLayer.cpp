@@ -67,6 +67,10 @@ qint64 WaveLayer::SummaryBytes() const
 
 void WaveLayer::draw(QCPPainter *painter)
 {
+    if (painter->modes().testFlag(QCPPainter::pmVectorized)) {
+        DrawVectors(painter);
+        return;
+    }
     Update();
     if (m_image.isNull())
         return;
@@ -213,4 +217,35 @@ void WaveLayer::DrawColumns(int first, int end, bool whole)
     }
     m_raster.CopyInto(reinterpret_cast<uint32_t *>(m_image.bits()), m_image.bytesPerLine() / 4);
     m_lastColumns += end - first;
+}
+
+void WaveLayer::DrawVectors(QCPPainter *painter)
+{
+    // A vector picture (PDF) gets lines, not pixels: the same column summaries
+    // as a polyline per series, clipped to the axis rectangle.
+    if (!m_store)
+        return;
+    QCPAxisRect *rect = mParentPlot->axisRect();
+    QCPAxis *x = mParentPlot->xAxis, *y = mParentPlot->yAxis;
+    const QCPRange xr = x->range();
+    const int columns = std::max(rect->width(), 1);
+    if (!(xr.upper > xr.lower))
+        return;
+    painter->save();
+    painter->setClipRect(rect->rect());
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QPolygonF line;
+    for (const Line &l : m_lines) {
+        const WaveStore::Series &s = m_store->series(l.entry);
+        if (!s.history || s.history->count() == 0)
+            continue;
+        m_points.clear();
+        DecimateSeries(m_store->timeline(), *s.history, xr.lower, xr.upper, columns, m_points);
+        line.resize(qsizetype(m_points.size()));
+        for (size_t i = 0; i < m_points.size(); ++i)
+            line[qsizetype(i)] = QPointF(x->coordToPixel(m_points[i].x), y->coordToPixel(m_points[i].y));
+        painter->setPen(QPen(QColor::fromRgb(l.colour), 0));
+        painter->drawPolyline(line);
+    }
+    painter->restore();
 }

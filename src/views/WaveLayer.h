@@ -68,6 +68,7 @@ private:
         SeriesSummaryCache summary;
     };
     void DrawColumns(int first, int end, bool whole);
+    void DrawVectors(QCPPainter *painter);
 
     const WaveStore *m_store = nullptr;
     std::vector<Line> m_lines;
