@@ -617,10 +617,12 @@ void CVexloDlg::ShowReplayChannels(const SampleSet &set)
 
 void CVexloDlg::RecordSampleSet(const SampleSet &set)
 {
-    // Reader thread. A set the file refuses is lost; the next one tries again.
+    // Reader thread. A set the file refuses is lost and said; the next one tries again.
     const QString path = m_dataFile.Get();
-    if (!path.isEmpty() && set.sampleCount > 0)
-        m_writer.Append(path, set);
+    if (path.isEmpty() || set.sampleCount <= 0)
+        return;
+    if (const QString failure = m_recorder.Record(path, set); !failure.isEmpty())
+        QMetaObject::invokeMethod(this, [this, failure] { OpenMessage(this, failure); }, Qt::QueuedConnection);
 }
 
 void CVexloDlg::DeliverToViews(const SampleSet &set)
@@ -744,7 +746,12 @@ void CVexloDlg::OnSaveDataFile()
             && !AskYesNo(this, QStringLiteral("%1 已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path))))
             return;
     }
-    // A fresh recording starts with a fresh header.
+    // A fresh recording starts with a fresh header; a pipe or device chosen
+    // is refused, never removed.
+    if (const QString refusal = RecordingTargetRefusal(path); !refusal.isEmpty()) {
+        ShowMessage(this, FileNotWrittenText(path, refusal));
+        return;
+    }
     QFile::remove(path);
     m_dataFile.Set(path);
 }

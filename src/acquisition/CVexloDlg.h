@@ -2,7 +2,7 @@
 
 #include "BlockingSinkAdapter.h"
 #include "DataFilePath.h"
-#include "DataFileWriter.h"
+#include "DataFileRecorder.h"
 #include "FrameParser.h"
 #include "KeyAssignment.h"
 #include "LiveRun.h"
@@ -212,7 +212,7 @@ private:
     std::atomic<bool> m_keyTestRunning{false};
     DataFilePath m_dataFile;
     QString m_replayFile; // the file of the latest replay, for its messages
-    DataFileWriter m_writer; // used on the reader thread only
+    DataFileRecorder m_recorder; // used on the reader thread only
     QString m_portName;
     int32_t m_baudRate = 0;
     BlockingSinkAdapter m_adapter;

@@ -99,19 +99,22 @@ void DataFileWriter::Format(const SampleSet &set, bool withHeader, QByteArray &o
     out.resize(text.end() - out.data());
 }
 
-bool DataFileWriter::Append(const QString &path, const SampleSet &set)
+bool DataFileWriter::Append(const QString &path, const SampleSet &set, QString *reason)
 {
     const bool existed = QFileInfo::exists(path);
     QFile file;
     // Unbuffered, so that a refused write shows here and not at close; a pipe
     // or a device put in the file's place is refused without blocking.
-    if (!OpenUserFileForAppend(path, file))
+    if (!OpenUserFileForAppend(path, file, reason))
         return false;
     const qint64 before = file.size();
     // An empty file gets the header too: without "TIME" replay refuses it.
     Format(set, before == 0, m_buffer);
     if (file.write(m_buffer) == m_buffer.size())
         return true;
+    if (reason)
+        *reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                       : QStringLiteral("the disk took only part of the data");
     // A full disk or a size limit: take back the part that was written, so the
     // file holds whole lines only (and a new file gets its header next time).
     if (existed) {

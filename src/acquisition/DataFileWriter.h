@@ -23,8 +23,9 @@ public:
     // (an existing file with content gets no header). Returns false
     // when the set could not be recorded (the file cannot be opened, or the
     // disk refused the bytes); the file is then left as it was before the
-    // call, so the next set can try again without a torn line in between.
-    bool Append(const QString &path, const SampleSet &set);
+    // call, so the next set can try again without a torn line in between;
+    // `reason` then says why.
+    bool Append(const QString &path, const SampleSet &set, QString *reason = nullptr);
 
     // The text a call appends, as UTF-16LE bytes: the header line (when
     // `withHeader`) followed by one line per held frame.

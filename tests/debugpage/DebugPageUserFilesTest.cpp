@@ -8,6 +8,8 @@
 #include "acquisition/CVexloDlg.h"
 #include "platform/FileDialog.h"
 #include "platform/IniProfile.h"
+#include "views/CWaveDlg.h"
+#include "views/FrameHistory.h"
 #include "platform/MessageBox.h"
 #include "support/FullDisk.h"
 #include "support/HostileFiles.h"
@@ -199,4 +201,65 @@ TEST_F(DebugPageUserFiles, ASettingsSaveTheDiskRefusesKeepsTheOldFileAndSaysWhy)
     const QString said = takeMessage();
     EXPECT_TRUE(said.contains("written in place")) << said.toStdString();
     EXPECT_TRUE(ReadFile(roomy).startsWith("[SPConfig]\r\nBaudRate=9600\r\nVol="));
+}
+
+TEST_F(DebugPageUserFiles, ARecordingTheDiskRefusesIsSaidOnceAndTheRunGoesOn)
+{
+    FullFileSystem disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    CVexloDlg page;
+    page.show();
+
+    // What is no file to record into is refused and left in place, never removed.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.csv");
+    ASSERT_TRUE(MakeHostile(HostileKind::NamedPipe, pipe));
+    const QString device = dir.filePath("device.csv");
+    ASSERT_TRUE(QFile::link("/dev/null", device));
+    for (const QString &chosen : {pipe, device}) {
+        SCOPED_TRACE(chosen.toStdString());
+        answers << chosen;
+        page.OnSaveDataFile();
+        const QString said = takeMessage();
+        EXPECT_TRUE(said.contains(chosen) && said.contains("is a")) << said.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(chosen));
+        EXPECT_TRUE(page.dataFilePath().isEmpty());
+    }
+
+    const QString target = disk.filePath("run.csv");
+    answers << target;
+    page.OnSaveDataFile();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    disk.Fill();
+
+    SimulatorConfig config;
+    config.slotTable = {3, 8};
+    config.frameType = 2;
+    config.framesPerSecond = 400;
+    DeviceSimulator sim(config);
+    ASSERT_TRUE(sim.Open());
+    sim.Start();
+    AimPageAtSimulator(page, sim);
+    QSignalSpy started(&page, &CVexloDlg::startFinished);
+    QTest::mouseClick(page.Item<QPushButton>(CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    ASSERT_TRUE(started.wait(kWaitMs));
+    ASSERT_TRUE(started.first().at(0).toBool());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, kWaitMs)) << "the refused recording was not said";
+    const uint64_t seen = page.waveView()->Frames()->end();
+    // The run goes on and a disk that stays full is not said again for every set.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.waveView()->Frames()->end() > seen + 200; }, kWaitMs));
+    ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+    EXPECT_TRUE(messages.first().contains(target)) << messages.first().toStdString();
+    EXPECT_TRUE(page.runActive());
+    messages.clear();
+
+    QSignalSpy stopped(&page, &CVexloDlg::runFinished);
+    QTest::mouseClick(page.Item<QPushButton>(CVexloDlg::IDC_START_STOP), Qt::LeftButton);
+    EXPECT_TRUE(stopped.wait(kWaitMs));
+    // Whatever reached the file is whole lines.
+    QFile file(target);
+    if (file.open(QIODevice::ReadOnly))
+        EXPECT_EQ(file.size() % 2, 0);
 }
