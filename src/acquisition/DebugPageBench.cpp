@@ -46,6 +46,8 @@ void RestoreBench(CVexloDlg &page)
     page.OnShowBase();
     page.OnShowCurrent();
     page.OnSplitWaves();
+    if (const QString journal = BenchValue(QStringLiteral("History/JournalMB")).toString(); !journal.isEmpty())
+        page.SetJournalBudgetMB(journal);
     auto *views = page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB);
     if (const int view = BenchValue(QStringLiteral("Views/Tab"), 0).toInt(); view > 0 && view < views->GetItemCount()) {
         views->SetCurSel(view);
@@ -62,4 +64,5 @@ void RememberBench(CVexloDlg &page)
     SetBenchValue(QStringLiteral("Views/ShowCurrent"), check(page, CVexloDlg::IDC_SHOW_CURRENT)->isChecked());
     SetBenchValue(QStringLiteral("Views/Split"), check(page, CVexloDlg::IDC_SPLIT)->isChecked());
     SetBenchValue(QStringLiteral("Views/Tab"), page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->GetCurSel());
+    SetBenchValue(QStringLiteral("History/JournalMB"), page.journalBudgetMB());
 }

@@ -86,6 +86,8 @@ TEST_F(BenchMemory, FirstStartHasTheDefaultsARestartHasTheBenchAsLeft)
         check(page, CVexloDlg::IDC_SPLIT)->click();
         page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->SetCurSel(1);
         page.OnInnerTabChanged(1);
+        EXPECT_EQ(page.journalBudgetMB(), "") << "the default budget";
+        page.SetJournalBudgetMB("512"); // as "运行记录空间..." sets it
         answers << recordings.filePath("run.csv");
         page.OnSaveDataFile();
         EXPECT_EQ(requests.back().initialName, "") << "no folder kept yet";
@@ -101,6 +103,7 @@ TEST_F(BenchMemory, FirstStartHasTheDefaultsARestartHasTheBenchAsLeft)
         EXPECT_TRUE(check(page, CVexloDlg::IDC_SPLIT)->isChecked());
         EXPECT_EQ(page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->GetCurSel(), 1);
         EXPECT_TRUE(page.waveView()->isVisibleTo(&page));
+        EXPECT_EQ(page.journalBudgetMB(), "512");
         // The data file dialogs open where the last data file was chosen.
         page.OnOpenDataFile();
         EXPECT_EQ(requests.back().initialName, recordings.path() + "/");
