@@ -1,7 +1,6 @@
 #include "CVexloDlg.h"
 
 #include "BaudRates.h"
-#include "DebugSettings.h"
 #include "EnumeratePortItems.h"
 #include "LinkStatusText.h"
 #include "RunJournalFolder.h"
@@ -11,10 +10,7 @@
 #include "DebugPageBench.h"
 #include "keytest/KeyStatusView.h"
 #include "platform/CTabCtrl.h"
-#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "platform/UserFile.h"
-#include "platform/UserFileMessage.h"
 #include "views/CColorStatic.h"
 #include "views/CDataDlg.h"
 #include "views/CMyComboBox.h"
@@ -26,11 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QAbstractItemView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -42,13 +34,11 @@
 const QString CVexloDlg::kStartCaption = QStringLiteral("开始调试");
 const QString CVexloDlg::kStopCaption = QStringLiteral("停止调试");
 
-namespace {
+const QString CVexloDlg::kDebugging = QStringLiteral("调试中，不允许操作！");
+const QString CVexloDlg::kReplaying = QStringLiteral("数据文件回放中，不允许操作！");
+const QString CVexloDlg::kBadBaudRate = QStringLiteral("波特率设置错误,请修改!");
 
-const QString kDebugging = QStringLiteral("调试中，不允许操作！");
-const QString kReplaying = QStringLiteral("数据文件回放中，不允许操作！");
-const QString kDuplicateKeys = QStringLiteral("键值重复设置,请修改!");
-const QString kBadBaudRate = QStringLiteral("波特率设置错误,请修改!");
-const QString kDataFileFilter = QStringLiteral("CSV Files(*.csv)|*.csv||");
+namespace {
 
 const QString kPortFailed = QStringLiteral(
     "打开串口失败，有以下情况可能导致该情况发生：\n1.串口已被占用！\n2.串口选择不正确！");
@@ -646,174 +636,3 @@ void CVexloDlg::AcquisitionEnd()
 }
 
 // ---- file commands ----------------------------------------------------------
-
-void CVexloDlg::OnOpenDataFile()
-{
-    // Live runs and replays share the sample set and the path.
-    if (isLive() || m_run.IsActive() || m_starter.IsBusy()) {
-        ShowMessage(this, kDebugging);
-        return;
-    }
-    if (m_replay.IsActive()) {
-        ShowMessage(this, kReplaying);
-        return;
-    }
-    const QString file = GetOpenFileName(this, QString(), kDataFileFilter);
-    if (file.isEmpty())
-        return;
-    // A pipe, a device or a folder is refused before anything changes.
-    if (const QString refusal = UserFileRefusal(file); !refusal.isEmpty()) {
-        ShowMessage(this, FileNotReadText(file, refusal));
-        return;
-    }
-    m_replayFile = file;
-    m_wave->OnAcquisitionEnd();
-    m_data->OnAcquisitionEnd();
-    m_dataFile.Set(file);
-    // Every replay shows its own channels, also right after a live run, whose
-    // stop hid the panel.
-    m_flags.panelRefresh = true;
-    if (m_replay.Start(file, m_dataFile, m_sampleSet, m_flags, m_adapter)) {
-        RefreshStatusLine(); // not the end of the previous replay
-        m_statusTimer.start();
-    }
-}
-
-void CVexloDlg::OnOpenRecentRun(const QString &journal)
-{
-    if (isLive() || m_run.IsActive() || m_starter.IsBusy()) {
-        ShowMessage(this, kDebugging);
-        return;
-    }
-    if (m_replay.IsActive()) {
-        ShowMessage(this, kReplaying);
-        return;
-    }
-    m_wave->OnAcquisitionEnd();
-    m_data->OnAcquisitionEnd();
-    m_flags.panelRefresh = true;
-    m_replayName = QFileInfo(journal).completeBaseName();
-    m_replay.StartJournal(journal, m_sampleSet, m_flags, m_adapter);
-    RefreshStatusLine();
-    m_statusTimer.start();
-}
-
-void CVexloDlg::onReplayFinished()
-{
-    m_statusTimer.stop();
-    if (!m_replay.IsJournal()) {
-        emit replayFinished();
-        if (const QString failure = m_replay.OpenFailure(); !failure.isEmpty()) {
-            setStatus(FileNotReadText(m_replayFile, failure), true);
-            ShowMessage(this, FileNotReadText(m_replayFile, failure));
-            return;
-        }
-        setStatus(ReplaySummaryText(m_replay.FramesDelivered(), m_replay.MisfitLines()), false);
-        return;
-    }
-    if (!m_replay.JournalProblem().isEmpty()) {
-        setStatus(QStringLiteral("未能打开运行记录 %1").arg(m_replayName), true);
-        ShowMessage(this, QStringLiteral("%1: %2").arg(m_replayName, m_replay.JournalProblem()));
-    } else {
-        setStatus(ReopenedRunText(m_replay.FramesDelivered(), m_replay.JournalDamaged(), m_replay.JournalStoppedAt(),
-                                  m_replay.BytesTotal()),
-                  m_replay.JournalDamaged());
-    }
-    emit replayFinished();
-}
-
-void CVexloDlg::OnJournalBudget()
-{
-    bool ok = false;
-    const int mb = QInputDialog::getInt(this, windowTitle(),
-                                        QStringLiteral("运行记录最多占用的磁盘空间（MB，0 表示不记录）："),
-                                        int(JournalBudgetFromText(m_journalMB) >> 20), 0, 1 << 24, 256, &ok);
-    if (ok)
-        m_journalMB = QString::number(mb);
-}
-
-void CVexloDlg::OnSaveDataFile()
-{
-    // The dialog adds ".csv" to a bare name itself, so that its question
-    // before replacing a file is about the file that is then replaced.
-    QString path = GetSaveFileName(this, QString(), kDataFileFilter, QStringLiteral("csv"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
-        path += QStringLiteral(".csv");
-        // The dialog asked about the name as chosen, not about this one.
-        if (QFileInfo::exists(path)
-            && !AskYesNo(this, QStringLiteral("%1 已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path))))
-            return;
-    }
-    // A fresh recording starts with a fresh header; a pipe or device chosen
-    // is refused, never removed.
-    if (const QString refusal = RecordingTargetRefusal(path); !refusal.isEmpty()) {
-        ShowMessage(this, FileNotWrittenText(path, refusal));
-        return;
-    }
-    QFile::remove(path);
-    m_dataFile.Set(path);
-}
-
-void CVexloDlg::OnOpenSettingsFile()
-{
-    const QString path = GetOpenFileName(this, QStringLiteral("*.ini"),
-                                         QStringLiteral("配置文件 (*.ini)|*.ini|All Files (*.*)|*.*||"));
-    if (path.isEmpty())
-        return;
-    DebugSettings settings;
-    QString reason;
-    if (!LoadDebugSettings(path, settings, &reason)) {
-        ShowMessage(this, FileNotReadText(path, reason));
-        return;
-    }
-    m_historyMemoryMB = settings.historyMemoryMB; // kept for the next save
-    if (!settings.journalMB.isEmpty())
-        m_journalMB = settings.journalMB; // the next live run's journal budget
-    ApplyHistoryBudget(settings.historyMemoryMB);
-    for (int k = 0; k < settings.KeysToApply(); ++k) {
-        m_keys.keyMap[k] = settings.keys[k];
-        m_keys.duplicate[k] = false;
-        m_keyCombo[k]->SetState(0);
-    }
-    if (!isLive()) {
-        m_baud->setCurrentIndex(BaudListIndex(settings.baudRate));
-        const bool knownPower = settings.vol >= 0 && settings.vol < m_power->count();
-        m_power->setCurrentIndex(knownPower ? settings.vol : -1);
-    } else {
-        // The combos are locked during a run; the key numbering follows at once.
-        RebuildKeyCombos(false);
-    }
-}
-
-void CVexloDlg::OnSaveSettingsFile()
-{
-    const int count = m_sampleSet.channelCount;
-    for (int r = 0; r < count && r < kRows; ++r) {
-        if (m_keyCombo[r]->State() == 1) {
-            ShowMessage(this, kDuplicateKeys);
-            return;
-        }
-    }
-    DebugSettings settings;
-    // A typed rate is saved as typed; text that is no rate is refused.
-    settings.baudRate = BaudRateToSave(m_baud->currentText());
-    if (settings.baudRate <= 0) {
-        ShowMessage(this, kBadBaudRate);
-        return;
-    }
-    const QString path = GetSaveFileName(this, QStringLiteral(".ini"), QStringLiteral("配置文件(*.ini)|*.ini||"));
-    if (path.isEmpty())
-        return;
-    settings.vol = m_power->currentIndex();
-    settings.count = count;
-    std::copy(m_keys.keyMap.begin(), m_keys.keyMap.end(), settings.keys.begin());
-    settings.historyMemoryMB = m_historyMemoryMB;
-    settings.journalMB = m_journalMB;
-    QString reason, note;
-    if (!SaveDebugSettings(path, settings, &reason, &note))
-        ShowMessage(this, FileNotWrittenText(path, reason));
-    else if (!note.isEmpty())
-        ShowMessage(this, FileWrittenNoteText(path, note));
-}

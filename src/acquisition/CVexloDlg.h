@@ -63,6 +63,10 @@ public:
 
     static const QString kStartCaption;
     static const QString kStopCaption;
+    // Refusals of file commands while a run or a replay holds the page.
+    static const QString kDebugging;
+    static const QString kReplaying;
+    static const QString kBadBaudRate;
 
     explicit CVexloDlg(QWidget *parent = nullptr);
     ~CVexloDlg() override;
