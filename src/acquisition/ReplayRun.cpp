@@ -1,5 +1,7 @@
 #include "ReplayRun.h"
 
+#include <functional>
+
 #include "BlockingSinkAdapter.h"
 #include "DataFilePath.h"
 #include "DataFileReader.h"
@@ -51,29 +53,16 @@ ReplayRun::~ReplayRun()
 
 bool ReplayRun::Start(const QString &file, DataFilePath &path, SampleSet &set, RunFlags &flags, SampleSink &sink)
 {
-    if (m_thread)
-        return false;
-    set.sampleCount = 0;
-    set.channelCount = 0;
-    set.sampleCounter = 0;
-    m_cancel.store(false);
-    m_frames.store(0);
-    m_misfits.store(0);
-    m_openFailure.clear();
-    m_bytesRead.store(0);
-    m_bytesTotal.store(0);
-    m_journalMode = false;
-    m_percent.store(0);
-    m_sink = &sink;
-    const quint64 generation = ++m_generation;
-    m_thread = QThread::create([this, file, &path, &set, &flags, &sink] { Replay(file, path, set, flags, sink); });
-    connect(m_thread, &QThread::finished, this, [this, generation] { OnThreadFinished(generation); },
-            Qt::QueuedConnection);
-    m_thread->start(QThread::NormalPriority);
-    return true;
+    return Launch(set, sink, false, [this, file, &path, &set, &flags, &sink] { Replay(file, path, set, flags, sink); });
 }
 
 bool ReplayRun::StartJournal(const QString &journal, SampleSet &set, RunFlags &flags, SampleSink &sink)
+{
+    return Launch(set, sink, true,
+                  [this, journal, &set, &flags, &sink] { ReplayJournalFile(journal, set, flags, sink); });
+}
+
+bool ReplayRun::Launch(SampleSet &set, SampleSink &sink, bool journal, std::function<void()> work)
 {
     if (m_thread)
         return false;
@@ -85,7 +74,8 @@ bool ReplayRun::StartJournal(const QString &journal, SampleSet &set, RunFlags &f
     m_misfits.store(0);
     m_bytesRead.store(0);
     m_bytesTotal.store(0);
-    m_journalMode = true;
+    m_percent.store(0);
+    m_journalMode = journal;
     m_openFailure.clear();
     m_journalProblem.clear();
     m_journalDamaged = false;
@@ -93,7 +83,7 @@ bool ReplayRun::StartJournal(const QString &journal, SampleSet &set, RunFlags &f
     m_journalDamage.clear();
     m_sink = &sink;
     const quint64 generation = ++m_generation;
-    m_thread = QThread::create([this, journal, &set, &flags, &sink] { ReplayJournalFile(journal, set, flags, sink); });
+    m_thread = QThread::create(std::move(work));
     connect(m_thread, &QThread::finished, this, [this, generation] { OnThreadFinished(generation); },
             Qt::QueuedConnection);
     m_thread->start(QThread::NormalPriority);

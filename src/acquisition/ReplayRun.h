@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QString>
 
@@ -77,6 +79,8 @@ signals:
     void finished();
 
 private:
+    // Resets the counters and the set, then runs `work` on a new thread.
+    bool Launch(SampleSet &set, SampleSink &sink, bool journal, std::function<void()> work);
     void Replay(const QString &file, DataFilePath &path, SampleSet &set, RunFlags &flags, SampleSink &sink);
     void ReplayJournalFile(const QString &journal, SampleSet &set, RunFlags &flags, SampleSink &sink);
     void OnThreadFinished(quint64 generation);
