@@ -59,6 +59,11 @@ void BlockingSinkAdapter::DeliverToViews(const SampleSet &set)
     Forward([&] { m_target.DeliverToViews(set); });
 }
 
+void BlockingSinkAdapter::DeliverBatchToViews(const SampleSet *sets, int count)
+{
+    Forward([&] { m_target.DeliverBatchToViews(sets, count); });
+}
+
 void BlockingSinkAdapter::DeliverToKeyTest(const SampleSet &set)
 {
     Forward([&] { m_target.DeliverToKeyTest(set); });

@@ -11,7 +11,8 @@
 // call has been handled there (Qt::BlockingQueuedConnection), so no receiver
 // ever sees a half-written sample set.
 //
-// Forwarded, blocking: RebuildChannelPanel, DeliverToViews, DeliverToKeyTest,
+// Forwarded, blocking: RebuildChannelPanel, ShowReplayChannels, DeliverToViews,
+// DeliverBatchToViews (the whole batch in one call), DeliverToKeyTest,
 // AcquisitionEnd. Called directly on the reader thread: DisplayOn,
 // KeyTestRunning (atomics) and RecordSampleSet (file writing stays off the
 // user-interface thread).
@@ -38,6 +39,7 @@ public:
     bool DisplayOn() const override;
     bool KeyTestRunning() const override;
     void DeliverToViews(const SampleSet &set) override;
+    void DeliverBatchToViews(const SampleSet *sets, int count) override;
     void DeliverToKeyTest(const SampleSet &set) override;
     void AcquisitionEnd() override;
 

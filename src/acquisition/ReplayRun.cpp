@@ -9,6 +9,7 @@
 #include "ReplayJournal.h"
 #include "RunJournalReader.h"
 #include "RunFlags.h"
+#include "SampleSetBatcher.h"
 #include "model/SampleSet.h"
 #include "model/SampleSink.h"
 
@@ -24,22 +25,17 @@ namespace {
 class JournalReplaySink : public SampleSink
 {
 public:
-    JournalReplaySink(SampleSink &target, std::atomic<uint64_t> &frames) : m_target(target), m_frames(frames) {}
+    explicit JournalReplaySink(SampleSink &target) : m_target(target) {}
     void RebuildChannelPanel(const SampleSet &set) override { m_target.ShowReplayChannels(set); }
     void RecordSampleSet(const SampleSet &) override {}
     bool DisplayOn() const override { return true; }
     bool KeyTestRunning() const override { return false; }
-    void DeliverToViews(const SampleSet &set) override
-    {
-        m_target.DeliverToViews(set);
-        m_frames.fetch_add(uint64_t(set.sampleCount));
-    }
+    void DeliverToViews(const SampleSet &set) override { m_target.DeliverToViews(set); }
     void DeliverToKeyTest(const SampleSet &) override {}
     void AcquisitionEnd() override {}
 
 private:
     SampleSink &m_target;
-    std::atomic<uint64_t> &m_frames;
 };
 
 } // namespace
@@ -95,9 +91,11 @@ void ReplayRun::ReplayJournalFile(const QString &journal, SampleSet &set, RunFla
     RunJournalReader reader;
     if (reader.Open(journal, &m_journalProblem)) {
         m_bytesTotal.store(reader.FileBytes());
-        JournalReplaySink replaySink(sink, m_frames);
+        SampleSetBatcher batcher(sink, &m_frames);
+        JournalReplaySink replaySink(batcher);
         FrameParser parser(set, flags, replaySink);
         const JournalReplayResult result = ReplayJournal(reader, parser, &m_cancel, &m_bytesRead);
+        batcher.Flush();
         m_journalDamaged = result.damaged;
         m_journalStoppedAt = result.stoppedAt;
         m_journalDamage = result.damage;
@@ -123,14 +121,15 @@ void ReplayRun::Replay(const QString &file, DataFilePath &path, SampleSet &set, 
         sink.ShowReplayChannels(set);
         flags.panelRefresh = false;
     }
+    SampleSetBatcher batcher(sink, &m_frames);
     do {
         reader.ReadBlock(set);
         m_misfits.store(reader.MisfitLines());
-        sink.DeliverToViews(set);
-        m_frames.fetch_add(uint64_t(set.sampleCount));
+        batcher.DeliverToViews(set);
         if (const int64_t size = reader.SizeInBytes(); size > 0)
             m_percent.store(int(std::clamp<int64_t>(reader.BytesConsumed() * 100 / size, 0, 100)));
     } while (!reader.AtEnd() && !m_cancel.load());
+    batcher.Flush();
     if (!m_cancel.load())
         m_percent.store(100);
     set.sampleCount = 0;

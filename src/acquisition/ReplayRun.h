@@ -16,7 +16,8 @@ struct SampleSet;
 
 // A replay run: the reader thread reads a data file back (DataFileReader) and
 // delivers it to the views block by block, as fast as they take each block,
-// through the same sink as a live run. It ignores the pause, never feeds the
+// through the same sink as a live run, the blocks handed over a batch at a
+// time (SampleSetBatcher). It ignores the pause, never feeds the
 // key test and sends no acquisition end. One replay at a time; it cannot be
 // stopped and ends at the end of its file (or when the page closes).
 //
@@ -24,7 +25,8 @@ struct SampleSet;
 // file that cannot be opened or has no "TIME" ends the replay here with the
 // path emptied); the channel list from the header into the sample set; when
 // the panel-refresh flag is set, ShowReplayChannels and the flag cleared; then
-// every block, a last one of 0 frames included, to DeliverToViews. At the end:
+// every block, a last one of 0 frames included, to DeliverBatchToViews (up to
+// 64 blocks a call; FramesDelivered counts them once the call returned). At the end:
 // sample count, channel count and sample counter 0, the panel-refresh flag set,
 // the path emptied; then finished() on the user-interface thread.
 class ReplayRun : public QObject

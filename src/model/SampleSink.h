@@ -1,6 +1,6 @@
 #pragma once
 
-struct SampleSet;
+#include "SampleSet.h"
 
 // Where the frame parser and the reader thread deliver. The debugging page
 // implements it. All calls come from the reader thread; to reach widgets, wrap
@@ -34,6 +34,13 @@ public:
     virtual bool KeyTestRunning() const = 0;
     // The sample set for the waveform view, then the table view.
     virtual void DeliverToViews(const SampleSet &set) = 0;
+    // Several sets for the views at once, in order (a replay hands them over
+    // in blocks, see SampleSetBatcher): the same as DeliverToViews for each.
+    virtual void DeliverBatchToViews(const SampleSet *sets, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            DeliverToViews(sets[i]);
+    }
     virtual void DeliverToKeyTest(const SampleSet &set) = 0;
     // The live run has ended; forwarded to both views.
     virtual void AcquisitionEnd() = 0;
