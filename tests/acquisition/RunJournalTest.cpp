@@ -424,6 +424,25 @@ TEST(JournalFormat, RecordChecksumIsTheCommonCrc32WhereverTheBytesAreSplit)
             << "split at " << split;
     }
     EXPECT_EQ(RunJournalFormat::Crc32(bytes.constData(), 0), 0u);
+
+    // Long runs take another path than short ones and tails: every length
+    // around its steps (16 and 64 bytes), from odd addresses, against a bit
+    // at a time.
+    auto bitwise = [](const char *p, size_t n) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= uint8_t(p[i]);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    };
+    for (size_t n = 0; n <= 300; ++n)
+        for (const int at : {0, 3})
+            ASSERT_EQ(RunJournalFormat::Crc32(bytes.constData() + at, n), bitwise(bytes.constData() + at, n))
+                << n << " bytes from " << at;
+    for (const size_t n : {511, 512, 513, 999})
+        EXPECT_EQ(RunJournalFormat::Crc32(bytes.constData() + 1, n), bitwise(bytes.constData() + 1, n)) << n;
 }
 
 TEST(JournalBudget, NoFolderOrABudgetOfZeroKeepsNoJournal)
