@@ -3,16 +3,16 @@
 #include "CliArguments.h"
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "DecodedDataFile.h"
 
 #include "acquisition/DataFileSink.h"
 #include "acquisition/DecodeCapture.h"
 #include "acquisition/FrameParser.h"
-#include "chipconfig/LoadChipDefinitions.h"
+#include "acquisition/LinkHealth.h"
+#include "model/SampleSet.h"
 #include "platform/UserFile.h"
 
 #include <QFile>
-
-#include <memory>
 
 namespace {
 
@@ -47,34 +47,26 @@ int RunDecodeCommand(const QStringList &args)
         ReportProblem(rawPath, 0, QStringLiteral("cannot be opened: %1").arg(refusal));
         return CliProblems;
     }
-    const QString outPath = cli.Value(QStringLiteral("--output"));
-    OutputFile out(outPath);
+    DecodedDataFile out(cli.Value(QStringLiteral("--output")));
     if (!out.Open())
         return CliProblems;
-
-    auto set = std::make_unique<SampleSet>();
-    RunFlags flags;
-    DataFileSink sink(out.Device());
-    // The bundled catalogue names the chips of frame types above 3.
-    LoadChipDefinitions();
-    FrameParser parser(*set, flags, sink);
     LinkHealth health;
-    parser.SetHealth(&health);
-    const CaptureDecodeResult result = DecodeCapture(raw, parser);
+    out.Parser().SetHealth(&health);
+    const CaptureDecodeResult result = DecodeCapture(raw, out.Parser());
     if (result.readFailed) {
         ReportProblem(rawPath, 0, QStringLiteral("read failed: %1").arg(raw.errorString()));
         return CliProblems;
     }
-    if (sink.Frames() == 0 && !sink.WriteFailed()) {
+    if (out.Sink().Frames() == 0 && !out.Sink().WriteFailed()) {
         ReportProblem(rawPath, 0, result.bytesRead == 0 ? QStringLiteral("is empty")
                                                         : QStringLiteral("holds no frame with a good checksum"));
         return CliProblems;
     }
-    if (!out.Commit()) // says why, a refused write included
+    if (!out.File().Commit()) // says why, a refused write included
         return CliProblems;
     const LinkHealth::Snapshot counts = health.Read();
     PrintOut(QStringLiteral("%1: %2 frames of %3 channel(s) from %4 bytes; %5 bad checksum(s), %6 bytes skipped")
-                 .arg(outPath).arg(sink.Frames()).arg(set->channelCount).arg(result.bytesRead)
+                 .arg(out.Path()).arg(out.Sink().Frames()).arg(out.Set().channelCount).arg(result.bytesRead)
                  .arg(counts.badChecksumFrames).arg(counts.skippedBytes));
     return CliOk;
 }

@@ -3,14 +3,14 @@
 #include "CliArguments.h"
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "DecodedDataFile.h"
 
 #include "acquisition/DataFileSink.h"
-#include "acquisition/FrameParser.h"
 #include "acquisition/ReplayJournal.h"
 #include "acquisition/RunJournalFolder.h"
 #include "acquisition/RunJournalReader.h"
 #include "acquisition/RunJournalText.h"
-#include "chipconfig/LoadChipDefinitions.h"
+#include "model/SampleSet.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -105,29 +105,23 @@ int Export(const CliArguments &cli)
         ReportProblem(path, 0, reason);
         return CliProblems;
     }
-    const QString outPath = cli.Value(QStringLiteral("--output"));
-    OutputFile out(outPath);
+    DecodedDataFile out(cli.Value(QStringLiteral("--output")));
     if (!out.Open())
         return CliProblems;
-    auto set = std::make_unique<SampleSet>();
-    RunFlags flags;
-    DataFileSink sink(out.Device());
-    LoadChipDefinitions(); // the chips of frame types above 3
-    FrameParser parser(*set, flags, sink);
-    const JournalReplayResult result = ReplayJournal(reader, parser);
-    if (sink.WriteFailed()) {
-        ReportProblem(outPath, 0, QStringLiteral("cannot be written: %1").arg(out.Device().errorString()));
+    const JournalReplayResult result = ReplayJournal(reader, out.Parser());
+    if (out.Sink().WriteFailed()) {
+        ReportProblem(out.Path(), 0, QStringLiteral("cannot be written: %1").arg(out.File().Device().errorString()));
         return CliProblems;
     }
-    if (sink.Frames() == 0 && !result.damaged) {
+    if (out.Sink().Frames() == 0 && !result.damaged) {
         ReportProblem(path, 0, QStringLiteral("holds no frame with a good checksum"));
         return CliProblems;
     }
-    if (sink.Frames() > 0 && !out.Commit())
+    if (out.Sink().Frames() > 0 && !out.File().Commit())
         return CliProblems;
-    if (sink.Frames() > 0)
+    if (out.Sink().Frames() > 0)
         PrintOut(QStringLiteral("%1: %2 frames of %3 channel(s) from %4 link bytes")
-                     .arg(outPath).arg(sink.Frames()).arg(set->channelCount).arg(result.linkBytes));
+                     .arg(out.Path()).arg(out.Sink().Frames()).arg(out.Set().channelCount).arg(result.linkBytes));
     if (result.damaged) {
         ReportProblem(path, 0, QStringLiteral("%1 at byte %2 of %3; read up to there")
                                    .arg(result.damage).arg(result.stoppedAt).arg(result.fileBytes));
