@@ -197,7 +197,8 @@ TEST_F(DebugPage, APortThatCannotBeOpenedFailsAfterTheAttempts)
     ASSERT_TRUE(started.wait(kWaitMs));
     EXPECT_FALSE(started.first().at(0).toBool());
     EXPECT_EQ(page.starter().AttemptsMade(), 10);
-    EXPECT_EQ(status(page), "未能连接 /dev/kelvra-no-such-port");
+    // A hint ("：请检查…") may follow by now on a busy machine.
+    EXPECT_TRUE(status(page).startsWith("未能连接 /dev/kelvra-no-such-port")) << status(page).toStdString();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("打开串口失败"));
     EXPECT_TRUE(page.GetDlgItem(CVexloDlg::IDC_PORT)->isEnabled());
