@@ -1,4 +1,5 @@
 #include "LiveRunOnSimulator.h"
+#include "platform/ThreadCpuTime.h"
 #include "views/CDataDlg.h"
 #include "views/WaveChartTools.h"
 
@@ -18,6 +19,7 @@
 //   latency_*_ms       from the read that brought a frame to the end of the
 //                      first refresh that shows it, over every frame
 //   cpu_share          the program's CPU time over wall time (0.05 = 5 % of a core)
+//   ui_cpu_share       the part of it spent on the user-interface thread
 //   refresh_cpu_ms     median CPU per refresh, its paint included
 namespace {
 
@@ -54,7 +56,7 @@ double Percentile(std::vector<double> v, double p)
 
 struct Figures
 {
-    double refreshesPerSecond = 0, latencyMedian = 0, latencyP90 = 0, latencyMax = 0, cpuShare = 0, refreshCpuMs = 0;
+    double refreshesPerSecond = 0, latencyMedian = 0, latencyP90 = 0, latencyMax = 0, cpuShare = 0, uiCpuShare = 0, refreshCpuMs = 0;
     bool ok = false;
 };
 
@@ -111,14 +113,17 @@ Figures MeasureOnce(Case c)
     const uint32_t first = run.Frames();
     const int64_t wall0 = SteadyNs();
     const double cpu0 = ProcessCpu();
+    const double ui0 = ThreadCpuSeconds();
     const size_t refresh0 = refreshes.size();
     if (!run.WaitForFrames(first + kFrames))
         return f;
     const int64_t wall1 = SteadyNs();
     const double cpu1 = ProcessCpu();
+    const double ui1 = ThreadCpuSeconds();
     const size_t refresh1 = refreshes.size();
     const double seconds = double(wall1 - wall0) / 1e9;
     f.cpuShare = (cpu1 - cpu0) / seconds;
+    f.uiCpuShare = (ui1 - ui0) / seconds;
     f.refreshesPerSecond = double(refresh1 - refresh0) / seconds;
     std::vector<double> cpus;
     for (size_t i = refresh0; i < refresh1; ++i)
@@ -180,6 +185,7 @@ void BM_LiveDisplay(benchmark::State &state)
     };
     report("refreshes_per_s", &Figures::refreshesPerSecond);
     report("cpu_share", &Figures::cpuShare);
+    report("ui_cpu_share", &Figures::uiCpuShare);
     if (c <= SplitMax || c == SplitReading) {
         report("latency_median_ms", &Figures::latencyMedian);
         report("latency_p90_ms", &Figures::latencyP90);

@@ -132,9 +132,9 @@ void BM_WaveFullRedraw(benchmark::State &state)
     FilledWaveView &w = WaveView(state.range(0));
     w.view->resize(PageSize(state.range(1)));
     ShowAndPaint(*w.view);
-    int flip = 0;
     for (auto _ : state) {
-        flip ^= 1;
+        // Away from whatever range the last run left, so every pass is a change.
+        const int flip = w.view->Chart(0)->yAxis->range().upper == 3000 ? 1 : 0;
         w.view->Chart(0)->yAxis->setRange(0, 3000 + flip);
         w.view->Chart(1)->yAxis->setRange(0, 3000 + flip);
         w.view->Chart(2)->yAxis->setRange(-5, 5 + flip);

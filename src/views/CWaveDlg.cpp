@@ -58,6 +58,7 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         chart->setBackground(Qt::white);
         // The series are drawn by a layer of our own that keeps its picture.
         m_layers[i] = new WaveLayer(chart);
+        chart->SetWaveLayer(m_layers[i]);
         for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
             axis->setLabelColor(Qt::black);
             axis->setTickLabelColor(Qt::black);
@@ -305,7 +306,7 @@ void CWaveDlg::Repaint()
 
     const FrameHistory &timeline = m_store.timeline();
     for (int c = 0; c < kWaveChartCount; ++c) {
-        QCustomPlot *chart = m_charts[c];
+        WavePlot *chart = m_charts[c];
         if (chart->isHidden())
             continue;
         // The X axis spans every point of the chart, unless the user holds it.
@@ -344,7 +345,7 @@ void CWaveDlg::Repaint()
         const Replotted now{chart->xAxis->range(), chart->yAxis->range(), chart->size(), m_userXRange[c], true};
         if (!replotAll && last.valid && now.x == last.x && now.y == last.y && now.size == last.size
             && now.note == last.note) {
-            m_layers[c]->layer()->replot();
+            chart->UpdateWaves();
         } else {
             last = now;
             chart->replot(QCustomPlot::rpQueuedRefresh);

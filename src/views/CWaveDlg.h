@@ -4,6 +4,7 @@
 #include "DecimateSeries.h"
 #include "RefreshPacer.h"
 #include "WaveLayer.h"
+#include "WavePlot.h"
 #include "WaveStore.h"
 #include "platform/CDialogEx.h"
 
@@ -17,6 +18,7 @@ class QImage;
 class QCustomPlot;
 class QMenu;
 class WaveChartTools;
+
 struct SampleSet;
 
 // The waveform page (dialog 130) of the debugging page's inner tab: three charts
@@ -130,7 +132,7 @@ private:
         bool valid = false;
     };
 
-    QCustomPlot *m_charts[kWaveChartCount] = {};
+    WavePlot *m_charts[kWaveChartCount] = {};
     bool m_userXRange[kWaveChartCount] = {};
     QCPItemText *m_followNote[kWaveChartCount] = {};
     bool m_settingXRange = false;

@@ -18,9 +18,14 @@ void RefreshPacer::SetOnScreenCheck(std::function<bool()> onScreen, std::functio
     m_visible = std::move(visible);
 }
 
+namespace {
+// The share is kept on average over this much time.
+constexpr double kAveragedSeconds = 1.0;
+} // namespace
+
 int RefreshPacer::IntervalMs() const
 {
-    const double byCpu = m_cpuPerRefresh / m_cpuShare * 1000.0;
+    const double byCpu = (m_debt - m_cpuShare * kAveragedSeconds) / m_cpuShare * 1000.0;
     return std::max(m_frameMs, int(std::ceil(byCpu)));
 }
 
@@ -66,6 +71,8 @@ void RefreshPacer::Fire()
     const double spent = ThreadCpuSeconds() - before + extra;
     m_lastCpu = spent;
     m_cpuPerRefresh = m_cpuPerRefresh == 0 ? spent : 0.75 * m_cpuPerRefresh + 0.25 * spent;
+    const double paidBack = m_sinceRefresh.isValid() ? double(m_sinceRefresh.elapsed()) / 1000.0 * m_cpuShare : 0;
+    m_debt = std::max(0.0, m_debt - paidBack) + spent;
     m_sinceRefresh.start();
     emit refreshed();
 }

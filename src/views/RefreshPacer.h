@@ -10,12 +10,16 @@
 
 // When a live view redraws. Changed() asks for a refresh; it comes a frame
 // interval after the previous one (about 30 a second for the waveforms) and
-// only when something changed, and never while the view cannot be seen. The
-// interval stretches when drawing costs more CPU than its share: after a
-// refresh that took c seconds of CPU, the next waits at least c / cpuShare
-// (smoothed over the last few). CPU time, not wall time, so that a busy
-// machine, which makes every redraw take longer on the clock, does not also
-// make the view redraw less; and an idle one does not draw past the share.
+// only when something changed, and never while the view cannot be seen.
+// Drawing may take cpuShare of one core, averaged over about a second: the
+// CPU each refresh takes (its paint included) is a debt that the share pays
+// back as time passes, and while the debt is above a second's share the next
+// refresh waits until it is paid down. So an occasional expensive redraw (a
+// zoom, the display's width stepping up) does not slow the pace that cheap
+// ones can keep, and sustained expensive drawing is held to the share. CPU
+// time, not wall time, so that a busy machine, which makes every redraw take
+// longer on the clock, does not also make the view redraw less; and an idle
+// one does not draw past the share.
 class RefreshPacer : public QObject
 {
     Q_OBJECT
@@ -37,7 +41,8 @@ public:
 
     // Drawing work done for this view outside its refresh (a paint event).
     void AddDrawCpu(double seconds) { m_extraCpu += seconds; }
-    // The smoothed CPU seconds per refresh, and the interval it asks for.
+    // The smoothed CPU seconds per refresh; the wait after the last refresh
+    // that the frame interval and the CPU share ask for.
     double CpuPerRefresh() const { return m_cpuPerRefresh; }
     // CPU seconds of the last refresh (with the paint work reported before it).
     double LastCpu() const { return m_lastCpu; }
@@ -60,6 +65,7 @@ private:
     QElapsedTimer m_sinceRefresh;
     bool m_pending = false;
     double m_cpuPerRefresh = 0;
+    double m_debt = 0; // CPU seconds drawn and not yet paid back, at the last refresh
     double m_lastCpu = 0;
     double m_extraCpu = 0;
 };

@@ -9,62 +9,106 @@ void SpanRaster::Reset(int first, int end, int rows)
     m_end = std::max(first, end);
     m_rows = std::max(rows, 0);
     m_pixels.assign(size_t(m_end - m_first) * size_t(m_rows), 0u);
+    m_coveredTop.assign(size_t(m_end - m_first), 0);
+    m_coveredBottom.assign(size_t(m_end - m_first), -1);
     m_column = -1;
+}
+
+namespace {
+
+// floor(v + 0.5) for v within [-2, 2^31): a truncation and a compare, no
+// library call (floor needs one without newer instruction sets).
+inline int RoundRow(double v)
+{
+    const double h = v + 0.5;
+    const int t = int(h);
+    return t - (h < double(t));
+}
+
+} // namespace
+
+void SpanRaster::FillEmpty(uint32_t *column, int top, int bottom) const
+{
+    for (int r = top; r <= bottom; ++r)
+        if (column[r] == 0)
+            column[r] = m_colour;
 }
 
 void SpanRaster::Flush()
 {
     if (m_column < 0)
         return;
-    const int top = std::max(m_top, 0), bottom = std::min(m_bottom, m_rows - 1);
-    if (top <= bottom) {
-        uint32_t *column = m_pixels.data() + size_t(m_column - m_first) * size_t(m_rows);
-        std::fill(column + top, column + bottom + 1, m_colour);
-    }
-    m_column = -1;
-}
-
-void SpanRaster::Span(int column, double y0, double y1)
-{
-    if (column < m_first || column >= m_end)
-        return;
     // Clamped before rounding: a value far off the axis must not overflow an int.
     const double limit = double(m_rows) + 1;
-    const int a = int(std::floor(std::clamp(std::min(y0, y1), -1.0, limit) + 0.5));
-    const int b = int(std::floor(std::clamp(std::max(y0, y1), -1.0, limit) + 0.5));
-    if (column == m_column) {
-        m_top = std::min(m_top, a);
-        m_bottom = std::max(m_bottom, b);
+    const int top = std::max(RoundRow(std::clamp(m_topY, -1.0, limit)), 0);
+    const int bottom = std::min(RoundRow(std::clamp(m_bottomY, -1.0, limit)), m_rows - 1);
+    const size_t index = size_t(m_column - m_first);
+    m_column = -1;
+    if (top > bottom)
+        return;
+    uint32_t *column = m_pixels.data() + index * size_t(m_rows);
+    if (!m_below) {
+        std::fill(column + top, column + bottom + 1, m_colour);
         return;
     }
-    Flush();
-    m_column = column;
-    m_top = a;
-    m_bottom = b;
+    int &coveredTop = m_coveredTop[index], &coveredBottom = m_coveredBottom[index];
+    if (coveredTop > coveredBottom) {
+        std::fill(column + top, column + bottom + 1, m_colour);
+        coveredTop = top;
+        coveredBottom = bottom;
+        return;
+    }
+    // Only the parts outside the known run can hold empty pixels.
+    if (top < coveredTop)
+        FillEmpty(column, top, std::min(bottom, coveredTop - 1));
+    if (bottom > coveredBottom)
+        FillEmpty(column, std::max(top, coveredBottom + 1), bottom);
+    if (top <= coveredBottom + 1 && bottom >= coveredTop - 1) {
+        coveredTop = std::min(coveredTop, top);
+        coveredBottom = std::max(coveredBottom, bottom);
+    }
 }
 
 void SpanRaster::DrawLine(const ScreenPoint *points, size_t count, uint32_t colour)
+{
+    m_below = false;
+    Draw(points, count, colour);
+}
+
+void SpanRaster::DrawLineBelow(const ScreenPoint *points, size_t count, uint32_t colour)
+{
+    m_below = true;
+    Draw(points, count, colour);
+}
+
+void SpanRaster::Draw(const ScreenPoint *points, size_t count, uint32_t colour)
 {
     if (count == 0 || m_rows == 0 || m_first == m_end)
         return;
     m_colour = colour;
     m_column = -1;
     auto columnOf = [](double x) {
-        return int(std::floor(std::clamp(x, -2.0e9, 2.0e9)));
+        const double c = std::clamp(x, -2.0e9, 2.0e9);
+        const int t = int(c);
+        return t - (c < double(t)); // floor
     };
     if (count == 1)
         Span(columnOf(points[0].x), points[0].y, points[0].y);
+    int nextColumn = columnOf(points[0].x);
     for (size_t i = 0; i + 1 < count; ++i) {
         ScreenPoint a = points[i], b = points[i + 1];
-        if (b.x < a.x)
+        int ca = nextColumn, cb = columnOf(b.x);
+        nextColumn = cb;
+        if (cb < ca) {
             std::swap(a, b);
-        const int ca = columnOf(a.x), cb = columnOf(b.x);
-        if (cb < m_first || ca >= m_end)
-            continue;
-        if (ca == cb) {
+            std::swap(ca, cb);
+        }
+        if (ca == cb) { // the common case: both ends in one column
             Span(ca, a.y, b.y);
             continue;
         }
+        if (cb < m_first || ca >= m_end)
+            continue;
         // The piece of the segment within each column it crosses.
         const double slope = (b.y - a.y) / (b.x - a.x);
         const int c0 = std::max(ca, m_first), c1 = std::min(cb, m_end - 1);
@@ -78,11 +122,18 @@ void SpanRaster::DrawLine(const ScreenPoint *points, size_t count, uint32_t colo
 
 void SpanRaster::CopyInto(uint32_t *image, ptrdiff_t pixelsPerRow) const
 {
+    // Column-major to row-major in blocks of columns, so that the block's
+    // source lines stay in the cache from one row to the next.
+    constexpr int kBlock = 32;
     const int width = m_end - m_first;
-    for (int r = 0; r < m_rows; ++r) {
-        uint32_t *out = image + ptrdiff_t(r) * pixelsPerRow + m_first;
-        const uint32_t *in = m_pixels.data() + r;
-        for (int c = 0; c < width; ++c)
-            out[c] = in[size_t(c) * size_t(m_rows)];
+    const size_t rows = size_t(m_rows);
+    for (int block = 0; block < width; block += kBlock) {
+        const int blockEnd = std::min(width, block + kBlock);
+        for (int r = 0; r < m_rows; ++r) {
+            uint32_t *out = image + ptrdiff_t(r) * pixelsPerRow + m_first;
+            const uint32_t *in = m_pixels.data() + r;
+            for (int c = block; c < blockEnd; ++c)
+                out[c] = in[size_t(c) * rows];
+        }
     }
 }

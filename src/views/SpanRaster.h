@@ -2,6 +2,7 @@
 
 #include "DecimateSeries.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,11 @@ public:
     // (row r is centred on r). Points come in X order; parts outside the held
     // columns or rows are left out. Later lines cover earlier ones.
     void DrawLine(const ScreenPoint *points, size_t count, uint32_t colour);
+    // The same line drawn beneath what is there: it shows only where no line
+    // was drawn before. Drawing lines top-down this way gives the same picture
+    // as DrawLine bottom-up, but where noisy lines cover whole columns, each
+    // pixel is written once instead of once per line.
+    void DrawLineBelow(const ScreenPoint *points, size_t count, uint32_t colour);
 
     // Writes the held columns into a picture whose row r starts at
     // image + r * pixelsPerRow (32-bit pixels).
@@ -36,12 +42,37 @@ public:
     uint32_t at(int column, int row) const { return m_pixels[size_t(column - m_first) * size_t(m_rows) + size_t(row)]; }
 
 private:
-    void Span(int column, double y0, double y1);
+    // Adds the piece [y0, y1] (either order) of the current line in `column`.
+    // Pieces in the same column gather in doubles and are rounded once, at
+    // the flush: rounding is monotonic, so the run is the same.
+    void Span(int column, double y0, double y1)
+    {
+        if (y1 < y0)
+            std::swap(y0, y1);
+        if (column == m_column) {
+            m_topY = std::min(m_topY, y0);
+            m_bottomY = std::max(m_bottomY, y1);
+            return;
+        }
+        Flush();
+        if (column < m_first || column >= m_end)
+            return;
+        m_column = column;
+        m_topY = y0;
+        m_bottomY = y1;
+    }
     void Flush();
+    void Draw(const ScreenPoint *points, size_t count, uint32_t colour);
+    // Fills rows [top, bottom] of the column's pixels that are still empty.
+    void FillEmpty(uint32_t *column, int top, int bottom) const;
 
     int m_first = 0, m_end = 0, m_rows = 0;
     std::vector<uint32_t> m_pixels;
     uint32_t m_colour = 0;
+    bool m_below = false;
+    // Below mode: per column, rows [top, bottom] known to be all drawn.
+    std::vector<int> m_coveredTop, m_coveredBottom;
     // The run being gathered: consecutive pieces in one column fill once.
-    int m_column = -1, m_top = 0, m_bottom = -1;
+    int m_column = -1;
+    double m_topY = 0, m_bottomY = -1;
 };

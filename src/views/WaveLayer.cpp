@@ -72,12 +72,12 @@ void WaveLayer::draw(QCPPainter *painter)
         return;
     }
     Update();
-    if (m_image.isNull())
+    if (m_image.isNull() || (m_paintedByChart && !painter->modes().testFlag(QCPPainter::pmNoCaching)))
         return;
     painter->drawImage(mParentPlot->axisRect()->topLeft(), m_image);
 }
 
-void WaveLayer::Update()
+QRect WaveLayer::Update()
 {
     QCPAxisRect *rect = mParentPlot->axisRect();
     const QSize size = rect->size();
@@ -86,9 +86,10 @@ void WaveLayer::Update()
     m_lastColumns = 0;
     m_lastFull = false;
     if (!m_store || size.width() <= 0 || size.height() <= 0 || !(xr.upper > xr.lower) || !(yr.upper > yr.lower)) {
+        const bool had = !m_image.isNull();
         m_image = QImage();
         m_valid = false;
-        return;
+        return had ? rect->rect() : QRect();
     }
     const int columns = size.width();
     const double width = (xr.upper - xr.lower) / columns;
@@ -145,13 +146,15 @@ void WaveLayer::Update()
             }
         }
         if (!whole && !anyNew)
-            return; // nothing changed
+            return {}; // nothing changed
         if (!whole && left >= right)
             whole = true;
     }
 
     if (whole) {
-        m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        // Every pixel is written below: the old picture's memory can be reused.
+        if (m_image.size() != size || m_image.format() != QImage::Format_ARGB32_Premultiplied)
+            m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         left = 0;
         right = 0;
     } else if (shift != 0) {
@@ -176,6 +179,16 @@ void WaveLayer::Update()
         DrawColumns(0, left, false);
     if (right < columns)
         DrawColumns(right, columns, whole);
+    const QRect all = rect->rect();
+    QRect changed;
+    if (whole || shift != 0)
+        changed = all;
+    else {
+        if (left > 0)
+            changed |= QRect(all.left(), all.top(), left, all.height());
+        if (right < columns)
+            changed |= QRect(all.left() + right, all.top(), columns - right, all.height());
+    }
 
     // Remember where each series stands.
     const FrameHistory &timeline = m_store->timeline();
@@ -189,6 +202,7 @@ void WaveLayer::Update()
             k.lastX = PointX(timeline, *history, history->end() - 1);
         }
     }
+    return changed;
 }
 
 void WaveLayer::DrawColumns(int first, int end, bool whole)
@@ -199,7 +213,10 @@ void WaveLayer::DrawColumns(int first, int end, bool whole)
     const double xLow = m_lower + m_width * first, xHigh = m_lower + m_width * end;
     // Row r is centred on r; the lower edge of the range lies on the last row.
     const double yScale = double(rows) / (m_yUpper - m_yLower);
-    for (size_t i = 0; i < m_lines.size(); ++i) {
+    const double perColumn = 1.0 / m_width;
+    // Top line first, each drawn beneath the ones before: a column that noisy
+    // lines cover wholly is written once, not once per line.
+    for (size_t i = m_lines.size(); i-- > 0;) {
         const WaveStore::Series &s = m_store->series(m_lines[i].entry);
         if (!s.history || s.history->count() == 0)
             continue;
@@ -210,10 +227,10 @@ void WaveLayer::DrawColumns(int first, int end, bool whole)
             DecimateSeries(timeline, *s.history, xLow, xHigh, end - first, m_points);
         m_lastPoints += qint64(m_points.size());
         for (ScreenPoint &p : m_points) {
-            p.x = (p.x - m_lower) / m_width;
+            p.x = (p.x - m_lower) * perColumn;
             p.y = double(rows - 1) - (p.y - m_yLower) * yScale;
         }
-        m_raster.DrawLine(m_points.data(), m_points.size(), 0xff000000u | m_lines[i].colour);
+        m_raster.DrawLineBelow(m_points.data(), m_points.size(), 0xff000000u | m_lines[i].colour);
     }
     m_raster.CopyInto(reinterpret_cast<uint32_t *>(m_image.bits()), m_image.bytesPerLine() / 4);
     m_lastColumns += end - first;

@@ -42,8 +42,15 @@ public:
     // The series to draw, in order (later on top), from this store; true when
     // they differ from the last ones.
     bool SetLines(const WaveStore *store, std::vector<Line> lines);
-    // Brings the picture up to date now (drawing the chart does it too).
-    void Update();
+    // Brings the picture up to date now (drawing the chart does it too) and
+    // returns the part of the chart it changed, in the chart's coordinates
+    // (empty when nothing changed).
+    QRect Update();
+    // Set by a chart that paints the picture onto the screen itself (WavePlot):
+    // the layer then leaves its paint buffer empty, so that new points repaint
+    // only their columns instead of the whole buffer and widget. Exports
+    // still get the picture.
+    void SetPaintedByChart(bool painted) { m_paintedByChart = painted; }
 
     const std::vector<Line> &Lines() const { return m_lines; }
     // The picture as last drawn, the size of the axis rectangle.
@@ -74,6 +81,7 @@ private:
     std::vector<Line> m_lines;
     std::vector<Kept> m_kept;
     bool m_linesChanged = true;
+    bool m_paintedByChart = false;
 
     QImage m_image;
     bool m_valid = false;

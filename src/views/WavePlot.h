@@ -4,9 +4,17 @@
 
 #include <functional>
 
+class WaveLayer;
+
 // One chart of the waveform page: QCustomPlot with axes, ticks, zoom and pan,
 // whose paints are counted against the drawing pace (the widget paint that
 // follows a queued replot runs outside the repaint that asked for it).
+//
+// The chart paints its series layer's picture itself, between the paint
+// buffers below and above that layer, so that new points repaint only the
+// columns they changed: the paint covers just that strip of every buffer,
+// where a layer replot would clear and redraw a whole buffer and the whole
+// widget.
 class WavePlot : public QCustomPlot
 {
     Q_OBJECT
@@ -16,9 +24,18 @@ public:
     // Told the CPU seconds of each paint.
     void SetPaintCpuHandler(std::function<void(double seconds)> handler) { m_onPaintCpu = std::move(handler); }
 
+    // The series layer whose picture this chart paints.
+    void SetWaveLayer(WaveLayer *layer);
+    // New points: brings the series picture up to date and repaints what changed.
+    void UpdateWaves();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Which of the paint buffers the series layer was given (-1: none).
+    int WaveBufferIndex() const;
+
     std::function<void(double)> m_onPaintCpu;
+    WaveLayer *m_waves = nullptr;
 };

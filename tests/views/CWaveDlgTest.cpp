@@ -156,6 +156,68 @@ TEST_F(CWaveDlgTest, HandlersStoreAndOneRepaintDrawsLater)
     EXPECT_EQ(dlg.DrawnGraphCount(0) + dlg.DrawnGraphCount(1) + dlg.DrawnGraphCount(2), 0);
 }
 
+// Collects what a widget was asked to repaint.
+class PaintRegions : public QObject
+{
+public:
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+TEST_F(CWaveDlgTest, NewPointsRepaintTheColumnsTheyChangedAndNoMore)
+{
+    // Whatever pixel of the series picture new points change lies in the region
+    // the chart repaints, and that region is a strip, not the whole chart.
+    CWaveDlg dlg;
+    dlg.resize(900, 300);
+    dlg.show();
+    uint32_t next = 0;
+    auto add = [&](int frames) {
+        auto set = MakeSampleSet({0, 1}, frames, next);
+        for (int j = 0; j < frames; ++j)
+            set->baseValues[0][j] = uint16_t(1000 + (next + uint32_t(j)) % 37 * 40);
+        next += uint32_t(frames);
+        dlg.OnSampleSet(*set);
+    };
+    for (int i = 0; i < 10; ++i)
+        add(128);
+    dlg.RepaintNow();
+    QApplication::processEvents();
+    QWidget *chart = dlg.Chart(0);
+    PaintRegions regions;
+    chart->installEventFilter(&regions);
+    int incremental = 0;
+    for (int refresh = 0; refresh < 40 && incremental < 3; ++refresh) {
+        const QImage before = dlg.Layer(0)->Picture().copy();
+        add(17);
+        regions.painted = QRegion();
+        dlg.RepaintNow();
+        QApplication::processEvents();
+        if (dlg.Layer(0)->LastUpdateWasFull())
+            continue; // the width stepped up: everything was drawn again
+        ++incremental;
+        const QImage &after = dlg.Layer(0)->Picture();
+        ASSERT_EQ(after.size(), before.size());
+        const QPoint origin = dlg.Chart(0)->axisRect()->topLeft();
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y)) {
+                    ++changed;
+                    EXPECT_TRUE(regions.painted.contains(origin + QPoint(x, y))) << x << "," << y;
+                }
+        EXPECT_GT(changed, 0);
+        const QRect bounds = regions.painted.boundingRect();
+        EXPECT_LT(bounds.width(), chart->width() / 4) << "refresh " << refresh;
+    }
+    EXPECT_EQ(incremental, 3);
+}
+
 TEST_F(CWaveDlgTest, APageBehindTheTableDrawsOnlyOnceShown)
 {
     QWidget tab;

@@ -77,6 +77,33 @@ TEST(RefreshPacer, WallTimeSpentDoesNotSlowThePaceCpuTimeDoes)
     EXPECT_GE(pacer.IntervalMs(), 3000);
 }
 
+// The fault to avoid: one expensive redraw (a zoom, the display's width
+// stepping up) holding back the cheap refreshes after it, which is what
+// pacing by the last refreshes' cost does.
+TEST(RefreshPacer, AnOccasionalExpensiveRefreshKeepsThePace)
+{
+    RefreshPacer pacer(33, 0.04);
+    double burn = 0.001;
+    QObject::connect(&pacer, &RefreshPacer::refresh, [&] { BurnCpu(burn); });
+    auto refreshOnce = [&] {
+        pacer.Changed();
+        QTRY_VERIFY_WITH_TIMEOUT(!pacer.Pending(), 5000);
+    };
+    for (int i = 0; i < 5; ++i)
+        refreshOnce();
+    burn = 0.025; // one full redraw
+    refreshOnce();
+    EXPECT_EQ(pacer.IntervalMs(), 33);
+    burn = 0.001;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10; ++i)
+        refreshOnce();
+    EXPECT_EQ(pacer.IntervalMs(), 33);
+    // Ten refreshes at the frame interval, not held back (generous for a busy machine).
+    EXPECT_LT(clock.elapsed(), 10 * 33 * 3);
+}
+
 TEST(RefreshPacer, OffScreenWaitsAndANotVisibleViewDropsTheRequest)
 {
     RefreshPacer pacer(33, 0.04);

@@ -83,6 +83,56 @@ TEST(SpanRaster, DrawsOnlyItsColumnsAndLaterLinesCoverEarlierOnes)
         }
 }
 
+TEST(SpanRaster, LinesDrawnBelowTopDownGiveTheSamePictureAsDrawnBottomUp)
+{
+    // Noisy lines that cover whole columns, quiet ones that cover a few rows,
+    // lines that leave and re-enter the picture, sparse lines across many
+    // columns: each case drawn both ways must give the same pixels.
+    struct Case
+    {
+        const char *name;
+        double noise, centreStep, pointsPerColumn;
+    };
+    const Case cases[] = {
+        {"noisy, full columns", 80, 0, 4},
+        {"quiet, apart", 1.5, 7, 4},
+        {"off the edges", 40, 25, 3},
+        {"sparse", 10, 5, 0.05},
+    };
+    const int columns = 60, rows = 50, lines = 12;
+    const uint32_t colours[lines] = {0xff000001u, 0xff000002u, 0xff000003u, 0xff000004u, 0xff000005u, 0xff000006u,
+                                     0xff000007u, 0xff000008u, 0xff000009u, 0xff00000au, 0xff00000bu, 0xff00000cu};
+    for (const Case &c : cases) {
+        uint32_t seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return double(seed >> 8) / double(1u << 24) - 0.5; // -0.5 .. 0.5
+        };
+        std::vector<std::vector<ScreenPoint>> drawn(lines);
+        for (int l = 0; l < lines; ++l) {
+            const double centre = 25 + c.centreStep * (l - lines / 2);
+            const int count = std::max(2, int(columns * c.pointsPerColumn));
+            for (int p = 0; p < count; ++p)
+                drawn[l].push_back({-3 + (columns + 6) * double(p) / (count - 1), centre + c.noise * next()});
+        }
+        SpanRaster up, below;
+        up.Reset(0, columns, rows);
+        below.Reset(0, columns, rows);
+        for (int l = 0; l < lines; ++l)
+            up.DrawLine(drawn[l].data(), drawn[l].size(), colours[l]);
+        for (int l = lines; l-- > 0;)
+            below.DrawLineBelow(drawn[l].data(), drawn[l].size(), colours[l]);
+        int differing = 0, drawnPixels = 0;
+        for (int col = 0; col < columns; ++col)
+            for (int row = 0; row < rows; ++row) {
+                differing += up.at(col, row) != below.at(col, row);
+                drawnPixels += up.at(col, row) != 0;
+            }
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_GT(drawnPixels, columns) << c.name;
+    }
+}
+
 TEST(FollowXRange, TheCompressedDisplayAppendsUntilTheWidthStepsUp)
 {
     const int columns = 800;
