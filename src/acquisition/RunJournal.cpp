@@ -58,7 +58,10 @@ qint64 JournalBudgetFromText(const QString &megabytes)
 
 RunJournal::RunJournal(RunJournalOptions options) : m_options(std::move(options)) {}
 
-RunJournal::~RunJournal() = default;
+RunJournal::~RunJournal()
+{
+    EndWriting();
+}
 
 QString RunJournal::Path() const
 {
@@ -107,6 +110,11 @@ void RunJournal::Open()
         return;
     }
     m_fileBytes.store(header.size(), std::memory_order_relaxed);
+    m_block.reset(new char[kGatherCapacity]);
+    m_blockWaiting = false;
+    m_endWriting = false;
+    m_writeFailure.clear();
+    m_writer = std::thread([this] { WriteBlocks(); });
     m_clock.start();
     m_lastIndexMs = 0;
     m_lastWriteMs = 0;
@@ -117,13 +125,59 @@ bool RunJournal::WriteGathered()
     if (CurrentState() != State::Writing)
         return false;
     m_lastWriteMs = m_clock.elapsed();
-    const qint64 size = m_gatheredBytes;
-    m_gatheredBytes = 0;
-    if (size > 0 && m_file->write(m_gathered.get(), size) != size) {
-        Stop(m_file->errorString());
+    if (m_gatheredBytes == 0)
+        return true;
+    std::unique_lock lock(m_blockLock);
+    m_blockChanged.wait(lock, [this] { return !m_blockWaiting || !m_writeFailure.isEmpty(); });
+    if (!m_writeFailure.isEmpty()) {
+        const QString failure = m_writeFailure;
+        lock.unlock();
+        Stop(failure);
         return false;
     }
+    std::swap(m_gathered, m_block);
+    m_blockBytes = m_gatheredBytes;
+    m_blockWaiting = true;
+    m_gatheredBytes = 0;
+    lock.unlock();
+    m_blockChanged.notify_all();
     return true;
+}
+
+void RunJournal::WriteBlocks()
+{
+    std::unique_lock lock(m_blockLock);
+    for (;;) {
+        m_blockChanged.wait(lock, [this] { return m_blockWaiting || m_endWriting; });
+        if (!m_blockWaiting)
+            return; // ended with nothing left to write
+        const qint64 size = m_blockBytes;
+        lock.unlock();
+        // The block is this thread's until m_blockWaiting is cleared.
+        const bool written = m_file->write(m_block.get(), size) == size;
+        const QString failure = written ? QString() : m_file->errorString();
+        lock.lock();
+        m_blockWaiting = false;
+        if (!written)
+            m_writeFailure = failure.isEmpty() ? QStringLiteral("write failed") : failure;
+        m_blockChanged.notify_all();
+        if (!written)
+            return;
+    }
+}
+
+void RunJournal::EndWriting()
+{
+    if (!m_writer.joinable())
+        return;
+    {
+        std::lock_guard lock(m_blockLock);
+        m_endWriting = true;
+    }
+    m_blockChanged.notify_all();
+    m_writer.join();
+    if (!m_writeFailure.isEmpty() && CurrentState() == State::Writing)
+        Stop(m_writeFailure);
 }
 
 bool RunJournal::WriteRecord(char type, const void *payload, uint32_t size)
@@ -189,8 +243,10 @@ void RunJournal::Tick(uint64_t linkBytes, uint64_t frames)
 
 void RunJournal::Close(uint64_t linkBytes, uint64_t frames)
 {
-    if (CurrentState() == State::Writing && WriteIndex(RunJournalFormat::End, linkBytes, frames)
-        && WriteGathered()) {
+    if (CurrentState() == State::Writing && WriteIndex(RunJournalFormat::End, linkBytes, frames))
+        WriteGathered();
+    EndWriting();
+    if (CurrentState() == State::Writing) {
         m_file->close();
         m_file.reset();
     }
@@ -216,6 +272,7 @@ void RunJournal::Stop(const QString &reason)
     }
     m_state.store(State::Stopped, std::memory_order_release);
     m_gatheredBytes = 0;
+    EndWriting(); // the file is closed only once no write is under way
     if (m_file) {
         m_file->close();
         m_file.reset();

@@ -9,8 +9,11 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class QFile;
 
@@ -30,9 +33,14 @@ struct RunJournalOptions
 // The writer of one live run's journal (format in RunJournalFormat.h), used on
 // the reader thread: every read's bytes as received, an index entry about once
 // a second, an end entry when the run stops. Records gather in memory and are
-// written together at least every quarter of a second (Tick), when 64 KiB
-// wait, when the port is lost and at the end, so a crash of the program loses
-// at most the last quarter of a second.
+// handed to the file together at least every quarter of a second (Tick), when
+// 64 KiB wait, when the port is lost and at the end, so a crash of the program
+// loses at most the last quarter of a second. The write system call itself
+// runs on a thread of the journal's own, the reader handing it the gathered
+// block: on a busy machine a write cost the reader more than all the rest of
+// the journal. The reader waits for it only when the previous block is still
+// being written as the next is due (a disk slower than the link), and at the
+// end. A failed write stops the journal at the next hand-over or at the end.
 //
 // The budget covers every journal in the folder. Whenever the runs together
 // pass it, the oldest are deleted, never the one being written; should this
@@ -69,15 +77,29 @@ public:
 
 private:
     bool WriteRecord(char type, const void *payload, uint32_t size);
+    // Hands what gathered to the writing thread; false once the journal stopped.
     bool WriteGathered();
+    void WriteBlocks(); // the writing thread
+    // Waits for the block being written and ends the writing thread; a write
+    // that failed meanwhile stops the journal with its reason.
+    void EndWriting();
     bool WriteIndex(char type, uint64_t linkBytes, uint64_t frames);
     void EnforceBudget();
     void Stop(const QString &reason);
 
     RunJournalOptions m_options;
     std::unique_ptr<QFile> m_file;
-    std::unique_ptr<char[]> m_gathered; // records not yet written
+    std::unique_ptr<char[]> m_gathered; // records not yet handed to the writing thread
     qint64 m_gatheredBytes = 0;
+    // The block the writing thread owns while m_blockWaiting; under m_blockLock.
+    std::unique_ptr<char[]> m_block;
+    qint64 m_blockBytes = 0;
+    bool m_blockWaiting = false;
+    bool m_endWriting = false;
+    QString m_writeFailure; // set by the writing thread; the reader then stops
+    std::mutex m_blockLock;
+    std::condition_variable m_blockChanged;
+    std::thread m_writer;
     QList<RunJournalFile> m_others;   // oldest first
     qint64 m_othersBytes = 0;
     QElapsedTimer m_clock;

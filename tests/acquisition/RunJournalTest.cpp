@@ -392,12 +392,14 @@ TEST(JournalWriter, WhatWasReadIsOnDiskWithinAQuarterOfASecondWithoutAnEnd)
     journal.Tick(4000, 0);
     QTest::qWait(300);
     journal.Tick(4000, 0);
-    EXPECT_EQ(QFileInfo(journal.Path()).size(), journal.FileBytes());
+    // Written by the journal's own thread a moment after the hand-over.
+    auto onDisk = [&] { return QFileInfo(journal.Path()).size() == journal.FileBytes(); };
+    EXPECT_TRUE(QTest::qWaitFor(onDisk, 200)) << QFileInfo(journal.Path()).size() << " of " << journal.FileBytes();
 
     // 64 KiB waiting go out at once, whatever the time.
     for (int i = 0; i < 17; ++i)
         journal.Append(read.data(), int(read.size()));
-    EXPECT_EQ(QFileInfo(journal.Path()).size(), journal.FileBytes());
+    EXPECT_TRUE(QTest::qWaitFor(onDisk, 200)) << QFileInfo(journal.Path()).size() << " of " << journal.FileBytes();
 
     RunJournalReader reader;
     ASSERT_TRUE(reader.Open(journal.Path()));
