@@ -1,6 +1,7 @@
 #include "CDataDlg.h"
 
 #include "IsOnScreen.h"
+#include "SampleCellDelegate.h"
 #include "SampleTableModel.h"
 #include "model/SampleSet.h"
 
@@ -41,6 +42,7 @@ CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
     m_list = new TimedTableView(m_pacer, this);
     SetControlId(m_list, IDC_LIST);
     m_list->setModel(m_model);
+    m_list->setItemDelegate(new SampleCellDelegate(*m_model, m_list));
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setShowGrid(true);
     m_list->setWordWrap(false);

@@ -118,8 +118,7 @@ QVariant SampleTableModel::data(const QModelIndex &index, int role) const
         int value;
         if (!m_store.cell(uint64_t(index.row()), column, value))
             return QVariant();
-        static const uint32_t kColours[4] = {kTimeColour, kBaseColour, kCurrentColour, kDifferenceColour};
-        return QBrush(ColorRefToQColor(kColours[column == 0 ? 0 : 1 + (column - 1) % 3]));
+        return QBrush(CellColour(column));
     }
     case Qt::ForegroundRole: {
         int value;
@@ -138,6 +137,12 @@ QVariant SampleTableModel::data(const QModelIndex &index, int role) const
     default:
         return QVariant();
     }
+}
+
+QColor SampleTableModel::CellColour(int column)
+{
+    static const uint32_t kColours[4] = {kTimeColour, kBaseColour, kCurrentColour, kDifferenceColour};
+    return ColorRefToQColor(kColours[column == 0 ? 0 : 1 + (column - 1) % 3]);
 }
 
 QVariant SampleTableModel::headerData(int section, Qt::Orientation orientation, int role) const

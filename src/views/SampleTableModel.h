@@ -3,6 +3,7 @@
 #include "TableRowStore.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFont>
 
 struct SampleSet;
@@ -48,6 +49,9 @@ public:
     void SetBaseFont(const QFont &font);
 
     const TableRowStore &Store() const { return m_store; }
+    const QFont &BoldFont() const { return m_boldFont; }
+    // The background of a written cell in this column.
+    static QColor CellColour(int column);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

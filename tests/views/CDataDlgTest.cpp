@@ -4,6 +4,7 @@
 #include "views/SampleTableModel.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -46,6 +47,68 @@ TEST(CDataDlg, ColumnsColoursAndEmptyCells)
     EXPECT_EQ(dlg.List()->rowHeight(3), 19);
     EXPECT_EQ(dlg.List()->columnWidth(7), 50);
     EXPECT_EQ(dlg.List()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+}
+
+// The list paints its cells itself, not through the style: what it shows must
+// look as the model's roles ask (colour, bold black centred number, empty
+// cells blank), which the style draws from the same roles. Cell by cell, the
+// ground and the ink of the number are compared with the style's drawing
+// (glyph edges may be smoothed a little differently).
+TEST(CDataDlg, CellsLookAsTheStyleDrawsThemFromTheModel)
+{
+    CDataDlg dlg;
+    dlg.resize(700, 300);
+    dlg.show();
+    // Channel 1 outside the display mask: empty cells among written ones.
+    for (int i = 0; i < 4; ++i)
+        dlg.OnSampleSet(*MakeSampleSet({0, 1, 2, 7}, 40, uint32_t(i) * 40 + 99990, 0b10000101));
+    dlg.RefreshNow();
+    QTableView *list = dlg.List();
+    const QImage ours = list->viewport()->grab().toImage();
+    list->setItemDelegate(new QStyledItemDelegate(list));
+    const QImage styled = list->viewport()->grab().toImage();
+    ASSERT_EQ(ours.size(), styled.size());
+
+    struct Ink
+    {
+        QRect box;
+        int pixels = 0;
+    };
+    auto inkIn = [](const QImage &image, const QRect &cell) {
+        Ink ink;
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            for (int x = cell.left() + 1; x < cell.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 96) {
+                    ink.box |= QRect(x, y, 1, 1);
+                    ++ink.pixels;
+                }
+        return ink;
+    };
+    const QRect shown = list->viewport()->rect();
+    int cells = 0, written = 0;
+    for (int row = list->rowAt(0); row >= 0 && row <= list->rowAt(shown.height() - 1); ++row)
+        for (int column = 0; column < dlg.ColumnCount(); ++column) {
+            const QRect cell = list->visualRect(list->model()->index(row, column));
+            if (!shown.contains(cell))
+                continue;
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+            ++cells;
+            const QPoint ground = cell.topLeft() + QPoint(2, 2);
+            EXPECT_EQ(ours.pixel(ground), styled.pixel(ground));
+            const Ink a = inkIn(ours, cell), b = inkIn(styled, cell);
+            EXPECT_EQ(a.pixels == 0, b.pixels == 0);
+            if (b.pixels == 0)
+                continue;
+            ++written;
+            EXPECT_LE(std::abs(a.box.left() - b.box.left()), 1);
+            EXPECT_LE(std::abs(a.box.right() - b.box.right()), 1);
+            EXPECT_LE(std::abs(a.box.top() - b.box.top()), 1);
+            EXPECT_LE(std::abs(a.box.bottom() - b.box.bottom()), 1);
+            EXPECT_NEAR(a.pixels, b.pixels, b.pixels / 4 + 2);
+        }
+    EXPECT_GT(cells, 50);
+    EXPECT_GT(written, 30);
+    EXPECT_LT(written, cells); // the hidden channel's cells are there, blank
 }
 
 TEST(CDataDlg, ShowSwitchesAffectOnlyNewRows)
