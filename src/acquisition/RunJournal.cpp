@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -154,7 +155,12 @@ void RunJournal::WriteBlocks()
         const qint64 size = m_blockBytes;
         lock.unlock();
         // The block is this thread's until m_blockWaiting is cleared.
-        const bool written = m_file->write(m_block.get(), size) == size;
+        qint64 done = m_file->write(m_block.get(), size);
+        // A write cut short (a file size limit) sets no error; asking for the
+        // rest brings the system's reason.
+        if (done >= 0 && done < size)
+            done += std::max<qint64>(m_file->write(m_block.get() + done, size - done), 0);
+        const bool written = done == size;
         const QString failure = written ? QString() : m_file->errorString();
         lock.lock();
         m_blockWaiting = false;

@@ -501,7 +501,7 @@ TEST(JournalOnAFullDisk, StopsTheJournalAndNeverTheLiveRun)
         ASSERT_TRUE(live.ok);
         EXPECT_GE(live.delivered.size(), 3000u) << "the live run went on past the limit";
         EXPECT_EQ(live.state, RunJournal::State::Stopped);
-        EXPECT_FALSE(live.stopReason.isEmpty());
+        EXPECT_TRUE(live.stopReason.contains("File too large")) << live.stopReason.toStdString();
         // What reached the file reopens: the first frames of the run, up to the cut.
         const Reopened again = Reopen(live.journalPath);
         EXPECT_TRUE(again.result.damaged);
