@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "views/CColorStatic.h"
 #include "views/CDataDlg.h"
+#include "views/IsOnScreen.h"
 #include "views/CMyComboBox.h"
 #include "views/CWaveDlg.h"
 #include "views/ChannelColour.h"
@@ -364,6 +365,7 @@ void CVexloDlg::onRunFinished()
 
 void CVexloDlg::RefreshStatusLine()
 {
+    UpdateReadPace();
     if (m_replay.IsActive()) {
         if (m_replay.IsJournal())
             setStatus(ReopeningRunText(m_replayName, m_replay.BytesRead(), m_replay.BytesTotal()), false);
@@ -435,6 +437,14 @@ void CVexloDlg::OnPause()
     const bool on = !m_displayOn.load();
     m_displayOn = on;
     m_pause->setText(on ? QStringLiteral("暂停显示") : QStringLiteral("继续显示"));
+    UpdateReadPace();
+}
+
+void CVexloDlg::UpdateReadPace()
+{
+    // Frames go to the screen soon only while someone can see them; otherwise
+    // the reader gathers full chunks and wakes a few times a second.
+    m_run.SetPrompt(m_keyTestRunning.load() || (m_displayOn.load() && IsOnScreen(this)));
 }
 
 void CVexloDlg::OnShowCurrent()
@@ -502,6 +512,7 @@ void CVexloDlg::OnKeyTest()
     m_keyTestDlg->show();
     m_keyTestDlg->PrepareNewTest(m_port->currentText(), m_baud->currentText());
     m_keyTestRunning = true;
+    UpdateReadPace();
 }
 
 void CVexloDlg::OnKeyTestClosed()

@@ -144,6 +144,7 @@ public:
     QLabel *statusLine() const { return m_status; }
     // Formats the status line from the counters now instead of at the next tick.
     void RefreshStatusLine();
+    void UpdateReadPace();
     QString dataFilePath() const;
     void setDataFilePath(const QString &path);
 

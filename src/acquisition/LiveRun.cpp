@@ -16,14 +16,14 @@ constexpr int kIdleCheckMs = 50;
 constexpr int kReopenEveryChecks = 4; // try the lost port's path again every 200 ms
 
 void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameParser &parser,
-              const std::atomic<bool> &stop, std::atomic<bool> &portOpen, LinkHealth &health,
+              const std::atomic<bool> &stop, const std::atomic<bool> &prompt, std::atomic<bool> &portOpen,
+              LinkHealth &health,
               const LiveRun::ArrivalObserver &arrivals, RunJournal *journal)
 {
     if (journal)
         journal->Open();
     ChunkBuffer chunk(parser);
     SerialLink link;
-    link.SetHandOverMs(LiveRun::kHandOverMs);
     bool held = link.Open(portName, baudRate);
     portOpen.store(held);
     if (!held)
@@ -51,6 +51,7 @@ void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameP
             }
             continue;
         }
+        link.SetHandOverMs(prompt.load(std::memory_order_relaxed) ? LiveRun::kHandOverMs : 0);
         QElapsedTimer clock;
         clock.start();
         const int got = link.Read(chunk.ReadPosition(), chunk.ReadSize(frameLength));
@@ -109,7 +110,7 @@ bool LiveRun::Start(const QString &portName, int32_t baudRate, int frameLength, 
     RunJournal *journal = m_journal.get();
     const quint64 generation = ++m_generation;
     m_thread = QThread::create([this, portName, baudRate, frameLength, &parser, journal] {
-        ReadLive(portName, baudRate, frameLength, parser, m_stop, m_portOpen, m_health, m_arrivals, journal);
+        ReadLive(portName, baudRate, frameLength, parser, m_stop, m_prompt, m_portOpen, m_health, m_arrivals, journal);
     });
     connect(m_thread, &QThread::finished, this, [this, generation] { OnThreadFinished(generation); },
             Qt::QueuedConnection);

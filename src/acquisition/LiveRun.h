@@ -77,6 +77,14 @@ public:
     using ArrivalObserver = std::function<void(uint64_t goodFrames, int64_t firstByteNs)>;
     void SetArrivalObserver(ArrivalObserver observer) { m_arrivals = std::move(observer); }
 
+    // Whether someone watches the frames as they come (the display on and
+    // seen, or the key test running). While not, a read waits for its full
+    // 128 frames' worth (or the read time-out) instead of handing over 20 ms
+    // after its first byte: the same frames in the same order, a few reader
+    // wake-ups a second instead of about fifty. Any thread, any time.
+    void SetPrompt(bool prompt) { m_prompt.store(prompt, std::memory_order_relaxed); }
+    bool Prompt() const { return m_prompt.load(std::memory_order_relaxed); }
+
     // For a closing page: stops and joins the reader without deadlock, and
     // without emitting finished(). When the sink is a BlockingSinkAdapter it is
     // closed (every forwarded call skipped, AcquisitionEnd included) and its
@@ -94,6 +102,7 @@ private:
     void OnThreadFinished(quint64 generation);
 
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_prompt{true};
     std::atomic<bool> m_portOpen{false};
     LinkHealth m_health;
     RunJournalOptions m_journalOptions;

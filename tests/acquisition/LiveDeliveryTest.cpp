@@ -84,12 +84,13 @@ struct Pipeline
 
 // The simulator's stream as the reader sees it live, through the page's
 // blocking hand-over to the user-interface thread.
-void ReadLive(DeviceSimulator &simulator, Pipeline &live)
+void ReadLive(DeviceSimulator &simulator, Pipeline &live, bool prompt)
 {
     const QString port = QString::fromStdString(simulator.PortPath());
     BlockingSinkAdapter adapter(live.receivers);
     FrameParser parser(*live.set, live.flags, adapter);
     LiveRun run;
+    run.SetPrompt(prompt);
     QSignalSpy finished(&run, &LiveRun::finished);
     ASSERT_TRUE(run.Start(port, simulator.Config().baudRate, simulator.FrameLength(), parser));
     // Reading from the first byte on, so both readings start at frame 0.
@@ -171,6 +172,7 @@ struct DeliveryCase
     uint64_t frames;
     std::vector<KeyPress> presses;
     int noise;
+    bool prompt = true; // someone watches: sets handed over as they come
 };
 
 void PrintTo(const DeliveryCase &c, std::ostream *os)
@@ -206,7 +208,7 @@ TEST_P(LiveDelivery, SmallSetsCarryTheSameFramesAsFullOnes)
         keyMap[i] = c.slotTable[i];
     const bool keyTest = !c.presses.empty();
     Pipeline live(keyMap, keyTest), full(keyMap, keyTest);
-    ReadLive(*simulator, live);
+    ReadLive(*simulator, live, c.prompt);
     if (HasFatalFailure())
         return;
     simulator.reset(); // writes out the rest of the raw stream
@@ -217,10 +219,14 @@ TEST_P(LiveDelivery, SmallSetsCarryTheSameFramesAsFullOnes)
     ASSERT_EQ(live.receivers.waves.frames()->end(), c.frames) << "every frame sent arrived";
     ExpectSameFrames(live.receivers, full.receivers, int(c.slotTable.size()));
 
-    // The live sets are small: handed over as they come, not gathered to 128.
+    // Watched, the live sets are small: handed over as they come, not
+    // gathered to 128. Unwatched (paused, minimised), they are gathered.
     std::vector<int> sizes = live.receivers.setSizes;
     std::sort(sizes.begin(), sizes.end());
-    EXPECT_LE(sizes[sizes.size() / 2], 64) << "median frames per live set";
+    if (c.prompt)
+        EXPECT_LE(sizes[sizes.size() / 2], 64) << "median frames per live set";
+    else
+        EXPECT_GE(sizes[sizes.size() / 2], 96) << "median frames per live set";
     EXPECT_LE(sizes.back(), SampleSet::kMaxSamples);
 
     if (keyTest) {
@@ -270,6 +276,7 @@ std::vector<KeyPress> ThreePressesEach()
 INSTANTIATE_TEST_SUITE_P(
     Streams, LiveDelivery,
     ::testing::Values(DeliveryCase{"ThirtyTwoChannelsFastest", AllChannels(), 2000000, 3000, {}, 25},
+                      DeliveryCase{"UnwatchedGathersFullSets", AllChannels(), 2000000, 3000, {}, 25, false},
                       DeliveryCase{"KeyTestAcrossSmallSets", {3, 8}, 230400, 3900, ThreePressesEach(), 4}),
     [](const auto &info) { return std::string(info.param.name); });
 
