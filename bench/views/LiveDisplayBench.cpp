@@ -30,7 +30,8 @@ constexpr uint32_t kFrames = 10000;
 
 // SplitReading: split at its own size with the automatic range and the legend
 // on for all three charts (the legend shows all 32 series).
-enum Case { CombinedOwn, CombinedMax, SplitOwn, SplitMax, TableOwn, PausedOwn, MinimisedOwn, SplitReading };
+// ScrollingOwn: combined at its own size in the scrolling display.
+enum Case { CombinedOwn, CombinedMax, SplitOwn, SplitMax, TableOwn, PausedOwn, MinimisedOwn, SplitReading, ScrollingOwn };
 
 int64_t SteadyNs()
 {
@@ -98,6 +99,7 @@ Figures MeasureOnce(Case c)
             arrivals.push_back({frames, ns});
         });
         CWaveDlg *wave = page.waveView();
+        wave->OnCommand(c == ScrollingOwn ? CWaveDlg::ID_SCROLLING : CWaveDlg::ID_COMPRESSED);
         // The automatic range is remembered: every case sets its own.
         for (int chart = 0; chart < kWaveChartCount; ++chart)
             wave->Tools()->SetAutoRange(chart, c == SplitReading);
@@ -186,7 +188,7 @@ void BM_LiveDisplay(benchmark::State &state)
     report("refreshes_per_s", &Figures::refreshesPerSecond);
     report("cpu_share", &Figures::cpuShare);
     report("ui_cpu_share", &Figures::uiCpuShare);
-    if (c <= SplitMax || c == SplitReading) {
+    if (c <= SplitMax || c == SplitReading || c == ScrollingOwn) {
         report("latency_median_ms", &Figures::latencyMedian);
         report("latency_p90_ms", &Figures::latencyP90);
         report("latency_max_ms", &Figures::latencyMax);
@@ -207,3 +209,4 @@ BENCHMARK(BM_LiveDisplay)->Arg(TableOwn)->Name("BM_LiveDisplay/table/own")->Iter
 BENCHMARK(BM_LiveDisplay)->Arg(PausedOwn)->Name("BM_LiveDisplay/paused/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(MinimisedOwn)->Name("BM_LiveDisplay/minimised/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(SplitReading)->Name("BM_LiveDisplay/split/reading")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(ScrollingOwn)->Name("BM_LiveDisplay/scrolling/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
