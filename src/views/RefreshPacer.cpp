@@ -63,6 +63,10 @@ void RefreshPacer::Fire()
         return;
     }
     m_pending = false;
+    // The interval runs from one refresh's start to the next's, so that the
+    // time a refresh takes does not stretch the pace.
+    const double paidBack = m_sinceRefresh.isValid() ? double(m_sinceRefresh.elapsed()) / 1000.0 * m_cpuShare : 0;
+    m_sinceRefresh.start();
     const double before = ThreadCpuSeconds();
     const double extra = m_extraCpu;
     m_extraCpu = 0;
@@ -71,8 +75,6 @@ void RefreshPacer::Fire()
     const double spent = ThreadCpuSeconds() - before + extra;
     m_lastCpu = spent;
     m_cpuPerRefresh = m_cpuPerRefresh == 0 ? spent : 0.75 * m_cpuPerRefresh + 0.25 * spent;
-    const double paidBack = m_sinceRefresh.isValid() ? double(m_sinceRefresh.elapsed()) / 1000.0 * m_cpuShare : 0;
     m_debt = std::max(0.0, m_debt - paidBack) + spent;
-    m_sinceRefresh.start();
     emit refreshed();
 }

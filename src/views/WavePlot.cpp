@@ -1,6 +1,7 @@
 #include "WavePlot.h"
 
 #include "RefreshPacer.h"
+#include "WaveCursor.h"
 #include "WaveLayer.h"
 
 WavePlot::WavePlot(QWidget *parent) : QCustomPlot(parent) {}
@@ -20,31 +21,50 @@ void WavePlot::UpdateWaves()
         update(changed);
 }
 
-int WavePlot::WaveBufferIndex() const
+namespace {
+
+bool MayDrawSomething(QCPLayerable *item)
 {
-    // The buffers as QCustomPlot hands them out: the layers up to the first
-    // buffered one share buffer 0, a buffered layer has one of its own, and
-    // the logical layers after it share the next.
-    if (!m_waves || !m_waves->layer() || m_waves->layer()->mode() != QCPLayer::lmBuffered)
-        return -1;
-    int buffer = 0;
+    if (!item->realVisibility())
+        return false;
+    if (auto *cursor = dynamic_cast<WaveCursor *>(item))
+        return !cursor->Text().isEmpty() || cursor->Line();
+    if (auto *selection = dynamic_cast<QCPSelectionRect *>(item))
+        return selection->isActive();
+    return true;
+}
+
+} // namespace
+
+int WavePlot::BuffersInUse(std::vector<bool> &inUse) const
+{
+    // The layers up to the first buffered one share buffer 0, a buffered
+    // layer has one of its own, and the logical layers after it share the next.
+    inUse.assign(size_t(mPaintBuffers.size()), false);
+    int waves = -1, buffer = 0;
     for (int i = 0; i < layerCount(); ++i) {
         QCPLayer *l = layer(i);
-        if (l->mode() != QCPLayer::lmBuffered)
-            continue;
-        ++buffer;
-        if (l == m_waves->layer())
-            return buffer;
-        if (i + 1 < layerCount() && layer(i + 1)->mode() == QCPLayer::lmLogical)
+        if (l->mode() == QCPLayer::lmBuffered) {
+            ++buffer;
+            if (m_waves && l == m_waves->layer())
+                waves = buffer;
+        }
+        if (buffer < int(inUse.size()) && l->visible() && !inUse[size_t(buffer)])
+            for (QCPLayerable *child : l->children())
+                if (MayDrawSomething(child)) {
+                    inUse[size_t(buffer)] = true;
+                    break;
+                }
+        if (l->mode() == QCPLayer::lmBuffered && i + 1 < layerCount() && layer(i + 1)->mode() == QCPLayer::lmLogical)
             ++buffer;
     }
-    return -1;
+    return waves;
 }
 
 void WavePlot::paintEvent(QPaintEvent *event)
 {
     const double before = ThreadCpuSeconds();
-    const int waves = WaveBufferIndex();
+    const int waves = BuffersInUse(m_inUse);
     if (waves < 0 || waves >= mPaintBuffers.size()) {
         QCustomPlot::paintEvent(event);
     } else {
@@ -58,7 +78,8 @@ void WavePlot::paintEvent(QPaintEvent *event)
             drawBackground(&painter);
             for (int i = 0; i < mPaintBuffers.size(); ++i) {
                 if (i != waves) {
-                    mPaintBuffers.at(i)->draw(&painter);
+                    if (m_inUse[size_t(i)])
+                        mPaintBuffers.at(i)->draw(&painter);
                 } else if (!m_waves->Picture().isNull() && m_waves->visible()) {
                     painter.save();
                     painter.setClipRect(axisRect()->rect(), Qt::IntersectClip);

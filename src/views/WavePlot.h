@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <functional>
+#include <vector>
 
 class WaveLayer;
 
@@ -33,9 +34,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Which of the paint buffers the series layer was given (-1: none).
-    int WaveBufferIndex() const;
+    // Per paint buffer, as QCustomPlot hands them out: whether a layer on it
+    // can have drawn anything (an empty readout or selection rectangle draws
+    // nothing; painting its buffer would only blend transparent pixels), and
+    // which buffer the series layer was given (-1: none).
+    int BuffersInUse(std::vector<bool> &inUse) const;
 
     std::function<void(double)> m_onPaintCpu;
     WaveLayer *m_waves = nullptr;
+    std::vector<bool> m_inUse;
 };
