@@ -145,6 +145,8 @@ public:
     // Formats the status line from the counters now instead of at the next tick.
     void RefreshStatusLine();
     void UpdateReadPace();
+    // False, having said why, while a live run or another replay holds the views.
+    bool ReplayMayStart();
     QString dataFilePath() const;
     void setDataFilePath(const QString &path);
 

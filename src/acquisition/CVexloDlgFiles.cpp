@@ -29,17 +29,24 @@ const QString kDuplicateKeys = QStringLiteral("键值重复设置,请修改!");
 
 } // namespace
 
-void CVexloDlg::OnOpenDataFile()
+bool CVexloDlg::ReplayMayStart()
 {
     // Live runs and replays share the sample set and the path.
     if (isLive() || m_run.IsActive() || m_starter.IsBusy()) {
         ShowMessage(this, kDebugging);
-        return;
+        return false;
     }
     if (m_replay.IsActive()) {
         ShowMessage(this, kReplaying);
-        return;
+        return false;
     }
+    return true;
+}
+
+void CVexloDlg::OnOpenDataFile()
+{
+    if (!ReplayMayStart())
+        return;
     const QString file = GetOpenFileName(this, QString(), kDataFileFilter);
     if (file.isEmpty())
         return;
@@ -63,14 +70,8 @@ void CVexloDlg::OnOpenDataFile()
 
 void CVexloDlg::OnOpenRecentRun(const QString &journal)
 {
-    if (isLive() || m_run.IsActive() || m_starter.IsBusy()) {
-        ShowMessage(this, kDebugging);
+    if (!ReplayMayStart())
         return;
-    }
-    if (m_replay.IsActive()) {
-        ShowMessage(this, kReplaying);
-        return;
-    }
     m_wave->OnAcquisitionEnd();
     m_data->OnAcquisitionEnd();
     m_flags.panelRefresh = true;
