@@ -11,6 +11,7 @@ void SpanRaster::Reset(int first, int end, int rows)
     m_pixels.assign(size_t(m_end - m_first) * size_t(m_rows), 0u);
     m_coveredTop.assign(size_t(m_end - m_first), 0);
     m_coveredBottom.assign(size_t(m_end - m_first), -1);
+    m_coveredColumns = 0;
     m_column = -1;
 }
 
@@ -56,8 +57,11 @@ void SpanRaster::Flush()
         std::fill(column + top, column + bottom + 1, m_colour);
         coveredTop = top;
         coveredBottom = bottom;
+        m_coveredColumns += top == 0 && bottom == m_rows - 1;
         return;
     }
+    if (coveredTop == 0 && coveredBottom == m_rows - 1)
+        return;
     // Only the parts outside the known run can hold empty pixels.
     if (top < coveredTop)
         FillEmpty(column, top, std::min(bottom, coveredTop - 1));
@@ -66,6 +70,7 @@ void SpanRaster::Flush()
     if (top <= coveredBottom + 1 && bottom >= coveredTop - 1) {
         coveredTop = std::min(coveredTop, top);
         coveredBottom = std::max(coveredBottom, bottom);
+        m_coveredColumns += coveredTop == 0 && coveredBottom == m_rows - 1;
     }
 }
 

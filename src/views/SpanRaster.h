@@ -36,6 +36,10 @@ public:
     // image + r * pixelsPerRow (32-bit pixels).
     void CopyInto(uint32_t *image, ptrdiff_t pixelsPerRow) const;
 
+    // Below mode: every held column is drawn from top to bottom, so no line
+    // drawn beneath can show any more.
+    bool AllCovered() const { return m_first < m_end && m_coveredColumns == m_end - m_first; }
+
     int first() const { return m_first; }
     int end() const { return m_end; }
     int rows() const { return m_rows; }
@@ -72,6 +76,7 @@ private:
     bool m_below = false;
     // Below mode: per column, rows [top, bottom] known to be all drawn.
     std::vector<int> m_coveredTop, m_coveredBottom;
+    int m_coveredColumns = 0; // columns covered from top to bottom
     // The run being gathered: consecutive pieces in one column fill once.
     int m_column = -1;
     double m_topY = 0, m_bottomY = -1;

@@ -2,16 +2,15 @@
 
 #include <QFontMetrics>
 
-const QString WaveCursor::kLayer = QStringLiteral("cursor");
+// The top layer, which has a buffer of its own: a mouse move repaints it
+// alone. It also holds the selection rectangle, which draws nothing until a
+// drag; one more buffer would cost a clear on every replot.
+const QString WaveCursor::kLayer = QStringLiteral("overlay");
 
 namespace {
 QString CursorLayer(QCustomPlot *chart)
 {
-    // A buffered layer of its own on top: a mouse move repaints it alone.
-    if (!chart->layer(WaveCursor::kLayer)) {
-        chart->addLayer(WaveCursor::kLayer, nullptr, QCustomPlot::limAbove);
-        chart->layer(WaveCursor::kLayer)->setMode(QCPLayer::lmBuffered);
-    }
+    chart->layer(WaveCursor::kLayer)->setMode(QCPLayer::lmBuffered);
     return WaveCursor::kLayer;
 }
 } // namespace

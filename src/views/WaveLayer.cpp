@@ -30,7 +30,12 @@ WaveLayer::WaveLayer(QCustomPlot *plot) : QCPLayerable(plot)
     if (!plot->layer(name))
         plot->addLayer(name, plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
     QCPLayer *own = plot->layer(name);
-    own->setMode(QCPLayer::lmBuffered);
+    // No buffer of its own (every buffer is cleared on each replot): the
+    // layer shares the grid's, and the layer above starts the next buffer, so
+    // that a chart painting the picture itself has a place between the two.
+    own->setMode(QCPLayer::lmLogical);
+    if (own->index() + 1 < plot->layerCount())
+        plot->layer(own->index() + 1)->setMode(QCPLayer::lmBuffered);
     setLayer(own);
     // What the picture shows is clipped to the axis rectangle by its own size.
     setAntialiased(false);
@@ -216,7 +221,7 @@ void WaveLayer::DrawColumns(int first, int end, bool whole)
     const double perColumn = 1.0 / m_width;
     // Top line first, each drawn beneath the ones before: a column that noisy
     // lines cover wholly is written once, not once per line.
-    for (size_t i = m_lines.size(); i-- > 0;) {
+    for (size_t i = m_lines.size(); i-- > 0 && !m_raster.AllCovered();) {
         const WaveStore::Series &s = m_store->series(m_lines[i].entry);
         if (!s.history || s.history->count() == 0)
             continue;

@@ -29,8 +29,8 @@ class WaveStore;
 class WaveLayer : public QCPLayerable
 {
 public:
-    // On a layer of its own above the plot's grid, buffered, so that new
-    // points alone need not redraw axes and ticks.
+    // On a layer of its own above the plot's grid, below the axes' buffer,
+    // so that new points alone need not redraw axes and ticks.
     explicit WaveLayer(QCustomPlot *plot);
 
     struct Line

@@ -44,11 +44,10 @@ int WavePlot::BuffersInUse(std::vector<bool> &inUse) const
     int waves = -1, buffer = 0;
     for (int i = 0; i < layerCount(); ++i) {
         QCPLayer *l = layer(i);
-        if (l->mode() == QCPLayer::lmBuffered) {
+        if (l->mode() == QCPLayer::lmBuffered)
             ++buffer;
-            if (m_waves && l == m_waves->layer())
-                waves = buffer;
-        }
+        if (m_waves && l == m_waves->layer())
+            waves = buffer;
         if (buffer < int(inUse.size()) && l->visible() && !inUse[size_t(buffer)])
             for (QCPLayerable *child : l->children())
                 if (MayDrawSomething(child)) {
@@ -68,19 +67,19 @@ void WavePlot::paintEvent(QPaintEvent *event)
     if (waves < 0 || waves >= mPaintBuffers.size()) {
         QCustomPlot::paintEvent(event);
     } else {
-        // As QCustomPlot paints, with the series picture in place of the
-        // series layer's (empty) buffer; the painter is clipped to the
-        // region asked for, so a strip costs a strip.
+        // As QCustomPlot paints, with the series picture drawn over the
+        // buffer that holds the series layer (which leaves it empty) and
+        // under the buffers above; the painter is clipped to the region
+        // asked for, so a strip costs a strip.
         QCPPainter painter(this);
         if (painter.isActive()) {
             if (mBackgroundBrush.style() != Qt::NoBrush)
                 painter.fillRect(mViewport, mBackgroundBrush);
             drawBackground(&painter);
             for (int i = 0; i < mPaintBuffers.size(); ++i) {
-                if (i != waves) {
-                    if (m_inUse[size_t(i)])
-                        mPaintBuffers.at(i)->draw(&painter);
-                } else if (!m_waves->Picture().isNull() && m_waves->visible()) {
+                if (m_inUse[size_t(i)])
+                    mPaintBuffers.at(i)->draw(&painter);
+                if (i == waves && !m_waves->Picture().isNull() && m_waves->visible()) {
                     painter.save();
                     painter.setClipRect(axisRect()->rect(), Qt::IntersectClip);
                     painter.drawImage(axisRect()->topLeft(), m_waves->Picture());

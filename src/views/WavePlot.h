@@ -11,8 +11,8 @@ class WaveLayer;
 // whose paints are counted against the drawing pace (the widget paint that
 // follows a queued replot runs outside the repaint that asked for it).
 //
-// The chart paints its series layer's picture itself, between the paint
-// buffers below and above that layer, so that new points repaint only the
+// The chart paints its series layer's picture itself, over the paint buffer
+// that holds that layer and under the buffers above, so that new points repaint only the
 // columns they changed: the paint covers just that strip of every buffer,
 // where a layer replot would clear and redraw a whole buffer and the whole
 // widget.
@@ -37,7 +37,7 @@ private:
     // Per paint buffer, as QCustomPlot hands them out: whether a layer on it
     // can have drawn anything (an empty readout or selection rectangle draws
     // nothing; painting its buffer would only blend transparent pixels), and
-    // which buffer the series layer was given (-1: none).
+    // which buffer holds the series layer (-1: none).
     int BuffersInUse(std::vector<bool> &inUse) const;
 
     std::function<void(double)> m_onPaintCpu;
