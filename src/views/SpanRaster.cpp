@@ -8,51 +8,58 @@ void SpanRaster::Reset(int first, int end, int rows)
     m_first = first;
     m_end = std::max(first, end);
     m_rows = std::max(rows, 0);
-    m_pixels.assign(size_t(m_end - m_first) * size_t(m_rows), 0u);
+    m_pixels.assign(size_t(m_end - m_first) * size_t(m_rows), 0);
+    m_palette.assign(1, 0u);
     m_coveredTop.assign(size_t(m_end - m_first), 0);
     m_coveredBottom.assign(size_t(m_end - m_first), -1);
     m_coveredColumns = 0;
-    m_column = -1;
 }
 
 namespace {
 
-// floor(v + 0.5) for v within [-2, 2^31): a truncation and a compare, no
-// library call (floor needs one without newer instruction sets).
+// floor(v + 0.5) for v within [-1, 2^31 - 2): the sum is positive, so
+// truncation is the floor; one conversion, no compare.
 inline int RoundRow(double v)
 {
-    const double h = v + 0.5;
-    const int t = int(h);
-    return t - (h < double(t));
+    return int(v + 1.5) - 1;
 }
 
 } // namespace
 
-void SpanRaster::FillEmpty(uint32_t *column, int top, int bottom) const
+uint8_t SpanRaster::ColourIndex(uint32_t colour)
+{
+    for (size_t i = 1; i < m_palette.size(); ++i)
+        if (m_palette[i] == colour)
+            return uint8_t(i);
+    if (m_palette.size() <= size_t(kMaxColours))
+        m_palette.push_back(colour);
+    return uint8_t(m_palette.size() - 1);
+}
+
+void SpanRaster::FillEmpty(uint8_t *column, int top, int bottom) const
 {
     for (int r = top; r <= bottom; ++r)
-        if (column[r] == 0)
-            column[r] = m_colour;
+        column[r] = column[r] ? column[r] : m_colour;
 }
 
 void SpanRaster::Flush()
 {
     if (m_column < 0)
         return;
+    const int index = m_column - m_first;
+    m_column = -1;
     // Clamped before rounding: a value far off the axis must not overflow an int.
     const double limit = double(m_rows) + 1;
     const int top = std::max(RoundRow(std::clamp(m_topY, -1.0, limit)), 0);
     const int bottom = std::min(RoundRow(std::clamp(m_bottomY, -1.0, limit)), m_rows - 1);
-    const size_t index = size_t(m_column - m_first);
-    m_column = -1;
     if (top > bottom)
         return;
-    uint32_t *column = m_pixels.data() + index * size_t(m_rows);
+    uint8_t *column = m_pixels.data() + size_t(index) * size_t(m_rows);
     if (!m_below) {
         std::fill(column + top, column + bottom + 1, m_colour);
         return;
     }
-    int &coveredTop = m_coveredTop[index], &coveredBottom = m_coveredBottom[index];
+    int &coveredTop = m_coveredTop[size_t(index)], &coveredBottom = m_coveredBottom[size_t(index)];
     if (coveredTop > coveredBottom) {
         std::fill(column + top, column + bottom + 1, m_colour);
         coveredTop = top;
@@ -90,12 +97,11 @@ void SpanRaster::Draw(const ScreenPoint *points, size_t count, uint32_t colour)
 {
     if (count == 0 || m_rows == 0 || m_first == m_end)
         return;
-    m_colour = colour;
+    m_colour = ColourIndex(colour);
     m_column = -1;
     auto columnOf = [](double x) {
-        const double c = std::clamp(x, -2.0e9, 2.0e9);
-        const int t = int(c);
-        return t - (c < double(t)); // floor
+        // Shifted to be positive, truncation is the floor.
+        return int(std::clamp(x, -4.0, 2.0e9) + 8.0) - 8;
     };
     if (count == 1)
         Span(columnOf(points[0].x), points[0].y, points[0].y);
@@ -132,13 +138,14 @@ void SpanRaster::CopyInto(uint32_t *image, ptrdiff_t pixelsPerRow) const
     constexpr int kBlock = 32;
     const int width = m_end - m_first;
     const size_t rows = size_t(m_rows);
+    const uint32_t *palette = m_palette.data();
     for (int block = 0; block < width; block += kBlock) {
         const int blockEnd = std::min(width, block + kBlock);
         for (int r = 0; r < m_rows; ++r) {
             uint32_t *out = image + ptrdiff_t(r) * pixelsPerRow + m_first;
-            const uint32_t *in = m_pixels.data() + r;
+            const uint8_t *in = m_pixels.data() + r;
             for (int c = block; c < blockEnd; ++c)
-                out[c] = in[size_t(c) * rows];
+                out[c] = palette[in[size_t(c) * rows]];
         }
     }
 }

@@ -14,10 +14,15 @@
 // column costs the same however many points fell into it.
 //
 // The raster holds columns [first, end) of a picture `rows` pixels tall, each
-// column contiguous, so that a tall run is one fill.
+// column contiguous, so that a tall run is one fill. A pixel holds the index
+// of its colour (a chart has a few dozen), a quarter of the memory a colour
+// would take to fill, keep and copy out.
 class SpanRaster
 {
 public:
+    // Colours one picture can hold; lines in further colours draw in the last.
+    static constexpr int kMaxColours = 255;
+
     // Starts empty (0, transparent) over columns [first, end).
     void Reset(int first, int end, int rows);
 
@@ -31,19 +36,21 @@ public:
     // as DrawLine bottom-up, but where noisy lines cover whole columns, each
     // pixel is written once instead of once per line.
     void DrawLineBelow(const ScreenPoint *points, size_t count, uint32_t colour);
+    // Below mode: every held column is drawn from top to bottom, so no line
+    // drawn beneath can show any more.
+    bool AllCovered() const { return m_first < m_end && m_coveredColumns == m_end - m_first; }
 
     // Writes the held columns into a picture whose row r starts at
     // image + r * pixelsPerRow (32-bit pixels).
     void CopyInto(uint32_t *image, ptrdiff_t pixelsPerRow) const;
 
-    // Below mode: every held column is drawn from top to bottom, so no line
-    // drawn beneath can show any more.
-    bool AllCovered() const { return m_first < m_end && m_coveredColumns == m_end - m_first; }
-
     int first() const { return m_first; }
     int end() const { return m_end; }
     int rows() const { return m_rows; }
-    uint32_t at(int column, int row) const { return m_pixels[size_t(column - m_first) * size_t(m_rows) + size_t(row)]; }
+    uint32_t at(int column, int row) const
+    {
+        return m_palette[m_pixels[size_t(column - m_first) * size_t(m_rows) + size_t(row)]];
+    }
 
 private:
     // Adds the piece [y0, y1] (either order) of the current line in `column`.
@@ -67,12 +74,14 @@ private:
     }
     void Flush();
     void Draw(const ScreenPoint *points, size_t count, uint32_t colour);
+    uint8_t ColourIndex(uint32_t colour);
     // Fills rows [top, bottom] of the column's pixels that are still empty.
-    void FillEmpty(uint32_t *column, int top, int bottom) const;
+    void FillEmpty(uint8_t *column, int top, int bottom) const;
 
     int m_first = 0, m_end = 0, m_rows = 0;
-    std::vector<uint32_t> m_pixels;
-    uint32_t m_colour = 0;
+    std::vector<uint8_t> m_pixels;
+    std::vector<uint32_t> m_palette{0u}; // index 0: nothing drawn
+    uint8_t m_colour = 0;
     bool m_below = false;
     // Below mode: per column, rows [top, bottom] known to be all drawn.
     std::vector<int> m_coveredTop, m_coveredBottom;

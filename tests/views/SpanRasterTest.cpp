@@ -115,20 +115,34 @@ TEST(SpanRaster, LinesDrawnBelowTopDownGiveTheSamePictureAsDrawnBottomUp)
             for (int p = 0; p < count; ++p)
                 drawn[l].push_back({-3 + (columns + 6) * double(p) / (count - 1), centre + c.noise * next()});
         }
-        SpanRaster up, below;
+        SpanRaster up, below, skipping;
         up.Reset(0, columns, rows);
         below.Reset(0, columns, rows);
+        skipping.Reset(0, columns, rows);
         for (int l = 0; l < lines; ++l)
             up.DrawLine(drawn[l].data(), drawn[l].size(), colours[l]);
         for (int l = lines; l-- > 0;)
             below.DrawLineBelow(drawn[l].data(), drawn[l].size(), colours[l]);
-        int differing = 0, drawnPixels = 0;
+        // A chart stops drawing lines beneath once every column is covered.
+        int skipped = 0;
+        for (int l = lines; l-- > 0;) {
+            if (skipping.AllCovered()) {
+                skipped = l + 1;
+                break;
+            }
+            skipping.DrawLineBelow(drawn[l].data(), drawn[l].size(), colours[l]);
+        }
+        int differing = 0, differingSkipped = 0, drawnPixels = 0;
         for (int col = 0; col < columns; ++col)
             for (int row = 0; row < rows; ++row) {
                 differing += up.at(col, row) != below.at(col, row);
+                differingSkipped += up.at(col, row) != skipping.at(col, row);
                 drawnPixels += up.at(col, row) != 0;
             }
         EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_EQ(differingSkipped, 0) << c.name;
+        if (c.noise >= 80)
+            EXPECT_GT(skipped, 0) << c.name << ": noisy lines cover every column long before the last";
         EXPECT_GT(drawnPixels, columns) << c.name;
     }
 }
