@@ -115,8 +115,10 @@ QRect WaveLayer::Update()
         return int(std::floor(std::clamp((x - xr.lower) / width, -1.0, double(columns) + 1)));
     };
 
-    // What is to be drawn again: columns [0, left) and [right, columns).
-    int left = 0, right = columns;
+    // What is to be drawn again: columns [0, left) and [right, newest).
+    // Right of the newest point nothing was drawn and nothing is to be drawn
+    // (the compressed display keeps up to a tenth of the chart free there).
+    int left = 0, right = columns, newest = 0;
     if (!whole) {
         right = shift > 0 ? columns - shift : columns;
         left = shift < 0 ? -shift : 0;
@@ -147,6 +149,7 @@ QRect WaveLayer::Update()
                 }
                 const int from = k.end > k.begin ? columnOf(k.lastX) : columnOf(firstNew);
                 right = std::min(right, std::max(from, 0));
+                newest = std::max(newest, columnOf(PointX(timeline, *history, history->end() - 1)) + 1);
                 anyNew = true;
             }
         }
@@ -155,6 +158,8 @@ QRect WaveLayer::Update()
         if (!whole && left >= right)
             whole = true;
     }
+    // A moved picture keeps stale columns on the right: those are drawn too.
+    const int drawEnd = whole || shift != 0 ? columns : std::clamp(newest, right, columns);
 
     if (whole) {
         // Every pixel is written below: the old picture's memory can be reused.
@@ -182,8 +187,8 @@ QRect WaveLayer::Update()
 
     if (left > 0)
         DrawColumns(0, left, false);
-    if (right < columns)
-        DrawColumns(right, columns, whole);
+    if (right < drawEnd)
+        DrawColumns(right, drawEnd, whole);
     const QRect all = rect->rect();
     QRect changed;
     if (whole || shift != 0)
@@ -191,8 +196,8 @@ QRect WaveLayer::Update()
     else {
         if (left > 0)
             changed |= QRect(all.left(), all.top(), left, all.height());
-        if (right < columns)
-            changed |= QRect(all.left() + right, all.top(), columns - right, all.height());
+        if (right < drawEnd)
+            changed |= QRect(all.left() + right, all.top(), drawEnd - right, all.height());
     }
 
     // Remember where each series stands.
