@@ -83,12 +83,13 @@ void BM_TableRefresh(benchmark::State &state)
     }
 }
 
-// Scrolling by a page and drawing the rows that come into view.
+// Moving the scroll bar over the whole history (the list's window of rows
+// moves along) and drawing the rows that come into view.
 void BM_TableScrollPage(benchmark::State &state)
 {
     FilledTableView &t = TableView(state.range(0));
     QTableView *list = t.view->List();
-    QScrollBar *bar = list->verticalScrollBar();
+    QScrollBar *bar = t.view->List()->HistoryBar();
     int step = 0;
     for (auto _ : state) {
         bar->setValue(int((int64_t(bar->maximum()) * (step++ % 97)) / 97));
@@ -106,9 +107,10 @@ void BM_TableRowRandomAccess(benchmark::State &state)
     qsizetype characters = 0;
     for (auto _ : state) {
         seed = seed * 1664525u + 1013904223u;
-        const int row = int(seed % uint32_t(model.rowCount()));
+        // The model holds a window of the rows; the store holds them all.
+        const uint64_t row = seed % model.Store().rowCount();
         for (int column = 0; column < model.columnCount(); ++column)
-            characters += model.data(model.index(row, column)).toString().size();
+            characters += model.Store().cellText(row, column).size();
     }
     benchmark::DoNotOptimize(characters);
 }

@@ -3,35 +3,13 @@
 #include "IsOnScreen.h"
 #include "SampleCellDelegate.h"
 #include "SampleTableModel.h"
+#include "SampleTableView.h"
 #include "model/SampleSet.h"
 
 #include <QHeaderView>
-#include <QTableView>
 
 #include <algorithm>
 #include <climits>
-
-namespace {
-
-// A list whose paints count against the refresh pace: a wide list paints slowly.
-class TimedTableView : public QTableView
-{
-public:
-    TimedTableView(RefreshPacer &pacer, QWidget *parent) : QTableView(parent), m_pacer(pacer) {}
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const double before = ThreadCpuSeconds();
-        QTableView::paintEvent(event);
-        m_pacer.AddDrawCpu(ThreadCpuSeconds() - before);
-    }
-
-private:
-    RefreshPacer &m_pacer;
-};
-
-} // namespace
 
 CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
 {
@@ -39,9 +17,8 @@ CDataDlg::CDataDlg(QWidget *parent) : CDialogEx(IDD, 8, parent, true)
     m_model = new SampleTableModel(this);
     m_model->SetBaseFont(font());
 
-    m_list = new TimedTableView(m_pacer, this);
+    m_list = new SampleTableView(*m_model, m_pacer, this);
     SetControlId(m_list, IDC_LIST);
-    m_list->setModel(m_model);
     m_list->setItemDelegate(new SampleCellDelegate(*m_model, m_list));
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setShowGrid(true);
@@ -86,7 +63,7 @@ void CDataDlg::RefreshNow()
 void CDataDlg::Refresh()
 {
     if (m_model->Publish())
-        m_list->scrollToBottom();
+        m_list->ShowNewest();
 }
 
 void CDataDlg::OnShowCurrent(int show)

@@ -1,19 +1,20 @@
 #pragma once
 
 #include "RefreshPacer.h"
+#include "SampleTableView.h"
 #include "platform/CDialogEx.h"
 
 #include <memory>
 
 class FrameHistory;
-class QTableView;
 class SampleTableModel;
 struct SampleSet;
 
 // The table page (dialog 131) of the debugging page's inner tab: one row per
 // received sample, its sample number and per channel the base, current and
-// difference values. The rows live in a compact store behind a model; rows are
-// 19 pixels high and columns 50 pixels wide, never sized to their contents.
+// difference values. The rows live in a compact store behind a model that
+// hands the list a window of them; rows are 19 pixels high and columns 50
+// pixels wide, never sized to their contents.
 // Handlers only store: the list shows new rows and scrolls to the bottom at the
 // next refresh (at most 10 a second, fewer when refreshing and painting take
 // more than their share of CPU), and while the page is hidden, minimised or
@@ -46,8 +47,9 @@ public:
     void ShareFrames(std::shared_ptr<FrameHistory> frames);
 
     // For the page's tests. RowCount, ColumnCount, HeaderText and CellText read
-    // what is stored, shown or not yet; the model holds what the list shows.
-    QTableView *List() const { return m_list; }
+    // what is stored, shown or not yet; the model holds the rows of the history
+    // that the list holds at a time (a window, see SampleTableModel).
+    SampleTableView *List() const { return m_list; }
     const SampleTableModel *Model() const { return m_model; }
     unsigned KindMask() const { return m_kindMask; }
     int RowCount() const;
@@ -67,7 +69,7 @@ private:
     void Refresh();
 
     RefreshPacer m_pacer{kRefreshIntervalMs, kRefreshCpuShare};
-    QTableView *m_list;
+    SampleTableView *m_list;
     SampleTableModel *m_model;
     unsigned m_kindMask = 7;
 };

@@ -52,7 +52,7 @@ void SampleCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     }
     int value;
-    if (!m_model.Store().cell(uint64_t(index.row()), index.column(), value))
+    if (!m_model.Store().cell(m_model.Window().historyRow(index.row()), index.column(), value))
         return; // an empty cell: no text, no colour
     const QRect &cell = option.rect;
     const QColor ground = SampleTableModel::CellColour(index.column());

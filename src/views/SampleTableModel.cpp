@@ -13,15 +13,10 @@ SampleTableModel::SampleTableModel(QObject *parent) : QAbstractTableModel(parent
     m_boldFont.setBold(true);
     // Rows that the memory budget takes leave the list at once.
     m_store.SetDropHandler([this](uint64_t rows, bool before) {
-        const int shownGone = int(std::min<uint64_t>(rows, uint64_t(m_publishedRows)));
-        if (shownGone == 0)
-            return;
-        if (before) {
-            beginRemoveRows(QModelIndex(), 0, shownGone - 1);
-        } else {
-            m_publishedRows -= shownGone;
-            endRemoveRows();
-        }
+        if (before)
+            beginDrop(rows);
+        else
+            endDrop();
     });
 }
 
@@ -29,7 +24,7 @@ void SampleTableModel::ShareFrames(std::shared_ptr<FrameHistory> frames)
 {
     beginResetModel();
     m_store.ShareFrames(std::move(frames));
-    m_publishedRows = 0;
+    m_window.Clear();
     m_publishedColumns = 0;
     endResetModel();
 }
@@ -58,13 +53,9 @@ bool SampleTableModel::Publish()
         const uint64_t excess = m_store.rowCount() - uint64_t(m_rowLimit);
         const uint64_t whole = m_store.rowCount() - m_store.rowCount() % TableRowStore::kRowsPerChunk;
         const uint64_t drop = std::min<uint64_t>((excess + m_dropBlock - 1) / m_dropBlock * m_dropBlock, whole);
-        const int shownGone = int(std::min<uint64_t>(drop, uint64_t(m_publishedRows)));
-        if (shownGone > 0)
-            beginRemoveRows(QModelIndex(), 0, shownGone - 1);
+        beginDrop(drop);
         m_store.DropOldestRows(drop);
-        m_publishedRows -= shownGone;
-        if (shownGone > 0)
-            endRemoveRows();
+        endDrop();
         changed = true;
     }
     if (m_publishedColumns < m_store.columnCount()) {
@@ -73,28 +64,81 @@ bool SampleTableModel::Publish()
         endInsertColumns();
         changed = true;
     }
-    const int rows = int(std::min<uint64_t>(m_store.rowCount(), INT_MAX));
-    if (m_publishedRows < rows) {
-        beginInsertRows(QModelIndex(), m_publishedRows, rows - 1);
-        m_publishedRows = rows;
-        endInsertRows();
+    // The scroll bar counts rows as an int.
+    const uint64_t rows = std::min<uint64_t>(m_store.rowCount(), INT_MAX);
+    if (m_window.total() != rows)
         changed = true;
+    if (!changed)
+        return false;
+    TableRowWindow next = m_window;
+    next.Follow(rows);
+    moveWindow(next);
+    return true;
+}
+
+bool SampleTableModel::ShowRows(uint64_t top, int page)
+{
+    TableRowWindow next = m_window;
+    if (!next.Reach(top, page))
+        return false;
+    moveWindow(next);
+    return true;
+}
+
+void SampleTableModel::moveWindow(const TableRowWindow &next)
+{
+    const int before = m_window.count();
+    const bool moved = next.first() != m_window.first();
+    if (moved)
+        emit windowAboutToMove();
+    if (next.count() > before) {
+        beginInsertRows(QModelIndex(), before, next.count() - 1);
+        m_window = next;
+        endInsertRows();
+    } else if (next.count() < before) {
+        beginRemoveRows(QModelIndex(), next.count(), before - 1);
+        m_window = next;
+        endRemoveRows();
+    } else {
+        m_window = next;
     }
-    return changed;
+    if (!moved)
+        return;
+    if (m_window.count() > 0 && m_publishedColumns > 0)
+        emit dataChanged(index(0, 0), index(m_window.count() - 1, m_publishedColumns - 1));
+    emit windowMoved();
+}
+
+void SampleTableModel::beginDrop(uint64_t rows)
+{
+    // The rows that stay keep their place in the window; those that leave
+    // from its start leave the list as removed rows.
+    emit oldestRowsDropping(rows);
+    m_afterDrop = m_window;
+    m_dropGone = m_afterDrop.DropOldest(rows);
+    if (m_dropGone > 0)
+        beginRemoveRows(QModelIndex(), 0, m_dropGone - 1);
+}
+
+void SampleTableModel::endDrop()
+{
+    m_window = m_afterDrop;
+    if (m_dropGone > 0)
+        endRemoveRows();
 }
 
 void SampleTableModel::Clear()
 {
     beginResetModel();
     m_store.Clear();
-    m_publishedRows = 0;
+    m_window.Clear();
     m_publishedColumns = 0;
     endResetModel();
 }
 
 int SampleTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_publishedRows;
+    return parent.isValid() ? 0 : m_window.count();
 }
 
 int SampleTableModel::columnCount(const QModelIndex &parent) const
@@ -110,25 +154,25 @@ QVariant SampleTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         int value;
-        if (m_store.cell(uint64_t(index.row()), column, value))
+        if (m_store.cell(m_window.historyRow(index.row()), column, value))
             return QString::number(value);
         return QVariant();
     }
     case Qt::BackgroundRole: {
         int value;
-        if (!m_store.cell(uint64_t(index.row()), column, value))
+        if (!m_store.cell(m_window.historyRow(index.row()), column, value))
             return QVariant();
         return QBrush(CellColour(column));
     }
     case Qt::ForegroundRole: {
         int value;
-        if (!m_store.cell(uint64_t(index.row()), column, value))
+        if (!m_store.cell(m_window.historyRow(index.row()), column, value))
             return QVariant();
         return QBrush(Qt::black);
     }
     case Qt::FontRole: {
         int value;
-        if (!m_store.cell(uint64_t(index.row()), column, value))
+        if (!m_store.cell(m_window.historyRow(index.row()), column, value))
             return QVariant();
         return m_boldFont;
     }

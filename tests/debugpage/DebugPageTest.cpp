@@ -803,12 +803,11 @@ TEST_F(DebugPage, TheMemoryBudgetDropsTheOldestFramesFromBothViewsAndSaysSo)
     ASSERT_TRUE(page.historyNotice()->isVisible());
     EXPECT_TRUE(page.historyNotice()->text().contains(QStringLiteral("帧")));
     // Both views begin at the same frame and end at the newest.
-    const int rows = page.dataView()->Model()->rowCount();
+    const int rows = page.dataView()->RowCount();
     EXPECT_LT(rows, 800 * 128);
     EXPECT_EQ(rows % 4096, 0);
     EXPECT_EQ(page.waveView()->PointCount(0), rows);
-    const QString first = page.dataView()->Model()->data(page.dataView()->Model()->index(0, 0)).toString();
-    EXPECT_EQ(first, QString::number(800 * 128 - rows));
+    EXPECT_EQ(page.dataView()->CellText(0, 0), QString::number(800 * 128 - rows));
     EXPECT_EQ(page.dataView()->CellText(rows - 1, 0), QString::number(800 * 128 - 1));
     EXPECT_EQ(page.dataView()->CellText(rows - 1, 96), QString::number(set->differenceValues[31][127]));
 }

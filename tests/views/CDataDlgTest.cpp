@@ -3,6 +3,7 @@
 #include "views/ColorRefToQColor.h"
 #include "views/SampleTableModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QScrollBar>
@@ -264,4 +265,251 @@ TEST(CDataDlg, AMinimisedWindowListsItsRowsOnceRestored)
     EXPECT_EQ(dlg.Model()->rowCount(), 0);
     dlg.showNormal();
     QTRY_COMPARE_WITH_TIMEOUT(dlg.Model()->rowCount(), 128, 5000);
+}
+
+namespace {
+
+// A table page over a history far longer than the window of rows its list
+// holds: one channel, sample numbers (the "TIME" column) equal to the row.
+struct LongTable
+{
+    explicit LongTable(int rows)
+    {
+        dlg.resize(600, 300);
+        dlg.show();
+        auto set = MakeSampleSet({0}, 128, 0);
+        for (int held = 0; held < rows; held += 128) {
+            set->sampleCount = std::min(128, rows - held);
+            for (int j = 0; j < 128; ++j)
+                set->sampleNumbers[j] = uint32_t(held + j);
+            dlg.OnSampleSet(*set);
+        }
+        dlg.RefreshNow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    }
+    SampleTableView *list() const { return dlg.List(); }
+    QScrollBar *bar() const { return dlg.List()->HistoryBar(); }
+    // The "TIME" text of a row the list shows, counted from its top.
+    QString shown(int fromTop) const
+    {
+        const QAbstractItemModel *model = list()->model();
+        return model->data(model->index(list()->rowAt(0) + fromTop, 0)).toString();
+    }
+    // The first row shown whole (at the end of the history the one above may show in part).
+    qint64 top() const
+    {
+        const int partly = list()->rowViewportPosition(list()->rowAt(0)) < 0 ? 1 : 0;
+        return shown(partly).toLongLong();
+    }
+    qint64 current() const
+    {
+        const QModelIndex current = list()->currentIndex();
+        return current.isValid() ? current.siblingAtColumn(0).data().toString().toLongLong() : -1;
+    }
+    // The "TIME" of the rows the list has selected.
+    std::vector<qint64> selected() const
+    {
+        std::vector<qint64> rows;
+        for (const QModelIndex &index : list()->selectionModel()->selectedRows(0))
+            rows.push_back(index.data().toString().toLongLong());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    // The rows shown are the history's, one after another from the bar's value.
+    void expectShownFromBar() const
+    {
+        EXPECT_EQ(top(), bar()->value());
+        for (int k : {1, 5, 10})
+            EXPECT_EQ(shown(k), QString::number(shown(0).toLongLong() + k)) << k;
+    }
+    void wheel(int notches)
+    {
+        QWidget *viewport = list()->viewport();
+        const QPointF at = viewport->rect().center();
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    }
+    void clickRow(int fromTop, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QRect cell = list()->visualRect(list()->model()->index(list()->rowAt(0) + fromTop, 0));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, cell.center());
+    }
+
+    CDataDlg dlg;
+};
+
+constexpr int kLongHistory = 2'000'000;
+
+} // namespace
+
+// The list holds a window of the rows; the scroll bar, the wheel and the keys
+// still reach every row, across the window's edges, and show them in order.
+TEST(CDataDlg, EveryRowOfALongHistoryIsReachable)
+{
+    LongTable t(kLongHistory);
+    EXPECT_EQ(t.dlg.Model()->rowCount(), SampleTableModel::kWindowRows);
+    ASSERT_TRUE(t.bar()->isVisible());
+    // Following: the bar at its end over the whole history, the newest row shown.
+    EXPECT_EQ(t.bar()->value(), t.bar()->maximum());
+    EXPECT_GT(t.bar()->maximum(), kLongHistory - 20);
+    t.expectShownFromBar();
+    const int lastShown = t.list()->rowAt(t.list()->viewport()->height() - 1);
+    EXPECT_EQ(t.list()->model()->index(lastShown, 0).data().toString(), QString::number(kLongHistory - 1));
+
+    QTest::keyClick(t.list(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(t.top(), 0);
+    EXPECT_EQ(t.current(), 0);
+    t.expectShownFromBar();
+
+    t.bar()->setValue(1'234'567);
+    t.expectShownFromBar();
+    EXPECT_EQ(t.top(), 1'234'567);
+
+    // A notch is three rows; 2000 notches cross the window's edge.
+    t.wheel(1);
+    EXPECT_EQ(t.top(), 1'234'570);
+    for (int i = 0; i < 2000; ++i)
+        t.wheel(1);
+    EXPECT_EQ(t.top(), 1'240'570);
+    t.expectShownFromBar();
+    for (int i = 0; i < 4000; ++i)
+        t.wheel(-1);
+    EXPECT_EQ(t.top(), 1'228'570);
+    t.expectShownFromBar();
+
+    // Keys from a row clicked there: a page at a time, then row by row, far
+    // past the window's edge; the current row stays in view.
+    t.clickRow(2);
+    ASSERT_EQ(t.current(), 1'228'572);
+    const int page = t.list()->viewport()->height() / CDataDlg::kRowHeight;
+    for (int i = 0; i < 600; ++i)
+        QTest::keyClick(t.list(), Qt::Key_PageDown);
+    EXPECT_GT(t.current(), 1'228'572 + 600 * (page - 2));
+    EXPECT_GE(t.current(), t.top());
+    EXPECT_LT(t.current(), t.top() + page);
+    t.expectShownFromBar();
+    const qint64 afterPages = t.current();
+    for (int i = 0; i < 5000; ++i)
+        QTest::keyClick(t.list(), Qt::Key_Up);
+    EXPECT_EQ(t.current(), afterPages - 5000);
+    EXPECT_EQ(t.top(), t.current());
+    t.expectShownFromBar();
+
+    QTest::keyClick(t.list(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(t.current(), kLongHistory - 1);
+    EXPECT_EQ(t.bar()->value(), t.bar()->maximum());
+    t.expectShownFromBar();
+
+    // Dragged to the very top and then followed: new rows bring it to the end.
+    t.bar()->setValue(0);
+    EXPECT_EQ(t.top(), 0);
+    t.dlg.OnSampleSet(*MakeSampleSet({0}, 100, kLongHistory));
+    t.dlg.RefreshNow();
+    EXPECT_EQ(t.bar()->value(), t.bar()->maximum());
+    t.expectShownFromBar();
+    const int newest = t.list()->rowAt(t.list()->viewport()->height() - 1);
+    EXPECT_EQ(t.list()->model()->index(newest, 0).data().toString(), QString::number(kLongHistory + 99));
+}
+
+// The list holds selected rows only in its window: the page keeps them by
+// frame, so a selection stays on its frames, not on the window's rows.
+TEST(CDataDlg, SelectedRowsStayOnTheirFramesWhileTheWindowMoves)
+{
+    LongTable t(kLongHistory);
+    t.bar()->setValue(1'000'000);
+    t.clickRow(0);
+    t.clickRow(3, Qt::ShiftModifier);
+    const std::vector<qint64> picked{1'000'000, 1'000'001, 1'000'002, 1'000'003};
+    ASSERT_EQ(t.selected(), picked);
+
+    // Far away, the window's rows are other frames: none of them is selected.
+    t.bar()->setValue(10);
+    EXPECT_EQ(t.selected(), std::vector<qint64>{});
+    EXPECT_EQ(t.current(), -1);
+    // New rows arrive and the list follows them; then back.
+    t.dlg.OnSampleSet(*MakeSampleSet({0}, 100, kLongHistory));
+    t.dlg.RefreshNow();
+    EXPECT_EQ(t.selected(), std::vector<qint64>{});
+    t.bar()->setValue(999'990);
+    EXPECT_EQ(t.selected(), picked);
+    EXPECT_EQ(t.current(), 1'000'003);
+    EXPECT_EQ(t.top(), 999'990) << "bringing the current row back must not scroll to it";
+    const RowRangeSet::Range range{1'000'000, 1'000'004};
+    EXPECT_EQ(t.list()->SelectedRows().ranges(), std::vector<RowRangeSet::Range>{range});
+
+    // Keys move on from the current row as before.
+    QTest::keyClick(t.list(), Qt::Key_Down);
+    EXPECT_EQ(t.selected(), std::vector<qint64>{1'000'004});
+    // Clicking elsewhere while the old selection is out of the window replaces it.
+    t.bar()->setValue(1'500'000);
+    t.clickRow(1);
+    t.bar()->setValue(999'990);
+    EXPECT_EQ(t.selected(), std::vector<qint64>{});
+    t.bar()->setValue(1'499'999);
+    EXPECT_EQ(t.selected(), std::vector<qint64>{1'500'001});
+
+    // Selecting all selects the whole history, not only the window.
+    QTest::keyClick(t.list(), Qt::Key_A, Qt::ControlModifier);
+    t.bar()->setValue(10);
+    EXPECT_EQ(t.selected().size(), size_t(SampleTableModel::kWindowRows));
+    EXPECT_EQ(t.list()->SelectedRows().ranges(), (std::vector<RowRangeSet::Range>{{0, kLongHistory + 100}}));
+}
+
+// Past the row limit the oldest rows go while the list shows others: the rows
+// shown and the selection stay on their frames, the bar spans what is left.
+TEST(CDataDlg, RowsDroppedAtTheLimitLeaveTheRowsShownInPlace)
+{
+    const int chunk = int(TableRowStore::kRowsPerChunk);
+    LongTable t(8 * chunk);
+    const_cast<SampleTableModel *>(t.dlg.Model())->SetRowLimit(8 * chunk, chunk);
+    t.bar()->setValue(6 * chunk);
+    t.clickRow(2);
+    ASSERT_EQ(t.current(), 6 * chunk + 2);
+    t.dlg.OnSampleSet(*MakeSampleSet({0}, 5, uint32_t(8 * chunk)));
+    t.dlg.RefreshNow(); // drops one block and follows the newest rows
+    EXPECT_EQ(t.dlg.RowCount(), 7 * chunk + 5);
+    EXPECT_EQ(t.bar()->value(), t.bar()->maximum());
+    EXPECT_EQ(t.list()->SelectedRows().ranges(),
+              (std::vector<RowRangeSet::Range>{{uint64_t(5 * chunk + 2), uint64_t(5 * chunk + 3)}}));
+    t.bar()->setValue(0);
+    EXPECT_EQ(t.top(), chunk);
+    EXPECT_EQ(t.shown(5), QString::number(chunk + 5));
+    t.bar()->setValue(5 * chunk);
+    EXPECT_EQ(t.top(), 6 * chunk);
+    EXPECT_EQ(t.selected(), std::vector<qint64>{6 * chunk + 2});
+    EXPECT_EQ(t.current(), 6 * chunk + 2);
+}
+
+// The bar over the whole history takes the place of the list's own, which
+// spans only the window: there when the rows do not fit, and nowhere else.
+TEST(CDataDlg, TheHistoryBarLiesExactlyOverTheListsOwnBar)
+{
+    CDataDlg dlg;
+    dlg.resize(500, 300);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    SampleTableView *list = dlg.List();
+    QScrollBar *own = list->verticalScrollBar();
+    auto expectCovered = [&] {
+        EXPECT_EQ(list->HistoryBar()->isVisible(), own->isVisible());
+        if (own->isVisible())
+            EXPECT_EQ(list->HistoryBar()->geometry(), QRect(own->mapTo(list, QPoint(0, 0)), own->size()));
+    };
+    dlg.OnSampleSet(*MakeSampleSet({0, 1}, 5, 0));
+    dlg.RefreshNow();
+    EXPECT_FALSE(list->HistoryBar()->isVisible());
+    for (int i = 0; i < 300; ++i)
+        dlg.OnSampleSet(*MakeSampleSet({0, 1}, 128, uint32_t(5 + 128 * i)));
+    dlg.RefreshNow();
+    EXPECT_TRUE(list->HistoryBar()->isVisible());
+    expectCovered();
+    dlg.resize(700, 420);
+    QApplication::processEvents();
+    expectCovered();
+    EXPECT_EQ(list->HistoryBar()->value(), list->HistoryBar()->maximum());
+    EXPECT_EQ(list->HistoryBar()->pageStep(), own->pageStep());
+    dlg.OnAcquisitionEnd();
+    QApplication::processEvents();
+    EXPECT_FALSE(list->HistoryBar()->isVisible());
 }

@@ -1,0 +1,247 @@
+#include "SampleTableView.h"
+
+#include "RefreshPacer.h"
+#include "SampleTableModel.h"
+#include "platform/ThreadCpuTime.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+SampleTableView::SampleTableView(SampleTableModel &model, RefreshPacer &pacer, QWidget *parent)
+    : QTableView(parent), m_model(model), m_pacer(pacer)
+{
+    setModel(&model);
+    m_historyBar = new QScrollBar(Qt::Vertical, this);
+    m_historyBar->hide();
+    connect(m_historyBar, &QScrollBar::valueChanged, this, [this](int value) { ScrollToHistoryRow(uint64_t(value)); });
+    QScrollBar *own = verticalScrollBar();
+    connect(own, &QScrollBar::valueChanged, this, &SampleTableView::onListScrolled);
+    connect(own, &QScrollBar::rangeChanged, this, &SampleTableView::syncHistoryBar);
+    own->installEventFilter(this);
+    if (own->parentWidget() != this)
+        own->parentWidget()->installEventFilter(this);
+
+    connect(&model, &SampleTableModel::windowAboutToMove, this, &SampleTableView::recordSelection);
+    connect(&model, &SampleTableModel::windowMoved, this, &SampleTableView::applySelection);
+    connect(&model, &SampleTableModel::oldestRowsDropping, this, &SampleTableView::onOldestRowsDropping);
+    connect(&model, &SampleTableModel::modelReset, this, &SampleTableView::onModelReset);
+}
+
+void SampleTableView::paintEvent(QPaintEvent *event)
+{
+    // A wide list paints slowly.
+    const double before = ThreadCpuSeconds();
+    QTableView::paintEvent(event);
+    m_pacer.AddDrawCpu(ThreadCpuSeconds() - before);
+}
+
+int SampleTableView::pageRows() const
+{
+    return viewport()->height() / std::max(verticalHeader()->defaultSectionSize(), 1) + 1;
+}
+
+void SampleTableView::ShowNewest()
+{
+    scrollToBottom();
+    syncHistoryBar();
+}
+
+uint64_t SampleTableView::TopRow() const
+{
+    return m_model.Window().historyRow(std::max(rowAt(0), 0));
+}
+
+void SampleTableView::ScrollToHistoryRow(uint64_t row)
+{
+    const int countBefore = m_model.Window().count();
+    m_model.ShowRows(row, pageRows());
+    // Rows added to the window reach the scroll bar's range only at the next layout.
+    if (m_model.Window().count() != countBefore)
+        executeDelayedItemsLayout();
+    const TableRowWindow &window = m_model.Window();
+    {
+        const bool wasSyncing = std::exchange(m_syncing, true);
+        verticalScrollBar()->setValue(int(std::min<uint64_t>(row - std::min(row, window.first()), INT_MAX)));
+        m_syncing = wasSyncing;
+    }
+    syncHistoryBar();
+}
+
+void SampleTableView::onListScrolled(int value)
+{
+    if (m_syncing)
+        return;
+    // The wheel, the keys or a drag moved the list within its window: keep
+    // the window around what is shown.
+    ScrollToHistoryRow(m_model.Window().historyRow(value));
+}
+
+void SampleTableView::syncHistoryBar()
+{
+    const TableRowWindow &window = m_model.Window();
+    const QScrollBar *own = verticalScrollBar();
+    const QSignalBlocker blocker(m_historyBar);
+    const uint64_t beyond = window.total() - uint64_t(window.count());
+    m_historyBar->setRange(0, int(std::min<uint64_t>(beyond + uint64_t(own->maximum()), INT_MAX)));
+    m_historyBar->setPageStep(own->pageStep());
+    m_historyBar->setSingleStep(own->singleStep());
+    m_historyBar->setValue(int(std::min<uint64_t>(window.first() + uint64_t(own->value()), INT_MAX)));
+}
+
+void SampleTableView::placeHistoryBar()
+{
+    const QScrollBar *own = verticalScrollBar();
+    const bool shown = own->isVisibleTo(this);
+    if (shown) {
+        m_historyBar->setGeometry(QRect(own->mapTo(this, QPoint(0, 0)), own->size()));
+        m_historyBar->raise();
+    }
+    m_historyBar->setVisible(shown);
+}
+
+bool SampleTableView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        placeHistoryBar();
+        break;
+    default:
+        break;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void SampleTableView::focusInEvent(QFocusEvent *event)
+{
+    m_focusing = true;
+    QTableView::focusInEvent(event);
+    m_focusing = false;
+}
+
+QModelIndex SampleTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const TableRowWindow &window = m_model.Window();
+    if (window.total() == 0)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    const bool valid = currentIndex().isValid();
+    if (m_focusing) {
+        // Gaining the focus without a current row makes the history's first
+        // row current, without scrolling there.
+        if (valid || window.first() == 0)
+            return QTableView::moveCursor(cursorAction, modifiers);
+        m_hasCurrent = true;
+        m_currentRow = 0;
+        m_currentColumn = 0;
+        return QModelIndex();
+    }
+    const bool control = modifiers & Qt::ControlModifier;
+    if (cursorAction == MoveHome && control) {
+        ScrollToHistoryRow(0);
+        return m_model.index(0, 0);
+    }
+    if (cursorAction == MoveEnd && control) {
+        ScrollToHistoryRow(window.total() - 1);
+        return m_model.index(window.count() - 1, m_model.columnCount() - 1);
+    }
+    // Moving on from a current row outside the window, or from none (the first row).
+    if (!valid)
+        ScrollToHistoryRow(m_hasCurrent ? m_currentRow : 0);
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void SampleTableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_historyBar) // not yet while the constructor sets the model
+        syncHistoryBar();
+}
+
+QItemSelectionModel::SelectionFlags SampleTableView::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+    // A click or key that replaces the selection replaces it outside the window too.
+    if (command & QItemSelectionModel::Clear)
+        m_selected.Clear();
+    return command;
+}
+
+void SampleTableView::selectAll()
+{
+    QTableView::selectAll();
+    const uint64_t total = m_model.Window().total();
+    m_selected.Replace(0, total, {{0, total}});
+}
+
+void SampleTableView::recordSelection()
+{
+    QItemSelectionModel *selection = selectionModel();
+    const TableRowWindow &window = m_model.Window();
+    if (!m_selected.empty() || selection->hasSelection()) {
+        std::vector<RowRangeSet::Range> shown;
+        for (const QItemSelectionRange &range : selection->selection())
+            shown.push_back({window.historyRow(range.top()), window.historyRow(range.bottom()) + 1});
+        m_selected.Replace(window.first(), window.first() + uint64_t(window.count()), std::move(shown));
+    }
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid()) {
+        m_hasCurrent = true;
+        m_currentRow = window.historyRow(current.row());
+        m_currentColumn = current.column();
+    } else if (m_hasCurrent && window.windowRow(m_currentRow) >= 0) {
+        m_hasCurrent = false; // cleared while shown
+    }
+}
+
+void SampleTableView::applySelection()
+{
+    QItemSelectionModel *selection = selectionModel();
+    const TableRowWindow &window = m_model.Window();
+    const int lastColumn = m_model.columnCount() - 1;
+    if (!m_selected.empty() || selection->hasSelection()) {
+        QItemSelection shown;
+        for (const RowRangeSet::Range &range : m_selected.Within(window.first(), window.first() + uint64_t(window.count())))
+            shown.select(m_model.index(window.windowRow(range.begin), 0),
+                         m_model.index(window.windowRow(range.end - 1), lastColumn));
+        selection->select(shown, QItemSelectionModel::ClearAndSelect);
+    }
+    // Restoring the current row must not scroll to it.
+    const bool autoScroll = hasAutoScroll();
+    setAutoScroll(false);
+    const int currentRow = m_hasCurrent ? window.windowRow(m_currentRow) : -1;
+    if (currentRow >= 0)
+        selection->setCurrentIndex(m_model.index(currentRow, m_currentColumn), QItemSelectionModel::NoUpdate);
+    else if (selection->currentIndex().isValid())
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    setAutoScroll(autoScroll);
+}
+
+const RowRangeSet &SampleTableView::SelectedRows()
+{
+    recordSelection();
+    return m_selected;
+}
+
+void SampleTableView::onOldestRowsDropping(quint64 rows)
+{
+    recordSelection();
+    m_selected.DropOldest(rows);
+    if (m_hasCurrent && m_currentRow < rows)
+        m_hasCurrent = false;
+    else if (m_hasCurrent)
+        m_currentRow -= rows;
+}
+
+void SampleTableView::onModelReset()
+{
+    m_selected.Clear();
+    m_hasCurrent = false;
+}
