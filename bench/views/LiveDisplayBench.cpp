@@ -2,6 +2,7 @@
 #include "platform/ThreadCpuTime.h"
 #include "views/CDataDlg.h"
 #include "views/WaveChartTools.h"
+#include "views/WaveLayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,9 @@
 //   cpu_share          the program's CPU time over wall time (0.05 = 5 % of a core)
 //   ui_cpu_share       the part of it spent on the user-interface thread
 //   refresh_cpu_ms     median CPU per refresh, its paint included
+//   full_redraws_per_s refreshes per second that drew a whole chart again (the
+//                      compressed display's width stepping up, a range change)
+//   full_redraw_cpu_ms median CPU of those refreshes
 namespace {
 
 using namespace livebench;
@@ -58,6 +62,7 @@ double Percentile(std::vector<double> v, double p)
 struct Figures
 {
     double refreshesPerSecond = 0, latencyMedian = 0, latencyP90 = 0, latencyMax = 0, cpuShare = 0, uiCpuShare = 0, refreshCpuMs = 0;
+    double fullPerSecond = 0, fullCpuMs = 0;
     bool ok = false;
 };
 
@@ -74,6 +79,7 @@ Figures MeasureOnce(Case c)
         uint64_t framesShown;
         int64_t ns;
         double cpu;
+        bool full;
     };
     std::mutex lock;
     std::vector<Arrival> arrivals;
@@ -107,7 +113,10 @@ Figures MeasureOnce(Case c)
             for (int chart = 0; chart < kWaveChartCount; ++chart)
                 wave->Tools()->SetLegendShown(chart, true);
         QObject::connect(&wave->Pacer(), &RefreshPacer::refreshed, wave, [&refreshes, wave] {
-            refreshes.push_back({wave->Frames()->end(), SteadyNs(), wave->Pacer().LastCpu()});
+            bool full = false;
+            for (int chart = 0; chart < kWaveChartCount; ++chart)
+                full |= wave->Layer(chart)->LastUpdateWasFull();
+            refreshes.push_back({wave->Frames()->end(), SteadyNs(), wave->Pacer().LastCpu(), full});
         });
     });
     if (!started || !run.WaitForFrames(kWarmUpFrames))
@@ -127,10 +136,15 @@ Figures MeasureOnce(Case c)
     f.cpuShare = (cpu1 - cpu0) / seconds;
     f.uiCpuShare = (ui1 - ui0) / seconds;
     f.refreshesPerSecond = double(refresh1 - refresh0) / seconds;
-    std::vector<double> cpus;
-    for (size_t i = refresh0; i < refresh1; ++i)
+    std::vector<double> cpus, fullCpus;
+    for (size_t i = refresh0; i < refresh1; ++i) {
         cpus.push_back(refreshes[i].cpu * 1e3);
+        if (refreshes[i].full)
+            fullCpus.push_back(refreshes[i].cpu * 1e3);
+    }
     f.refreshCpuMs = Percentile(cpus, 0.5);
+    f.fullPerSecond = double(fullCpus.size()) / seconds;
+    f.fullCpuMs = Percentile(fullCpus, 0.5);
 
     // Each read's frames wait until the first refresh that shows the last of them.
     std::vector<double> latencies;
@@ -193,6 +207,8 @@ void BM_LiveDisplay(benchmark::State &state)
         report("latency_p90_ms", &Figures::latencyP90);
         report("latency_max_ms", &Figures::latencyMax);
         report("refresh_cpu_ms", &Figures::refreshCpuMs);
+        report("full_redraws_per_s", &Figures::fullPerSecond);
+        report("full_redraw_cpu_ms", &Figures::fullCpuMs);
     }
     state.counters["load1"] = load;
 }

@@ -198,7 +198,7 @@ BENCHMARK(BM_WaveRepaint)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveSampleSetHandler)->Arg(10'000)->Iterations(1000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 // Refresh and full redraw per size held, at the window's own size (0) and maximised (1).
 BENCHMARK(BM_WaveRefresh)->Args({10'000, 0})->Args({10'000, 1})->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WaveFullRedraw)->Args({10'000, 0})->Args({10'000, 1})->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveFullRedraw)->Args({10'000, 0})->Args({10'000, 1})->Args({5000, 1})->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveRepaint)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveRepaint)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveSampleSetHandler)->Arg(10'000'000)->Iterations(1000)->Repetitions(3)->Unit(benchmark::kMicrosecond);

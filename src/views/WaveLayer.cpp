@@ -53,8 +53,10 @@ bool WaveLayer::SetLines(const WaveStore *store, std::vector<Line> lines)
     std::vector<Kept> kept(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         for (size_t j = 0; j < m_lines.size(); ++j)
-            if (m_lines[j].id == lines[i].id && m_lines[j].entry == lines[i].entry)
+            if (m_lines[j].id == lines[i].id && m_lines[j].entry == lines[i].entry) {
                 kept[i].summary = std::move(m_kept[j].summary);
+                kept[i].points = std::move(m_kept[j].points);
+            }
     m_kept = std::move(kept);
     m_store = store;
     m_lines = std::move(lines);
@@ -66,7 +68,7 @@ qint64 WaveLayer::SummaryBytes() const
 {
     qint64 total = 0;
     for (const Kept &k : m_kept)
-        total += qint64(k.summary.bytes());
+        total += qint64(k.summary.bytes() + k.points.bytes());
     return total;
 }
 
@@ -231,9 +233,17 @@ void WaveLayer::DrawColumns(int first, int end, bool whole)
         if (!s.history || s.history->count() == 0)
             continue;
         m_points.clear();
-        // A long series in full view comes from its kept summary, the rest straight from the store.
-        if (!whole || s.history->count() <= uint64_t(4) * uint64_t(columns)
-            || !m_kept[i].summary.points(timeline, *s.history, s.id, xLow, xHigh, end - first, m_points))
+        // A series in full view comes from what is kept of it (every point
+        // while short, a summary when long), the rest straight from the store.
+        const uint64_t few = uint64_t(4) * uint64_t(columns);
+        Kept &k = m_kept[i];
+        const bool fromKept = whole
+                              && (s.history->count() <= few
+                                      ? k.points.points(timeline, *s.history, s.id, xLow, xHigh, few, m_points)
+                                      : k.summary.points(timeline, *s.history, s.id, xLow, xHigh, end - first, m_points));
+        if (whole && s.history->count() > few)
+            k.points.release();
+        if (!fromKept)
             DecimateSeries(timeline, *s.history, xLow, xHigh, end - first, m_points);
         m_lastPoints += qint64(m_points.size());
         for (ScreenPoint &p : m_points) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SeriesPointCache.h"
 #include "SeriesSummaryCache.h"
 #include "SpanRaster.h"
 
@@ -24,8 +25,9 @@ class WaveStore;
 //    columns are drawn again;
 //  - anything else (the X or Y range, the size, the series or their colours
 //    changed, sample numbers went back): the whole picture is drawn again.
-// Each series is summarised per pixel column (DecimateSeries, or the kept
-// summary for a long series in full view) and drawn by a SpanRaster.
+// Each series is summarised per pixel column (DecimateSeries, or for a series
+// in full view the kept summary when long, its kept points when short) and
+// drawn by a SpanRaster.
 class WaveLayer : public QCPLayerable
 {
 public:
@@ -72,7 +74,8 @@ private:
     {
         uint64_t begin = 0, end = 0; // the series' points when last drawn
         double firstX = 0, lastX = 0;
-        SeriesSummaryCache summary;
+        SeriesSummaryCache summary; // a long series in full view
+        SeriesPointCache points;    // a short one
     };
     void DrawColumns(int first, int end, bool whole);
     void DrawVectors(QCPPainter *painter);
