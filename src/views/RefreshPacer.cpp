@@ -40,8 +40,12 @@ void RefreshPacer::Changed()
 void RefreshPacer::Arm()
 {
     int wait = 0;
-    if (m_sinceRefresh.isValid())
-        wait = std::max<qint64>(0, IntervalMs() - m_sinceRefresh.elapsed());
+    if (m_sinceRefresh.isValid()) {
+        // Due an interval after the last refresh was due, not after it ran:
+        // a timer firing a little late now and then must not slow the pace.
+        const qint64 due = m_lastDueNs + qint64(IntervalMs()) * 1000000;
+        wait = int(std::max<qint64>(0, (due - m_clock.nsecsElapsed() + 999999) / 1000000));
+    }
     m_timer.start(wait);
 }
 
@@ -65,7 +69,14 @@ void RefreshPacer::Fire()
     m_pending = false;
     // The interval runs from one refresh's start to the next's, so that the
     // time a refresh takes does not stretch the pace.
-    const double paidBack = m_sinceRefresh.isValid() ? double(m_sinceRefresh.elapsed()) / 1000.0 * m_cpuShare : 0;
+    const double paidBack = m_sinceRefresh.isValid() ? double(m_sinceRefresh.nsecsElapsed()) / 1e9 * m_cpuShare : 0;
+    if (!m_clock.isValid())
+        m_clock.start();
+    const qint64 now = m_clock.nsecsElapsed();
+    // On time (within an interval of when it was due): keep the beat. Late
+    // because nothing changed meanwhile: the beat starts again from now.
+    const qint64 due = m_lastDueNs + qint64(IntervalMs()) * 1000000;
+    m_lastDueNs = m_sinceRefresh.isValid() && now >= due && now - due < qint64(m_frameMs) * 1000000 ? due : now;
     m_sinceRefresh.start();
     const double before = ThreadCpuSeconds();
     const double extra = m_extraCpu;

@@ -63,6 +63,8 @@ private:
     std::function<bool()> m_onScreen, m_visible;
     QTimer m_timer;
     QElapsedTimer m_sinceRefresh;
+    QElapsedTimer m_clock;
+    qint64 m_lastDueNs = 0; // when the last refresh was due, on m_clock
     bool m_pending = false;
     double m_cpuPerRefresh = 0;
     double m_debt = 0; // CPU seconds drawn and not yet paid back, at the last refresh
