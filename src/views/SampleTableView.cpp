@@ -18,6 +18,8 @@ SampleTableView::SampleTableView(SampleTableModel &model, RefreshPacer &pacer, Q
 {
     setModel(&model);
     m_historyBar = new QScrollBar(Qt::Vertical, this);
+    // It covers the list's own bar whole: what lies beneath need not be painted.
+    m_historyBar->setAttribute(Qt::WA_OpaquePaintEvent);
     m_historyBar->hide();
     connect(m_historyBar, &QScrollBar::valueChanged, this, [this](int value) { ScrollToHistoryRow(uint64_t(value)); });
     QScrollBar *own = verticalScrollBar();

@@ -509,6 +509,17 @@ TEST(CDataDlg, TheHistoryBarLiesExactlyOverTheListsOwnBar)
     expectCovered();
     EXPECT_EQ(list->HistoryBar()->value(), list->HistoryBar()->maximum());
     EXPECT_EQ(list->HistoryBar()->pageStep(), own->pageStep());
+    // It claims to paint all it covers (the bar beneath is not painted): no
+    // pixel may show what lay there before.
+    QPixmap painted(list->HistoryBar()->size());
+    painted.fill(Qt::magenta);
+    list->HistoryBar()->render(&painted, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QImage image = painted.toImage();
+    int leftOver = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            leftOver += image.pixelColor(x, y) == QColor(Qt::magenta);
+    EXPECT_EQ(leftOver, 0);
     dlg.OnAcquisitionEnd();
     QApplication::processEvents();
     EXPECT_FALSE(list->HistoryBar()->isVisible());
