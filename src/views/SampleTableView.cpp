@@ -110,6 +110,11 @@ void SampleTableView::placeHistoryBar()
 bool SampleTableView::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Paint:
+        // The list's own bar lies under the history bar whole: painting it is wasted.
+        if (watched == verticalScrollBar() && m_historyBar->isVisible())
+            return true;
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
