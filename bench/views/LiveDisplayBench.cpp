@@ -106,12 +106,11 @@ Figures MeasureOnce(Case c)
         });
         CWaveDlg *wave = page.waveView();
         wave->OnCommand(c == ScrollingOwn ? CWaveDlg::ID_SCROLLING : CWaveDlg::ID_COMPRESSED);
-        // The automatic range is remembered: every case sets its own.
-        for (int chart = 0; chart < kWaveChartCount; ++chart)
+        // The automatic range and the legends are remembered: every case sets its own.
+        for (int chart = 0; chart < kWaveChartCount; ++chart) {
             wave->Tools()->SetAutoRange(chart, c == SplitReading);
-        if (c == SplitReading)
-            for (int chart = 0; chart < kWaveChartCount; ++chart)
-                wave->Tools()->SetLegendShown(chart, true);
+            wave->Tools()->SetLegendShown(chart, c == SplitReading);
+        }
         QObject::connect(&wave->Pacer(), &RefreshPacer::refreshed, wave, [&refreshes, wave] {
             bool full = false;
             for (int chart = 0; chart < kWaveChartCount; ++chart)

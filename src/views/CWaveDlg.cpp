@@ -51,7 +51,7 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         note->setColor(QColor(0x60, 0x60, 0x60));
         note->setBrush(QColor(255, 255, 224, 230));
         note->setClipToAxisRect(true);
-        note->setLayer(QStringLiteral("legend")); // above the graphs
+        note->setLayer(WaveLayer::kOverLayer); // above the series
         note->setVisible(false);
         m_followNote[i] = note;
         SetControlId(chart, IDC_CHART);

@@ -24,6 +24,8 @@ bool Near(double a, double b, double scale)
 
 } // namespace
 
+const QString WaveLayer::kOverLayer = QStringLiteral("axes");
+
 WaveLayer::WaveLayer(QCustomPlot *plot) : QCPLayerable(plot)
 {
     const QString name = QStringLiteral("waves");
@@ -34,8 +36,14 @@ WaveLayer::WaveLayer(QCustomPlot *plot) : QCPLayerable(plot)
     // layer shares the grid's, and the layer above starts the next buffer, so
     // that a chart painting the picture itself has a place between the two.
     own->setMode(QCPLayer::lmLogical);
-    if (own->index() + 1 < plot->layerCount())
-        plot->layer(own->index() + 1)->setMode(QCPLayer::lmBuffered);
+    if (QCPLayer *over = plot->layer(kOverLayer)) {
+        over->setMode(QCPLayer::lmBuffered);
+        // The layer above the axes would get a buffer of its own (a buffered
+        // layer keeps one to itself): what is on it moves down onto theirs.
+        QCPLayer *above = over->index() + 1 < plot->layerCount() ? plot->layer(over->index() + 1) : nullptr;
+        if (above && above->mode() == QCPLayer::lmLogical && above->name() == QStringLiteral("legend"))
+            plot->removeLayer(above);
+    }
     setLayer(own);
     // What the picture shows is clipped to the axis rectangle by its own size.
     setAntialiased(false);

@@ -34,6 +34,9 @@ public:
     // On a layer of its own above the plot's grid, below the axes' buffer,
     // so that new points alone need not redraw axes and ticks.
     explicit WaveLayer(QCustomPlot *plot);
+    // The layer for what is drawn over the picture (legend, notes): the axes',
+    // which has the paint buffer above the picture to itself.
+    static const QString kOverLayer;
 
     struct Line
     {

@@ -1,5 +1,7 @@
 #include "WaveLegend.h"
 
+#include "WaveLayer.h"
+
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -9,7 +11,7 @@ constexpr int kPad = 4;
 constexpr int kSwatchWidth = 14, kSwatchHeight = 6;
 } // namespace
 
-WaveLegend::WaveLegend(QCustomPlot *chart) : QCPLayerable(chart, QStringLiteral("legend")) {}
+WaveLegend::WaveLegend(QCustomPlot *chart) : QCPLayerable(chart, WaveLayer::kOverLayer) {}
 
 bool WaveLegend::SetEntries(std::vector<Entry> entries)
 {
