@@ -54,11 +54,6 @@ void SampleTableView::ShowNewest()
     syncHistoryBar();
 }
 
-uint64_t SampleTableView::TopRow() const
-{
-    return m_model.Window().historyRow(std::max(rowAt(0), 0));
-}
-
 void SampleTableView::ScrollToHistoryRow(uint64_t row)
 {
     const int countBefore = m_model.Window().count();

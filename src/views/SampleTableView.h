@@ -25,8 +25,6 @@ public:
     void ShowNewest();
     // Scrolls so that history row `row` is the top one (as far as the end allows).
     void ScrollToHistoryRow(uint64_t row);
-    // The history row at the top of the list.
-    uint64_t TopRow() const;
     // The scroll bar over the whole history.
     QScrollBar *HistoryBar() const { return m_historyBar; }
     // The selected history rows.
