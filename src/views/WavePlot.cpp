@@ -4,7 +4,59 @@
 #include "WaveCursor.h"
 #include "WaveLayer.h"
 
-WavePlot::WavePlot(QWidget *parent) : QCustomPlot(parent) {}
+namespace {
+
+// The bottom paint buffer. The background fill below writes every pixel of
+// it on each replot, so the clear before would be a wasted pass over the
+// whole chart.
+class FilledBuffer : public QCPPaintBufferPixmap
+{
+public:
+    using QCPPaintBufferPixmap::QCPPaintBufferPixmap;
+    void clear(const QColor &) override {}
+};
+
+} // namespace
+
+// The chart's background brush over the whole chart, first thing on the
+// bottom layer: the bottom buffer is opaque then and goes to the screen as a
+// copy, with no fill beneath and no blending.
+class WavePlot::BackgroundFill : public QCPLayerable
+{
+public:
+    explicit BackgroundFill(WavePlot *plot) : QCPLayerable(plot), m_plot(plot)
+    {
+        moveToLayer(plot->layer(QStringLiteral("background")), true);
+    }
+
+protected:
+    // A layer clips its children to this, one pixel up: one row more, so
+    // that the bottom row is filled too.
+    QRect clipRect() const override { return mParentPlot->viewport().adjusted(0, 0, 0, 1); }
+    void applyDefaultAntialiasingHint(QCPPainter *) const override {}
+    void draw(QCPPainter *painter) override
+    {
+        const bool buffered = !painter->modes().testFlag(QCPPainter::pmNoCaching)
+                              && !painter->modes().testFlag(QCPPainter::pmVectorized);
+        painter->save();
+        if (buffered)
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->fillRect(mParentPlot->viewport(), m_plot->mBackgroundBrush.style() == Qt::NoBrush
+                                                       ? QBrush(Qt::transparent)
+                                                       : m_plot->mBackgroundBrush);
+        painter->restore();
+    }
+
+private:
+    WavePlot *m_plot;
+};
+
+WavePlot::WavePlot(QWidget *parent) : QCustomPlot(parent)
+{
+    mPaintBuffers.clear();
+    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(new FilledBuffer(viewport().size(), mBufferDevicePixelRatio)));
+    new BackgroundFill(this);
+}
 
 void WavePlot::SetWaveLayer(WaveLayer *layer)
 {
@@ -73,12 +125,16 @@ void WavePlot::paintEvent(QPaintEvent *event)
         // asked for, so a strip costs a strip.
         QCPPainter painter(this);
         if (painter.isActive()) {
-            if (mBackgroundBrush.style() != Qt::NoBrush)
-                painter.fillRect(mViewport, mBackgroundBrush);
+            // The bottom buffer holds the background, every pixel of it.
             drawBackground(&painter);
             for (int i = 0; i < mPaintBuffers.size(); ++i) {
-                if (m_inUse[size_t(i)])
+                if (i == 0 && mBackgroundPixmap.isNull()) {
+                    painter.setCompositionMode(QPainter::CompositionMode_Source);
                     mPaintBuffers.at(i)->draw(&painter);
+                    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                } else if (m_inUse[size_t(i)]) {
+                    mPaintBuffers.at(i)->draw(&painter);
+                }
                 if (i == waves && !m_waves->Picture().isNull() && m_waves->visible()) {
                     painter.save();
                     painter.setClipRect(axisRect()->rect(), Qt::IntersectClip);

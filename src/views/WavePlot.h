@@ -34,6 +34,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    class BackgroundFill;
+
     // Per paint buffer, as QCustomPlot hands them out: whether a layer on it
     // can have drawn anything (an empty readout or selection rectangle draws
     // nothing; painting its buffer would only blend transparent pixels), and
