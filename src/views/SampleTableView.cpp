@@ -173,7 +173,44 @@ QItemSelectionModel::SelectionFlags SampleTableView::selectionCommand(const QMod
     // A click or key that replaces the selection replaces it outside the window too.
     if (command & QItemSelectionModel::Clear)
         m_selected.Clear();
+    const TableRowWindow &window = m_model.Window();
+    if (command & QItemSelectionModel::Current) {
+        // Extending: from the anchor, or else from the row current until now.
+        if (!m_hasAnchor && currentIndex().isValid()) {
+            m_hasAnchor = true;
+            m_anchorRow = window.historyRow(currentIndex().row());
+        }
+        m_extendingByKey = event && event->type() == QEvent::KeyPress;
+    } else if (command != QItemSelectionModel::NoUpdate && index.isValid()) {
+        m_hasAnchor = true;
+        m_anchorRow = window.historyRow(index.row());
+        m_committed = command & QItemSelectionModel::Clear ? RowRangeSet() : SelectedNow();
+    }
     return command;
+}
+
+void SampleTableView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    // A key moves the current row first; the mouse gives the row it is over.
+    const QModelIndex target = m_extendingByKey ? currentIndex() : indexAt(rect.bottomRight());
+    if (!(command & QItemSelectionModel::Current) || !m_hasAnchor || !target.isValid()) {
+        QTableView::setSelection(rect, command);
+        return;
+    }
+    // From the anchor's frame to the target's, wherever the anchor lies now,
+    // beside what was selected before the anchor was set.
+    const TableRowWindow &window = m_model.Window();
+    const uint64_t to = window.historyRow(target.row());
+    const uint64_t first = std::min(m_anchorRow, to), last = std::max(m_anchorRow, to) + 1;
+    m_selected = m_committed;
+    m_selected.Replace(first, last, {{first, last}});
+    const QModelIndex current = currentIndex();
+    m_hasCurrent = current.isValid();
+    if (m_hasCurrent) {
+        m_currentRow = window.historyRow(current.row());
+        m_currentColumn = current.column();
+    }
+    applySelection();
 }
 
 void SampleTableView::selectAll()
@@ -183,16 +220,25 @@ void SampleTableView::selectAll()
     m_selected.Replace(0, total, {{0, total}});
 }
 
+RowRangeSet SampleTableView::SelectedNow() const
+{
+    RowRangeSet now = m_selected;
+    const QItemSelectionModel *selection = selectionModel();
+    const TableRowWindow &window = m_model.Window();
+    if (!now.empty() || selection->hasSelection()) {
+        std::vector<RowRangeSet::Range> shown;
+        for (const QItemSelectionRange &range : selection->selection())
+            shown.push_back({window.historyRow(range.top()), window.historyRow(range.bottom()) + 1});
+        now.Replace(window.first(), window.first() + uint64_t(window.count()), std::move(shown));
+    }
+    return now;
+}
+
 void SampleTableView::recordSelection()
 {
     QItemSelectionModel *selection = selectionModel();
     const TableRowWindow &window = m_model.Window();
-    if (!m_selected.empty() || selection->hasSelection()) {
-        std::vector<RowRangeSet::Range> shown;
-        for (const QItemSelectionRange &range : selection->selection())
-            shown.push_back({window.historyRow(range.top()), window.historyRow(range.bottom()) + 1});
-        m_selected.Replace(window.first(), window.first() + uint64_t(window.count()), std::move(shown));
-    }
+    m_selected = SelectedNow();
     const QModelIndex current = selection->currentIndex();
     if (current.isValid()) {
         m_hasCurrent = true;
@@ -236,6 +282,11 @@ void SampleTableView::onOldestRowsDropping(quint64 rows)
 {
     recordSelection();
     m_selected.DropOldest(rows);
+    m_committed.DropOldest(rows);
+    if (m_hasAnchor && m_anchorRow < rows)
+        m_hasAnchor = false;
+    else if (m_hasAnchor)
+        m_anchorRow -= rows;
     if (m_hasCurrent && m_currentRow < rows)
         m_hasCurrent = false;
     else if (m_hasCurrent)
@@ -245,5 +296,7 @@ void SampleTableView::onOldestRowsDropping(quint64 rows)
 void SampleTableView::onModelReset()
 {
     m_selected.Clear();
+    m_committed.Clear();
+    m_hasAnchor = false;
     m_hasCurrent = false;
 }

@@ -39,10 +39,13 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onListScrolled(int value);
+    // The record of selected rows with the window's part as the list holds it now.
+    RowRangeSet SelectedNow() const;
     // Takes the selection and current row of the rows shown into the history's record.
     void recordSelection();
     // Selects, in the window's rows, what the record holds.
@@ -60,6 +63,12 @@ private:
     bool m_syncing = false;
     bool m_focusing = false;
     mutable RowRangeSet m_selected; // cleared when the view decides to replace the selection
+    // Where a Shift-extension starts, by history row: the list's own anchor is
+    // a row of the window, another frame once the window has moved.
+    mutable bool m_hasAnchor = false;
+    mutable uint64_t m_anchorRow = 0;
+    mutable RowRangeSet m_committed; // what stays selected beside the extension
+    mutable bool m_extendingByKey = false;
     bool m_hasCurrent = false;
     uint64_t m_currentRow = 0;
     int m_currentColumn = 0;

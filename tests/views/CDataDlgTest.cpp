@@ -456,6 +456,39 @@ TEST(CDataDlg, SelectedRowsStayOnTheirFramesWhileTheWindowMoves)
     EXPECT_EQ(t.list()->SelectedRows().ranges(), (std::vector<RowRangeSet::Range>{{0, kLongHistory + 100}}));
 }
 
+// Extending with Shift starts from the frame where the selection began,
+// however far the list has moved since (the list's own anchor is a row of its
+// window, which is another frame once the window has moved).
+TEST(CDataDlg, ShiftExtendsFromTheAnchorsFrameAcrossTheWindow)
+{
+    LongTable t(kLongHistory);
+    t.bar()->setValue(1'000'000);
+    t.clickRow(0);
+    for (int i = 0; i < 600; ++i)
+        QTest::keyClick(t.list(), Qt::Key_PageDown, Qt::ShiftModifier);
+    const qint64 reached = t.current();
+    const int page = t.list()->viewport()->height() / CDataDlg::kRowHeight;
+    ASSERT_GT(reached, 1'000'000 + 600 * (page - 2)) << "far past the window of rows the list holds";
+    EXPECT_EQ(t.list()->SelectedRows().ranges(), (std::vector<RowRangeSet::Range>{{1'000'000, uint64_t(reached) + 1}}));
+
+    // With the mouse, far from the anchor, and back above it.
+    t.bar()->setValue(1'500'000);
+    t.clickRow(1, Qt::ShiftModifier);
+    EXPECT_EQ(t.list()->SelectedRows().ranges(), (std::vector<RowRangeSet::Range>{{1'000'000, 1'500'002}}));
+    t.bar()->setValue(500'000);
+    t.clickRow(0, Qt::ShiftModifier);
+    EXPECT_EQ(t.list()->SelectedRows().ranges(), (std::vector<RowRangeSet::Range>{{500'000, 1'000'001}}));
+
+    // Ctrl+click starts another range beside the first; Shift extends only that one.
+    t.bar()->setValue(1'800'000);
+    t.clickRow(0, Qt::ControlModifier);
+    t.bar()->setValue(1'900'000);
+    t.clickRow(0, Qt::ShiftModifier);
+    EXPECT_EQ(t.list()->SelectedRows().ranges(),
+              (std::vector<RowRangeSet::Range>{{500'000, 1'000'001}, {1'800'000, 1'900'001}}));
+    EXPECT_EQ(t.current(), 1'900'000);
+}
+
 // Past the row limit the oldest rows go while the list shows others: the rows
 // shown and the selection stay on their frames, the bar spans what is left.
 TEST(CDataDlg, RowsDroppedAtTheLimitLeaveTheRowsShownInPlace)
