@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SampleSet.h"
+#include "views/DecimateSeries.h"
 #include "views/FrameHistory.h"
 #include "views/SeriesHistory.h"
 
@@ -39,3 +40,11 @@ struct SeriesFixture
 private:
     int m_kind;
 };
+
+// The same points in the same order, exactly.
+inline bool SamePoints(const std::vector<ScreenPoint> &a, const std::vector<ScreenPoint> &b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(),
+                      [](const ScreenPoint &p, const ScreenPoint &q) { return p.x == q.x && p.y == q.y; });
+}

@@ -14,13 +14,6 @@ std::vector<ScreenPoint> Direct(const FrameHistory &timeline, const SeriesHistor
     return out;
 }
 
-bool SamePoints(const std::vector<ScreenPoint> &a, const std::vector<ScreenPoint> &b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(),
-                      [](const ScreenPoint &p, const ScreenPoint &q) { return p.x == q.x && p.y == q.y; });
-}
-
 } // namespace
 
 // Growing in sets, losing points at the front now and then (the scrolling

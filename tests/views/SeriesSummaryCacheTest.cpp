@@ -6,17 +6,6 @@
 #include <algorithm>
 #include <random>
 
-namespace {
-
-bool SamePoints(const std::vector<ScreenPoint> &a, const std::vector<ScreenPoint> &b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(),
-                      [](const ScreenPoint &p, const ScreenPoint &q) { return p.x == q.x && p.y == q.y; });
-}
-
-} // namespace
-
 TEST(SeriesSummaryCache, GrowingSeriesGivesWhatAFreshSummaryGives)
 {
     SeriesFixture f(2); // signed values
