@@ -10,6 +10,7 @@ RefreshPacer::RefreshPacer(int frameMs, double cpuShare, QObject *parent)
     // Precise: the coarse default may round 33 ms up to 50.
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &RefreshPacer::Fire);
+    m_clock.start();
 }
 
 void RefreshPacer::SetOnScreenCheck(std::function<bool()> onScreen, std::function<bool()> visible)
@@ -37,15 +38,18 @@ void RefreshPacer::Changed()
     Arm();
 }
 
+qint64 RefreshPacer::NextDueNs() const
+{
+    // Due an interval after the last refresh was due, not after it ran: a
+    // timer firing a little late now and then must not slow the pace.
+    return m_lastDueNs + qint64(IntervalMs()) * 1000000;
+}
+
 void RefreshPacer::Arm()
 {
     int wait = 0;
-    if (m_sinceRefresh.isValid()) {
-        // Due an interval after the last refresh was due, not after it ran:
-        // a timer firing a little late now and then must not slow the pace.
-        const qint64 due = m_lastDueNs + qint64(IntervalMs()) * 1000000;
-        wait = int(std::max<qint64>(0, (due - m_clock.nsecsElapsed() + 999999) / 1000000));
-    }
+    if (m_lastStartNs >= 0)
+        wait = int(std::max<qint64>(0, (NextDueNs() - m_clock.nsecsElapsed() + 999999) / 1000000));
     m_timer.start(wait);
 }
 
@@ -69,15 +73,14 @@ void RefreshPacer::Fire()
     m_pending = false;
     // The interval runs from one refresh's start to the next's, so that the
     // time a refresh takes does not stretch the pace.
-    const double paidBack = m_sinceRefresh.isValid() ? double(m_sinceRefresh.nsecsElapsed()) / 1e9 * m_cpuShare : 0;
-    if (!m_clock.isValid())
-        m_clock.start();
     const qint64 now = m_clock.nsecsElapsed();
+    const bool first = m_lastStartNs < 0;
+    const double paidBack = first ? 0 : double(now - m_lastStartNs) / 1e9 * m_cpuShare;
     // On time (within an interval of when it was due): keep the beat. Late
     // because nothing changed meanwhile: the beat starts again from now.
-    const qint64 due = m_lastDueNs + qint64(IntervalMs()) * 1000000;
-    m_lastDueNs = m_sinceRefresh.isValid() && now >= due && now - due < qint64(m_frameMs) * 1000000 ? due : now;
-    m_sinceRefresh.start();
+    const qint64 due = NextDueNs();
+    m_lastDueNs = !first && now >= due && now - due < qint64(m_frameMs) * 1000000 ? due : now;
+    m_lastStartNs = now;
     const double before = ThreadCpuSeconds();
     const double extra = m_extraCpu;
     m_extraCpu = 0;

@@ -57,14 +57,15 @@ signals:
 private:
     void Fire();
     void Arm();
+    qint64 NextDueNs() const;
 
     int m_frameMs;
     double m_cpuShare;
     std::function<bool()> m_onScreen, m_visible;
     QTimer m_timer;
-    QElapsedTimer m_sinceRefresh;
     QElapsedTimer m_clock;
-    qint64 m_lastDueNs = 0; // when the last refresh was due, on m_clock
+    qint64 m_lastStartNs = -1; // when the last refresh ran, on m_clock (-1: none yet)
+    qint64 m_lastDueNs = 0;    // when it was due
     bool m_pending = false;
     double m_cpuPerRefresh = 0;
     double m_debt = 0; // CPU seconds drawn and not yet paid back, at the last refresh

@@ -151,35 +151,23 @@ QVariant SampleTableModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return QVariant();
     const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole: {
-        int value;
-        if (m_store.cell(m_window.historyRow(index.row()), column, value))
-            return QString::number(value);
-        return QVariant();
-    }
-    case Qt::BackgroundRole: {
-        int value;
-        if (!m_store.cell(m_window.historyRow(index.row()), column, value))
-            return QVariant();
-        return QBrush(CellColour(column));
-    }
-    case Qt::ForegroundRole: {
-        int value;
-        if (!m_store.cell(m_window.historyRow(index.row()), column, value))
-            return QVariant();
-        return QBrush(Qt::black);
-    }
-    case Qt::FontRole: {
-        int value;
-        if (!m_store.cell(m_window.historyRow(index.row()), column, value))
-            return QVariant();
-        return m_boldFont;
-    }
-    case Qt::TextAlignmentRole:
+    if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
-    default:
+    if (role != Qt::DisplayRole && role != Qt::BackgroundRole && role != Qt::ForegroundRole && role != Qt::FontRole)
         return QVariant();
+    // A cell left empty has no text and no colour.
+    int value;
+    if (!m_store.cell(m_window.historyRow(index.row()), column, value))
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::number(value);
+    case Qt::BackgroundRole:
+        return QBrush(CellColour(column));
+    case Qt::ForegroundRole:
+        return QBrush(Qt::black);
+    default: // Qt::FontRole
+        return m_boldFont;
     }
 }
 

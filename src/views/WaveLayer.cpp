@@ -234,6 +234,8 @@ void WaveLayer::DrawColumns(int first, int end, bool whole)
     // Row r is centred on r; the lower edge of the range lies on the last row.
     const double yScale = double(rows) / (m_yUpper - m_yLower);
     const double perColumn = 1.0 / m_width;
+    // A series of up to this many points is drawn point by point.
+    const uint64_t few = uint64_t(4) * uint64_t(columns);
     // Top line first, each drawn beneath the ones before: a column that noisy
     // lines cover wholly is written once, not once per line.
     for (size_t i = m_lines.size(); i-- > 0 && !m_raster.AllCovered();) {
@@ -243,7 +245,6 @@ void WaveLayer::DrawColumns(int first, int end, bool whole)
         m_points.clear();
         // A series in full view comes from what is kept of it (every point
         // while short, a summary when long), the rest straight from the store.
-        const uint64_t few = uint64_t(4) * uint64_t(columns);
         Kept &k = m_kept[i];
         const bool fromKept = whole
                               && (s.history->count() <= few
