@@ -10,7 +10,6 @@
 #include "WaveChartTools.h"
 #include "WavePlot.h"
 #include "WaveLayout.h"
-#include "FollowXRange.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/UserFile.h"
@@ -129,6 +128,13 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     // nothing: showing it draws what came meanwhile.
     m_pacer.SetOnScreenCheck([this] { return IsOnScreen(this); }, [this] { return isVisible(); });
     connect(&m_pacer, &RefreshPacer::refresh, this, &CWaveDlg::Repaint);
+    // What a whole chart's redraw costs decides how far ahead a width step goes.
+    connect(&m_pacer, &RefreshPacer::refreshed, this, [this] {
+        for (int c = 0; c < kWaveChartCount; ++c)
+            if (m_layers[c]->LastUpdateWasFull())
+                m_follow[c].SetFullRedrawCpu(m_pacer.LastCpu());
+    });
+    m_clock.start();
     Layout();
 }
 
@@ -333,7 +339,8 @@ void CWaveDlg::Repaint()
             // Before its first replot a chart has not laid out its axis rectangle yet.
             const int plotWidth = chart->axisRect()->width();
             const int columns = std::max(plotWidth > 10 ? plotWidth : chart->width(), 1);
-            const FollowedXRange shown = FollowXRange(lo, hi, columns, m_store.displayMode() != 0);
+            const FollowedXRange shown =
+                m_follow[c].Next(lo, hi, columns, m_store.displayMode() != 0, double(m_clock.nsecsElapsed()) / 1e9);
             m_settingXRange = true;
             chart->xAxis->setRange(shown.lower, shown.upper);
             m_settingXRange = false;

@@ -2,12 +2,14 @@
 
 #include "AxisRangeProfile.h"
 #include "DecimateSeries.h"
+#include "FollowXRange.h"
 #include "RefreshPacer.h"
 #include "WaveLayer.h"
 #include "WavePlot.h"
 #include "WaveStore.h"
 #include "platform/CDialogEx.h"
 
+#include <QElapsedTimer>
 #include <QVector>
 
 #include <vector>
@@ -134,6 +136,8 @@ private:
 
     WavePlot *m_charts[kWaveChartCount] = {};
     bool m_userXRange[kWaveChartCount] = {};
+    XRangeFollower m_follow[kWaveChartCount];
+    QElapsedTimer m_clock; // when the followed ranges stepped
     QCPItemText *m_followNote[kWaveChartCount] = {};
     bool m_settingXRange = false;
     AxisRange m_ranges[kWaveChartCount];

@@ -20,3 +20,29 @@ FollowedXRange FollowXRange(double dataLow, double dataHigh, int columns, bool s
         width = std::exp2((step + 1) / 8.0);
     return {dataLow, dataLow + width * n};
 }
+
+FollowedXRange XRangeFollower::Next(double dataLow, double dataHigh, int columns, bool scrolling, double nowSeconds)
+{
+    if (scrolling) {
+        m_valid = false;
+        return FollowXRange(dataLow, dataHigh, columns, true);
+    }
+    const bool same = m_valid && dataLow == m_low && columns == m_columns && dataHigh >= m_stepHigh;
+    // Held while the data fits (and has not shrunk to a corner of it).
+    if (same && dataHigh <= m_range.upper && 4 * (dataHigh - dataLow) >= m_range.upper - dataLow)
+        return m_range;
+    m_range = FollowXRange(dataLow, dataHigh, columns, false);
+    if (same && nowSeconds > m_stepTime && m_fullRedrawCpu > 0) {
+        // One rung would be used up sooner than a redraw may come: go further.
+        const double growthPerSecond = (dataHigh - m_stepHigh) / (nowSeconds - m_stepTime);
+        const double ahead = growthPerSecond * m_fullRedrawCpu / kStepShare;
+        if (m_range.upper - dataHigh < ahead)
+            m_range = FollowXRange(dataLow, dataHigh + std::min(ahead, dataHigh - dataLow), columns, false);
+    }
+    m_valid = true;
+    m_low = dataLow;
+    m_stepHigh = dataHigh;
+    m_stepTime = nowSeconds;
+    m_columns = columns;
+    return m_range;
+}

@@ -16,3 +16,35 @@ struct FollowedXRange
     double lower, upper;
 };
 FollowedXRange FollowXRange(double dataLow, double dataHigh, int columns, bool scrolling);
+
+// FollowXRange from one refresh to the next. In the compressed display each
+// width step redraws the whole chart; early in a run, when the history
+// doubles every few seconds, steps of one rung would come several times a
+// second, and at a large size their redraws alone would take more than the
+// drawing may. So a step goes as many rungs ahead as the data's growth since
+// the last step asks for, for the next step to come no sooner than the last
+// full redraw's CPU time over kStepShare (every rung only once the steps are
+// that far apart anyway). The chart stays at least half filled. The range is
+// FollowXRange's whenever the next rung leaves a redraw that much time.
+class XRangeFollower
+{
+public:
+    // Width steps may take this share of a core.
+    static constexpr double kStepShare = 0.015;
+
+    // CPU seconds of the last refresh that redrew the chart entirely.
+    void SetFullRedrawCpu(double seconds) { m_fullRedrawCpu = seconds; }
+    // The range to show now (seconds on any steady clock).
+    FollowedXRange Next(double dataLow, double dataHigh, int columns, bool scrolling, double nowSeconds);
+    // Forgets the current range: the next call chooses afresh.
+    void Reset() { m_valid = false; }
+
+private:
+    bool m_valid = false;
+    FollowedXRange m_range{0, 0};
+    double m_low = 0;      // data low of the current range
+    double m_stepHigh = 0; // data high when the current range was chosen
+    double m_stepTime = 0; // and when
+    int m_columns = 0;
+    double m_fullRedrawCpu = 0;
+};

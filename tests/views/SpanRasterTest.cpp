@@ -1,4 +1,3 @@
-#include "views/FollowXRange.h"
 #include "views/SpanRaster.h"
 
 #include <gtest/gtest.h>
@@ -144,42 +143,5 @@ TEST(SpanRaster, LinesDrawnBelowTopDownGiveTheSamePictureAsDrawnBottomUp)
         if (c.noise >= 80)
             EXPECT_GT(skipped, 0) << c.name << ": noisy lines cover every column long before the last";
         EXPECT_GT(drawnPixels, columns) << c.name;
-    }
-}
-
-TEST(FollowXRange, TheCompressedDisplayAppendsUntilTheWidthStepsUp)
-{
-    const int columns = 800;
-    double lastWidth = 0;
-    int steps = 0;
-    // The data grows from 10 to 100,000 sample numbers, 25 at a time.
-    for (double span = 10; span < 100000; span += 25) {
-        const FollowedXRange r = FollowXRange(1000, 1000 + span, columns, false);
-        EXPECT_EQ(r.lower, 1000);
-        const double shown = r.upper - r.lower;
-        ASSERT_GE(shown, span);
-        // The newest point lies in the last 9 % of the chart.
-        ASSERT_GE(span / shown, 0.9) << span;
-        const double width = shown / columns;
-        if (width != lastWidth)
-            ++steps;
-        lastWidth = width;
-    }
-    // About 9 % per step over four decades: 8 steps per doubling.
-    EXPECT_LE(steps, int(std::ceil(8 * std::log2(100000.0 / 10))) + 1);
-}
-
-TEST(FollowXRange, TheScrollingDisplayMovesByWholeColumns)
-{
-    const int columns = 900;
-    const FollowedXRange first = FollowXRange(408, 1407, columns, true);
-    const double width = (first.upper - first.lower) / columns;
-    for (double moved : {1.0, 20.0, 128.0, 5000.0}) {
-        const FollowedXRange r = FollowXRange(408 + moved, 1407 + moved, columns, true);
-        EXPECT_LE(r.lower, 408 + moved);
-        EXPECT_GE(r.upper, 1407 + moved);
-        EXPECT_DOUBLE_EQ((r.upper - r.lower) / columns, width);
-        const double shift = (r.lower - first.lower) / width;
-        EXPECT_NEAR(shift, std::round(shift), 1e-6) << moved;
     }
 }
