@@ -350,7 +350,11 @@ void CWaveDlg::Repaint()
         // New points alone redraw only the series' layer, not axes and ticks.
         Replotted &last = m_replotted[c];
         const Replotted now{chart->xAxis->range(), chart->yAxis->range(), chart->size(), m_userXRange[c], true};
-        if (!replotAll && last.valid && now.x == last.x && now.y == last.y && now.size == last.size
+        // The scrolling display moves its X range on every refresh.
+        const bool oneBuffer = m_store.displayMode() != 0 && !m_userXRange[c];
+        const bool switched = oneBuffer != chart->OneBuffer();
+        chart->SetOneBuffer(oneBuffer);
+        if (!replotAll && !switched && last.valid && now.x == last.x && now.y == last.y && now.size == last.size
             && now.note == last.note) {
             chart->UpdateWaves();
         } else {

@@ -103,16 +103,24 @@ void WaveChartTools::Update(int chart)
     const std::vector<int> entries = EntriesOn(m_store, chart);
     const FrameHistory &timeline = m_store.timeline();
 
-    std::vector<WaveLegend::Entry> legend;
     const bool split = m_store.split();
-    for (int e : entries) {
-        const WaveStore::Series &s = m_store.series(e);
-        QString name = ChannelName(s.channel);
-        if (!split) // base and current share the chart: say which is which
-            name += QLatin1Char(' ') + ValueKindName(e / 32);
-        legend.push_back({name, ColorRefToQColor(ChannelColour(s.colour))});
+    std::vector<std::array<int, 3>> key;
+    key.reserve(entries.size());
+    for (int e : entries)
+        key.push_back({e, m_store.series(e).channel, m_store.series(e).colour});
+    if (key != m_legendKey[chart] || split != m_legendSplit[chart]) {
+        std::vector<WaveLegend::Entry> legend;
+        for (int e : entries) {
+            const WaveStore::Series &s = m_store.series(e);
+            QString name = ChannelName(s.channel);
+            if (!split) // base and current share the chart: say which is which
+                name += QLatin1Char(' ') + ValueKindName(e / 32);
+            legend.push_back({name, ColorRefToQColor(ChannelColour(s.colour))});
+        }
+        m_legend[chart]->SetEntries(std::move(legend));
+        m_legendKey[chart] = std::move(key);
+        m_legendSplit[chart] = split;
     }
-    m_legend[chart]->SetEntries(std::move(legend));
     m_legend[chart]->setVisible(LegendShown(chart));
 
     if (!m_auto[chart])

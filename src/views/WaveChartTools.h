@@ -74,5 +74,9 @@ private:
     int m_legendChoice[kWaveChartCount] = {-1, -1, -1}; // -1: by the number of series
     bool m_settingY = false;
     WaveLegend *m_legend[kWaveChartCount] = {};
+    // What each legend was built from (series entry, channel and colour, the
+    // layout): built again only when that changes, not on every refresh.
+    std::vector<std::array<int, 3>> m_legendKey[kWaveChartCount];
+    bool m_legendSplit[kWaveChartCount] = {};
     WaveCursor *m_cursor[kWaveChartCount] = {};
 };

@@ -18,6 +18,42 @@ public:
 
 } // namespace
 
+// A buffer above the bottom one. Every replot clears every buffer, a pass over
+// the whole chart each; one whose layers drew nothing since it was last
+// cleared (the readout and selection when not in use) is left as it is.
+class WavePlot::LazyClearBuffer : public QCPPaintBufferPixmap
+{
+public:
+    LazyClearBuffer(const QSize &size, double ratio, const WavePlot *plot)
+        : QCPPaintBufferPixmap(size, ratio), m_plot(plot)
+    {
+    }
+    void clear(const QColor &colour) override
+    {
+        if (m_clean && colour == Qt::transparent)
+            return;
+        QCPPaintBufferPixmap::clear(colour);
+        m_clean = colour == Qt::transparent;
+    }
+    QCPPainter *startPainting() override
+    {
+        if (m_plot->BufferMayHoldSomething(this))
+            m_clean = false;
+        return QCPPaintBufferPixmap::startPainting();
+    }
+
+protected:
+    void reallocateBuffer() override
+    {
+        QCPPaintBufferPixmap::reallocateBuffer();
+        m_clean = false;
+    }
+
+private:
+    const WavePlot *m_plot;
+    bool m_clean = false;
+};
+
 // The chart's background brush over the whole chart, first thing on the
 // bottom layer: the bottom buffer is opaque then and goes to the screen as a
 // copy, with no fill beneath and no blending.
@@ -56,12 +92,42 @@ WavePlot::WavePlot(QWidget *parent) : QCustomPlot(parent)
     mPaintBuffers.clear();
     mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(new FilledBuffer(viewport().size(), mBufferDevicePixelRatio)));
     new BackgroundFill(this);
+    // Before QCustomPlot sets up its buffers for a replot (it adds plain ones
+    // where it needs more): the buffers above the bottom one are ours.
+    connect(this, &QCustomPlot::beforeReplot, this, &WavePlot::ProvideBuffers);
+}
+
+void WavePlot::ProvideBuffers()
+{
+    // As many as QCustomPlot will use: one up to the first buffered layer,
+    // one per buffered layer, one after it for the logical layers above.
+    int count = 1;
+    for (int i = 0; i < layerCount(); ++i)
+        if (layer(i)->mode() == QCPLayer::lmBuffered)
+            count += i + 1 < layerCount() && layer(i + 1)->mode() == QCPLayer::lmLogical ? 2 : 1;
+    while (mPaintBuffers.size() > count)
+        mPaintBuffers.removeLast();
+    for (int i = 1; i < mPaintBuffers.size(); ++i)
+        if (!dynamic_cast<LazyClearBuffer *>(mPaintBuffers.at(i).data()))
+            mPaintBuffers[i].reset(new LazyClearBuffer(viewport().size(), mBufferDevicePixelRatio, this));
+    while (mPaintBuffers.size() < count)
+        mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+            new LazyClearBuffer(viewport().size(), mBufferDevicePixelRatio, this)));
+}
+
+bool WavePlot::BufferMayHoldSomething(const QCPAbstractPaintBuffer *buffer) const
+{
+    BuffersInUse(m_inUse);
+    for (int i = 0; i < mPaintBuffers.size(); ++i)
+        if (mPaintBuffers.at(i).data() == buffer)
+            return m_inUse[size_t(i)];
+    return true;
 }
 
 void WavePlot::SetWaveLayer(WaveLayer *layer)
 {
     m_waves = layer;
-    layer->SetPaintedByChart(true);
+    layer->SetPaintedByChart(!m_oneBuffer);
 }
 
 void WavePlot::UpdateWaves()
@@ -69,8 +135,24 @@ void WavePlot::UpdateWaves()
     if (!m_waves)
         return;
     const QRect changed = m_waves->Update();
-    if (!changed.isEmpty())
+    if (changed.isEmpty())
+        return;
+    if (m_oneBuffer)
+        replot(rpQueuedRefresh);
+    else
         update(changed);
+}
+
+void WavePlot::SetOneBuffer(bool one)
+{
+    if (one == m_oneBuffer)
+        return;
+    m_oneBuffer = one;
+    // The layers then share the bottom buffer, the picture drawn in order.
+    if (QCPLayer *axes = layer(WaveLayer::kOverLayer))
+        axes->setMode(one ? QCPLayer::lmLogical : QCPLayer::lmBuffered);
+    if (m_waves)
+        m_waves->SetPaintedByChart(!one);
 }
 
 namespace {
@@ -135,7 +217,7 @@ void WavePlot::paintEvent(QPaintEvent *event)
                 } else if (m_inUse[size_t(i)]) {
                     mPaintBuffers.at(i)->draw(&painter);
                 }
-                if (i == waves && !m_waves->Picture().isNull() && m_waves->visible()) {
+                if (i == waves && !m_oneBuffer && !m_waves->Picture().isNull() && m_waves->visible()) {
                     painter.save();
                     painter.setClipRect(axisRect()->rect(), Qt::IntersectClip);
                     painter.drawImage(axisRect()->topLeft(), m_waves->Picture());

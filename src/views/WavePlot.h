@@ -29,12 +29,23 @@ public:
     void SetWaveLayer(WaveLayer *layer);
     // New points: brings the series picture up to date and repaints what changed.
     void UpdateWaves();
+    // One paint buffer for the picture, the axes and the legend together,
+    // the picture drawn into it: for a chart whose every refresh moves the X
+    // range (the scrolling display), where the axes are drawn again anyway and
+    // a buffer of their own would only add a clear and a blend of the whole
+    // chart. New points then replot the chart.
+    void SetOneBuffer(bool one);
+    bool OneBuffer() const { return m_oneBuffer; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     class BackgroundFill;
+    class LazyClearBuffer;
+
+    void ProvideBuffers();
+    bool BufferMayHoldSomething(const QCPAbstractPaintBuffer *buffer) const;
 
     // Per paint buffer, as QCustomPlot hands them out: whether a layer on it
     // can have drawn anything (an empty readout or selection rectangle draws
@@ -44,5 +55,6 @@ private:
 
     std::function<void(double)> m_onPaintCpu;
     WaveLayer *m_waves = nullptr;
-    std::vector<bool> m_inUse;
+    bool m_oneBuffer = false;
+    mutable std::vector<bool> m_inUse;
 };

@@ -223,45 +223,66 @@ TEST_F(CWaveDlgTest, NewPointsRepaintTheColumnsTheyChangedAndNoMore)
 TEST_F(CWaveDlgTest, WhatTheChartPaintsIsWhatItsLayersDraw)
 {
     // The chart paints its own way (an opaque bottom buffer copied, the series
-    // picture between the buffers, strips): on screen its plot area must be
-    // exactly what QCustomPlot draws of the same layers in one pass, and its
-    // edges the background.
-    CWaveDlg dlg;
-    dlg.resize(700, 400);
-    dlg.show();
-    uint32_t next = 0;
-    for (int i = 0; i < 12; ++i) {
-        auto set = MakeSampleSet({0, 1, 2}, 128, next);
-        for (int j = 0; j < 128; ++j)
-            for (int c = 0; c < 3; ++c)
-                set->baseValues[c][j] = uint16_t(800 + 300 * c + (next + uint32_t(j)) % 29 * 25);
-        next += 128;
-        dlg.OnSampleSet(*set);
+    // picture between the buffers or, scrolling, drawn into one buffer with the
+    // axes; strips; buffers left uncleared when nothing was drawn on them): on
+    // screen its plot area must be exactly what QCustomPlot draws of the same
+    // layers in one pass, and its edges the background, also after the
+    // readout was shown and hidden again.
+    for (const int mode : {CWaveDlg::ID_COMPRESSED, CWaveDlg::ID_SCROLLING}) {
+        SCOPED_TRACE(mode);
+        CWaveDlg dlg;
+        dlg.resize(700, 400);
+        dlg.show();
+        dlg.OnCommand(mode);
+        uint32_t next = 0;
+        auto feed = [&](int sets) {
+            for (int i = 0; i < sets; ++i) {
+                auto set = MakeSampleSet({0, 1, 2}, 128, next);
+                for (int j = 0; j < 128; ++j)
+                    for (int c = 0; c < 3; ++c)
+                        set->baseValues[c][j] = uint16_t(800 + 300 * c + (next + uint32_t(j)) % 29 * 25);
+                next += 128;
+                dlg.OnSampleSet(*set);
+                dlg.RepaintNow();
+                QApplication::processEvents();
+            }
+        };
+        feed(12);
+        dlg.Tools()->SetLegendShown(0, true);
         dlg.RepaintNow();
         QApplication::processEvents();
+        auto *chart = static_cast<QCustomPlot *>(dlg.Chart(0));
+        auto expectSameAsOneDrawing = [&](const char *when) {
+            SCOPED_TRACE(when);
+            const QImage onScreen = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage oneDrawing =
+                chart->toPixmap(chart->width(), chart->height()).toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(onScreen.size(), oneDrawing.size());
+            // Text goes through a transparent buffer on screen and straight onto
+            // the white in one pass, so tick labels and the legend's text come
+            // out a little differently: compare the plot area without the
+            // legend's box.
+            const QRect plotArea = chart->axisRect()->rect();
+            const QRect legendBox = dlg.Tools()->Legend(0)->Box().adjusted(-1, -1, 1, 1);
+            int differing = 0;
+            for (int y = plotArea.top(); y <= plotArea.bottom(); ++y)
+                for (int x = plotArea.left(); x <= plotArea.right(); ++x)
+                    if (!legendBox.contains(x, y))
+                        differing += onScreen.pixel(x, y) != oneDrawing.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+            // The edges of the opaque bottom buffer: corners and the bottom row.
+            const int w = onScreen.width(), h = onScreen.height();
+            for (const QPoint p : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(w / 2, h - 1), QPoint(w - 1, h - 1)})
+                EXPECT_EQ(onScreen.pixel(p), QColor(Qt::white).rgb()) << p.x() << "," << p.y();
+        };
+        expectSameAsOneDrawing("shown");
+        const QRect plotArea = chart->axisRect()->rect();
+        EXPECT_FALSE(dlg.Tools()->ShowReadout(0, plotArea.center()).isEmpty());
+        feed(2);
+        dlg.Tools()->HideReadout();
+        feed(1);
+        expectSameAsOneDrawing("after the readout");
     }
-    dlg.Tools()->SetLegendShown(0, true);
-    dlg.RepaintNow();
-    QApplication::processEvents();
-    auto *chart = static_cast<QCustomPlot *>(dlg.Chart(0));
-    const QImage onScreen = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage oneDrawing = chart->toPixmap(chart->width(), chart->height()).toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(onScreen.size(), oneDrawing.size());
-    // Text goes through a transparent buffer on screen and straight onto the
-    // white in one pass, so tick labels and the legend's text come out a
-    // little differently: compare the plot area without the legend's box.
-    const QRect plotArea = chart->axisRect()->rect();
-    const QRect legendBox = dlg.Tools()->Legend(0)->Box().adjusted(-1, -1, 1, 1);
-    int differing = 0;
-    for (int y = plotArea.top(); y <= plotArea.bottom(); ++y)
-        for (int x = plotArea.left(); x <= plotArea.right(); ++x)
-            if (!legendBox.contains(x, y))
-                differing += onScreen.pixel(x, y) != oneDrawing.pixel(x, y);
-    EXPECT_EQ(differing, 0);
-    // The edges of the opaque bottom buffer: corners and the bottom row.
-    const int w = onScreen.width(), h = onScreen.height();
-    for (const QPoint p : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(w / 2, h - 1), QPoint(w - 1, h - 1)})
-        EXPECT_EQ(onScreen.pixel(p), QColor(Qt::white).rgb()) << p.x() << "," << p.y();
 }
 
 TEST_F(CWaveDlgTest, APageBehindTheTableDrawsOnlyOnceShown)
