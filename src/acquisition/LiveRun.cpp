@@ -51,7 +51,11 @@ void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameP
             }
             continue;
         }
-        link.SetHandOverMs(prompt.load(std::memory_order_relaxed) ? LiveRun::kHandOverMs : 0);
+        // Watched: hand over 20 ms after the first byte. Unwatched: full
+        // chunks, and wake only as often as the driver's buffer needs.
+        const bool watched = prompt.load(std::memory_order_relaxed);
+        link.SetHandOverMs(watched ? LiveRun::kHandOverMs : 0);
+        link.SetGatherMs(watched ? SerialLink::kCoalesceMs : SerialLink::LongestGatherMs(baudRate));
         QElapsedTimer clock;
         clock.start();
         const int got = link.Read(chunk.ReadPosition(), chunk.ReadSize(frameLength));

@@ -81,8 +81,9 @@ public:
     // seen, or the key test running). While not, a read waits for its full
     // 128 frames' worth (or the read time-out) instead of handing over 20 ms
     // after its first byte: the same frames in the same order, handed to the
-    // page a few times a second instead of about fifty (the reader still
-    // drains the port every 10 ms or so, before the driver's buffer fills).
+    // page a few times a second instead of about fifty, and the reader
+    // drains the port only as often as the driver's buffer needs
+    // (SerialLink::LongestGatherMs: every 40 ms at 2,000,000 baud).
     // Any thread, any time.
     void SetPrompt(bool prompt) { m_prompt.store(prompt, std::memory_order_relaxed); }
     bool Prompt() const { return m_prompt.load(std::memory_order_relaxed); }

@@ -23,6 +23,14 @@ bool IsPseudoTerminal(const QString &portName)
 
 } // namespace
 
+int SerialLink::LongestGatherMs(int32_t baudRate)
+{
+    if (baudRate <= 0)
+        return kCoalesceMs;
+    const int64_t ms = int64_t(kDriverHoldsBytes) * 10 * 1000 / baudRate; // 10 bits a byte
+    return int(std::clamp<int64_t>(ms, kCoalesceMs, kInterByteTimeoutMs));
+}
+
 SerialLink::SerialLink() = default;
 
 SerialLink::~SerialLink()
@@ -53,6 +61,7 @@ bool SerialLink::Open(const QString &portName, int32_t baudRate)
     }
     m_port->clear(QSerialPort::AllDirections);
     m_port->clearError();
+    m_baudRate = baudRate;
     return true;
 }
 
@@ -104,10 +113,21 @@ int SerialLink::Read(uint8_t *buffer, int maximum)
             m_firstByteNs = SteadyNs();
         if (handOverAt < 0 && m_handOverMs > 0)
             handOverAt = clock.elapsed() + m_handOverMs;
+        // One read takes at most what the line discipline holds (4 KB on
+        // Linux); take what the driver has buffered beyond that now, not a
+        // gather time later.
+        while (m_port->bytesAvailable() < maximum - got && m_port->waitForReadyRead(0)) {
+        }
         // A link delivers a few bytes at a time: let a batch gather before
-        // the next wake-up instead of waking for every few bytes.
-        if (m_port->bytesAvailable() < maximum - got)
-            QThread::msleep(unsigned(std::clamp(left, 0, kCoalesceMs)));
+        // the next wake-up instead of waking for every few bytes, but not
+        // past the time the rest of the request takes on the line.
+        const qint64 missing = maximum - got - m_port->bytesAvailable();
+        if (missing > 0) {
+            int gather = m_gatherMs;
+            if (m_baudRate > 0 && gather > kCoalesceMs)
+                gather = int(std::clamp<qint64>(missing * 10 * 1000 / m_baudRate + 1, kCoalesceMs, gather));
+            QThread::msleep(unsigned(std::clamp(left, 0, gather)));
+        }
     }
     return got;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -11,17 +12,27 @@ class QSerialPort;
 // parity, 1 stop bit at the given baud rate, opened exclusively with both
 // queues purged. A read returns when the request is filled, 100 ms pass
 // without a new byte, or 250 ms after it started, with whatever arrived.
-// Bytes are gathered for up to kCoalesceMs after they start to arrive, so
-// that a read wakes per batch rather than per few bytes. With a hand-over
-// time set, a read also returns that long after its first byte came, so a
-// reader that shows the stream live hands on what it has at that pace. A
-// failing read closes the port. Create, use and destroy it on one thread.
+// Bytes are gathered for up to kCoalesceMs (or the gather time set) after
+// they start to arrive, so that a read wakes per batch rather than per few
+// bytes. With a hand-over time set, a read also returns that long after its
+// first byte came, so a reader that shows the stream live hands on what it has
+// at that pace. A failing read closes the port. Create, use and destroy it on
+// one thread.
 class SerialLink
 {
 public:
     static constexpr int kInterByteTimeoutMs = 100;
     static constexpr int kReadTimeoutMs = 250;
     static constexpr int kCoalesceMs = 10;
+    // What a driver holds for a reader that is away, with room to spare: a
+    // pseudo-terminal takes 20 KB before its writer blocks, a serial port's
+    // driver at least as much (bytes past that are lost on a real line).
+    static constexpr int kDriverHoldsBytes = 8192;
+
+    // The longest a reader may leave the port alone at `baudRate` (8N1)
+    // without the driver's buffer filling: kDriverHoldsBytes' worth, at
+    // least kCoalesceMs, at most kInterByteTimeoutMs.
+    static int LongestGatherMs(int32_t baudRate);
 
     SerialLink();
     ~SerialLink();
@@ -41,6 +52,10 @@ public:
     // 0 (the default): a read waits for its request or a time-out. Above 0:
     // a read returns at most `ms` after its first byte arrived.
     void SetHandOverMs(int ms) { m_handOverMs = ms; }
+    // How long a read lets bytes gather between wake-ups (kCoalesceMs by
+    // default); a sleep never outlasts what the request still needs at the
+    // baud rate. Longer means fewer wake-ups for a reader nobody waits for.
+    void SetGatherMs(int ms) { m_gatherMs = std::max(1, ms); }
     // When the last read saw its first byte (steady clock, nanoseconds; 0
     // when it got none): how long the bytes waited is measured from there.
     int64_t FirstByteNs() const { return m_firstByteNs; }
@@ -51,5 +66,7 @@ private:
     std::unique_ptr<QSerialPort> m_port;
     bool m_openDenied = false;
     int m_handOverMs = 0;
+    int m_gatherMs = kCoalesceMs;
+    int32_t m_baudRate = 0;
     int64_t m_firstByteNs = 0;
 };
