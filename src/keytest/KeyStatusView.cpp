@@ -52,12 +52,11 @@ KeyStatusView::KeyStatusView(QWidget *parent) : QWidget(parent)
     m_area->setPalette(p);
 
     m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(kRefreshIntervalMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         if (IsOnScreen(this))
             refresh();
         else if (isVisible())
-            m_refreshTimer.start(); // minimised or covered: look again later
+            m_refreshTimer.start(kOffScreenPollMs); // minimised or covered: look again later
     });
     m_note->setText(noteText());
     layoutChildren();
@@ -72,8 +71,8 @@ void KeyStatusView::StartRun(bool thresholdsKnown)
 void KeyStatusView::OnSampleSet(const SampleSet &set)
 {
     m_status.OnSampleSet(set);
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    if (!m_refreshTimer.isActive() && isVisible()) // hidden: showing the page draws it
+        m_refreshTimer.start(m_refreshIntervalMs);
 }
 
 void KeyStatusView::OnAcquisitionEnd()
@@ -102,7 +101,7 @@ void KeyStatusView::refresh()
     m_area->repaint();
     // Drawing takes a twentieth of the window thread at most.
     const int paintMs = int(m_lastPaintNs / 1000000);
-    m_refreshTimer.setInterval(std::max(kRefreshIntervalMs, 20 * paintMs));
+    m_refreshIntervalMs = std::max(kRefreshIntervalMs, 20 * paintMs);
 }
 
 void KeyStatusView::showEvent(QShowEvent *event)

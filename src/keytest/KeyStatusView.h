@@ -20,12 +20,15 @@ class QPushButton;
 //
 // The handler only feeds the KeyStatus and schedules a refresh (at most 10 a
 // second, fewer when drawing is slow); a hidden, minimised or covered page
-// draws nothing, and showing it draws what came meanwhile.
+// draws nothing, and showing it draws what came meanwhile. A hidden page
+// keeps no timer; a minimised or covered one looks again every
+// kOffScreenPollMs, as the waveforms and the table do.
 class KeyStatusView : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 100;
+    static constexpr int kOffScreenPollMs = 250;
     static constexpr int kColumns = 4;
 
     explicit KeyStatusView(QWidget *parent = nullptr);
@@ -73,6 +76,7 @@ private:
     QPushButton *m_clear = nullptr;
     QWidget *m_area = nullptr;
     QTimer m_refreshTimer;
+    int m_refreshIntervalMs = kRefreshIntervalMs; // longer when drawing is slow
     qint64 m_lastPaintNs = 0;
     int m_paints = 0;
 };

@@ -91,9 +91,11 @@ TEST(KeyStatusView, DrawsOnlyWhileShown)
     view.OnSampleSet(*set);
     view.RefreshNow();
     EXPECT_EQ(view.PaintCount(), 0);
-    // Hidden, the figures still follow the sets.
+    // Hidden, the figures still follow the sets, and no timer wakes the
+    // window's thread for a page nobody sees.
     for (int i = 0; i < 20; ++i)
         view.OnSampleSet(*set);
+    EXPECT_FALSE(view.RefreshPending());
     QTest::qWait(3 * KeyStatusView::kRefreshIntervalMs);
     EXPECT_EQ(view.PaintCount(), 0);
     EXPECT_EQ(view.Status().ChannelStatus(0).noiseSamples, 21 * 5 - KeyStatus::kEdgeGuard);
