@@ -61,7 +61,6 @@ bool SerialLink::Open(const QString &portName, int32_t baudRate)
     }
     m_port->clear(QSerialPort::AllDirections);
     m_port->clearError();
-    m_baudRate = baudRate;
     return true;
 }
 
@@ -94,11 +93,20 @@ int SerialLink::Read(uint8_t *buffer, int maximum)
             got += int(n);
             continue;
         }
-        int left = kReadTimeoutMs - int(clock.elapsed());
-        if (handOverAt >= 0)
-            left = std::min(left, int(handOverAt - clock.elapsed()));
+        const auto timeLeft = [&] {
+            const int ms = kReadTimeoutMs - int(clock.elapsed());
+            return handOverAt >= 0 ? std::min(ms, int(handOverAt - clock.elapsed())) : ms;
+        };
+        int left = timeLeft();
         if (left <= 0)
             break;
+        if (got > 0) {
+            // A link delivers a few bytes at a time: let a batch gather in
+            // the driver before the next wake-up instead of waking for every
+            // few bytes.
+            QThread::msleep(unsigned(std::min(left, m_gatherMs)));
+            left = std::max(0, timeLeft());
+        }
         const int wait = got > 0 ? std::min(left, kInterByteTimeoutMs) : left;
         if (!m_port->waitForReadyRead(wait)) {
             const auto error = m_port->error();
@@ -117,16 +125,6 @@ int SerialLink::Read(uint8_t *buffer, int maximum)
         // Linux); take what the driver has buffered beyond that now, not a
         // gather time later.
         while (m_port->bytesAvailable() < maximum - got && m_port->waitForReadyRead(0)) {
-        }
-        // A link delivers a few bytes at a time: let a batch gather before
-        // the next wake-up instead of waking for every few bytes, but not
-        // past the time the rest of the request takes on the line.
-        const qint64 missing = maximum - got - m_port->bytesAvailable();
-        if (missing > 0) {
-            int gather = m_gatherMs;
-            if (m_baudRate > 0 && gather > kCoalesceMs)
-                gather = int(std::clamp<qint64>(missing * 10 * 1000 / m_baudRate + 1, kCoalesceMs, gather));
-            QThread::msleep(unsigned(std::clamp(left, 0, gather)));
         }
     }
     return got;

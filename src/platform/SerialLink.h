@@ -53,8 +53,8 @@ public:
     // a read returns at most `ms` after its first byte arrived.
     void SetHandOverMs(int ms) { m_handOverMs = ms; }
     // How long a read lets bytes gather between wake-ups (kCoalesceMs by
-    // default); a sleep never outlasts what the request still needs at the
-    // baud rate. Longer means fewer wake-ups for a reader nobody waits for.
+    // default). Longer means fewer wake-ups for a reader nobody waits for; a
+    // read may then end up to that long after its request could be filled.
     void SetGatherMs(int ms) { m_gatherMs = std::max(1, ms); }
     // When the last read saw its first byte (steady clock, nanoseconds; 0
     // when it got none): how long the bytes waited is measured from there.
@@ -67,6 +67,5 @@ private:
     bool m_openDenied = false;
     int m_handOverMs = 0;
     int m_gatherMs = kCoalesceMs;
-    int32_t m_baudRate = 0;
     int64_t m_firstByteNs = 0;
 };
