@@ -131,18 +131,18 @@ void SpanRaster::Draw(const ScreenPoint *points, size_t count, uint32_t colour)
     Flush();
 }
 
-void SpanRaster::CopyInto(uint32_t *image, ptrdiff_t pixelsPerRow) const
+void SpanRaster::CopyInto(uint32_t *image, ptrdiff_t pixelsPerRow, int from, int to, int moved) const
 {
     // Column-major to row-major in blocks of columns, so that the block's
     // source lines stay in the cache from one row to the next.
     constexpr int kBlock = 32;
-    const int width = m_end - m_first;
+    const int begin = std::max(from, m_first) - m_first, end = std::min(to, m_end) - m_first;
     const size_t rows = size_t(m_rows);
     const uint32_t *palette = m_palette.data();
-    for (int block = 0; block < width; block += kBlock) {
-        const int blockEnd = std::min(width, block + kBlock);
+    for (int block = begin; block < end; block += kBlock) {
+        const int blockEnd = std::min(end, block + kBlock);
         for (int r = 0; r < m_rows; ++r) {
-            uint32_t *out = image + ptrdiff_t(r) * pixelsPerRow + m_first;
+            uint32_t *out = image + ptrdiff_t(r) * pixelsPerRow + m_first + moved;
             const uint8_t *in = m_pixels.data() + r;
             for (int c = block; c < blockEnd; ++c)
                 out[c] = palette[in[size_t(c) * rows]];

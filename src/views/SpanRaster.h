@@ -42,7 +42,9 @@ public:
 
     // Writes the held columns into a picture whose row r starts at
     // image + r * pixelsPerRow (32-bit pixels).
-    void CopyInto(uint32_t *image, ptrdiff_t pixelsPerRow) const;
+    void CopyInto(uint32_t *image, ptrdiff_t pixelsPerRow) const { CopyInto(image, pixelsPerRow, m_first, m_end, 0); }
+    // Writes held columns [from, to) into the picture's columns [from + moved, to + moved).
+    void CopyInto(uint32_t *image, ptrdiff_t pixelsPerRow, int from, int to, int moved) const;
 
     int first() const { return m_first; }
     int end() const { return m_end; }

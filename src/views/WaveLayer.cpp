@@ -89,7 +89,30 @@ void WaveLayer::draw(QCPPainter *painter)
     Update();
     if (m_image.isNull() || (m_paintedByChart && !painter->modes().testFlag(QCPPainter::pmNoCaching)))
         return;
-    painter->drawImage(mParentPlot->axisRect()->topLeft(), m_image);
+    DrawPicture(painter, mParentPlot->axisRect()->topLeft());
+}
+
+void WaveLayer::DrawPicture(QPainter *painter, QPoint topLeft) const
+{
+    const int w = m_image.width(), h = m_image.height();
+    painter->drawImage(topLeft, m_image, QRect(m_ring, 0, w - m_ring, h));
+    if (m_ring > 0)
+        painter->drawImage(topLeft + QPoint(w - m_ring, 0), m_image, QRect(0, 0, m_ring, h));
+}
+
+QImage WaveLayer::Picture() const
+{
+    if (m_ring == 0 || m_image.isNull())
+        return m_image;
+    QImage picture(m_image.size(), m_image.format());
+    const size_t right = size_t(m_image.width() - m_ring) * 4, left = size_t(m_ring) * 4;
+    for (int r = 0; r < m_image.height(); ++r) {
+        const uchar *in = m_image.constScanLine(r);
+        uchar *out = picture.scanLine(r);
+        std::memcpy(out, in + left, right);
+        std::memcpy(out + right, in, left);
+    }
+    return picture;
 }
 
 QRect WaveLayer::Update()
@@ -175,17 +198,11 @@ QRect WaveLayer::Update()
         // Every pixel is written below: the old picture's memory can be reused.
         if (m_image.size() != size || m_image.format() != QImage::Format_ARGB32_Premultiplied)
             m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_ring = 0;
         left = 0;
         right = 0;
     } else if (shift != 0) {
-        const int keep = columns - std::abs(shift);
-        for (int r = 0; r < size.height(); ++r) {
-            auto *line = reinterpret_cast<uint32_t *>(m_image.scanLine(r));
-            if (shift > 0)
-                std::memmove(line, line + shift, size_t(keep) * 4);
-            else
-                std::memmove(line - shift, line, size_t(keep) * 4);
-        }
+        m_ring = ((m_ring + shift) % columns + columns) % columns;
     }
     m_lower = xr.lower;
     m_width = width;
@@ -261,7 +278,15 @@ void WaveLayer::DrawColumns(int first, int end, bool whole)
         }
         m_raster.DrawLineBelow(m_points.data(), m_points.size(), 0xff000000u | m_lines[i].colour);
     }
-    m_raster.CopyInto(reinterpret_cast<uint32_t *>(m_image.bits()), m_image.bytesPerLine() / 4);
+    // Into the picture's columns, which go round after the chart's column
+    // columns - m_ring.
+    auto *image = reinterpret_cast<uint32_t *>(m_image.bits());
+    const ptrdiff_t pixelsPerRow = m_image.bytesPerLine() / 4;
+    const int wrap = columns - m_ring;
+    if (first < wrap)
+        m_raster.CopyInto(image, pixelsPerRow, first, std::min(end, wrap), m_ring);
+    if (end > wrap)
+        m_raster.CopyInto(image, pixelsPerRow, std::max(first, wrap), end, -wrap);
     m_lastColumns += end - first;
 }
 

@@ -59,7 +59,10 @@ public:
 
     const std::vector<Line> &Lines() const { return m_lines; }
     // The picture as last drawn, the size of the axis rectangle.
-    const QImage &Picture() const { return m_image; }
+    QImage Picture() const;
+    bool HasPicture() const { return !m_image.isNull(); }
+    // Draws the picture with its top left corner at `topLeft`.
+    void DrawPicture(QPainter *painter, QPoint topLeft) const;
     // Points handed to the raster by the last update, whether that update drew
     // the whole picture, and how many columns it drew.
     qint64 LastPointCount() const { return m_lastPoints; }
@@ -89,7 +92,11 @@ private:
     bool m_linesChanged = true;
     bool m_paintedByChart = false;
 
+    // The picture's columns go round: the chart's column c is the image's
+    // column (c + m_ring) % width, so that moving the picture by whole columns
+    // (the scrolling display, every refresh) moves this instead of every pixel.
     QImage m_image;
+    int m_ring = 0;
     bool m_valid = false;
     double m_lower = 0, m_width = 1; // X at the left edge, X per column
     double m_yLower = 0, m_yUpper = 1;

@@ -217,10 +217,10 @@ void WavePlot::paintEvent(QPaintEvent *event)
                 } else if (m_inUse[size_t(i)]) {
                     mPaintBuffers.at(i)->draw(&painter);
                 }
-                if (i == waves && !m_oneBuffer && !m_waves->Picture().isNull() && m_waves->visible()) {
+                if (i == waves && !m_oneBuffer && m_waves->HasPicture() && m_waves->visible()) {
                     painter.save();
                     painter.setClipRect(axisRect()->rect(), Qt::IntersectClip);
-                    painter.drawImage(axisRect()->topLeft(), m_waves->Picture());
+                    m_waves->DrawPicture(&painter, axisRect()->topLeft());
                     painter.restore();
                 }
             }

@@ -158,6 +158,16 @@ TEST(WaveLayer, AKeptPictureIsTheSameAsOneDrawnAfresh)
         {"compressed, new points appended", false, false, more(1300, 20), false},
         {"compressed, a short set in the column of the last point", false, false, more(1300, 1), false},
         {"scrolling, the picture moves by whole columns", true, false, more(1300, 40), false},
+        {"scrolling, moved again and again, round the picture's width",
+         true, false,
+         [](WaveStore &store, Chart &chart) {
+             for (uint32_t from = 1300; from < 2600; from += 70) {
+                 store.AddSampleSet(*MakeSampleSet({0, 1}, 70, from));
+                 Follow(chart, store);
+                 Draw(chart, store);
+             }
+         },
+         false},
         {"a held range, new points within it", false, true, more(1300, 60), false},
         {"a held range, new points beyond it", false, true, more(5000, 60), false},
         {"sample numbers going back", false, false, more(200, 30), true},
