@@ -26,6 +26,8 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 CWaveDlg::CWaveDlg(QWidget *parent)
@@ -135,6 +137,8 @@ CWaveDlg::CWaveDlg(QWidget *parent)
                 m_follow[c].SetFullRedrawCpu(m_pacer.LastCpu());
     });
     m_clock.start();
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, &m_pacer, &RefreshPacer::Changed);
     Layout();
 }
 
@@ -362,6 +366,14 @@ void CWaveDlg::Repaint()
             chart->replot(QCustomPlot::rpQueuedRefresh);
         }
     }
+    // A range held ahead of the data is chosen again when a redraw is
+    // affordable: when no more data comes, nothing else would ask.
+    double settle = 0;
+    for (const XRangeFollower &f : m_follow)
+        if (f.Ahead())
+            settle = std::max(settle, f.SettleSeconds());
+    if (settle > 0 && !m_settle.isActive())
+        m_settle.start(int(std::ceil(settle * 1000)) + 1);
 }
 
 void CWaveDlg::SetAxes()

@@ -10,6 +10,7 @@
 #include "platform/CDialogEx.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QVector>
 
 #include <vector>
@@ -138,6 +139,7 @@ private:
     bool m_userXRange[kWaveChartCount] = {};
     XRangeFollower m_follow[kWaveChartCount];
     QElapsedTimer m_clock; // when the followed ranges stepped
+    QTimer m_settle;       // a look again at ranges held ahead of the data
     QCPItemText *m_followNote[kWaveChartCount] = {};
     bool m_settingXRange = false;
     AxisRange m_ranges[kWaveChartCount];

@@ -28,16 +28,22 @@ FollowedXRange XRangeFollower::Next(double dataLow, double dataHigh, int columns
         return FollowXRange(dataLow, dataHigh, columns, true);
     }
     const bool same = m_valid && dataLow == m_low && columns == m_columns && dataHigh >= m_stepHigh;
-    // Held while the data fits (and has not shrunk to a corner of it).
-    if (same && dataHigh <= m_range.upper && 4 * (dataHigh - dataLow) >= m_range.upper - dataLow)
+    // Held while the data fits (and has not shrunk to a corner of it); a
+    // range ahead of the plain ladder only until a redraw is affordable again,
+    // so that the chart fills up again once the growth slows or stops.
+    if (same && dataHigh <= m_range.upper && 4 * (dataHigh - dataLow) >= m_range.upper - dataLow
+        && !(m_ahead && nowSeconds - m_stepTime >= SettleSeconds()))
         return m_range;
     m_range = FollowXRange(dataLow, dataHigh, columns, false);
+    m_ahead = false;
     if (same && nowSeconds > m_stepTime && m_fullRedrawCpu > 0) {
         // One rung would be used up sooner than a redraw may come: go further.
         const double growthPerSecond = (dataHigh - m_stepHigh) / (nowSeconds - m_stepTime);
         const double ahead = growthPerSecond * m_fullRedrawCpu / kStepShare;
-        if (m_range.upper - dataHigh < ahead)
+        if (m_range.upper - dataHigh < ahead) {
             m_range = FollowXRange(dataLow, dataHigh + std::min(ahead, dataHigh - dataLow), columns, false);
+            m_ahead = true;
+        }
     }
     m_valid = true;
     m_low = dataLow;

@@ -25,7 +25,9 @@ FollowedXRange FollowXRange(double dataLow, double dataHigh, int columns, bool s
 // the last step asks for, for the next step to come no sooner than the last
 // full redraw's CPU time over kStepShare (every rung only once the steps are
 // that far apart anyway). The chart stays at least half filled. The range is
-// FollowXRange's whenever the next rung leaves a redraw that much time.
+// FollowXRange's whenever the next rung leaves a redraw that much time, and
+// a range ahead of it is chosen again once that time has passed (the view
+// asks again then, so that a chart whose data stopped growing fills up).
 class XRangeFollower
 {
 public:
@@ -36,8 +38,10 @@ public:
     void SetFullRedrawCpu(double seconds) { m_fullRedrawCpu = seconds; }
     // The range to show now (seconds on any steady clock).
     FollowedXRange Next(double dataLow, double dataHigh, int columns, bool scrolling, double nowSeconds);
-    // Forgets the current range: the next call chooses afresh.
-    void Reset() { m_valid = false; }
+    // Whether the range is ahead of the plain ladder's, and how long after its
+    // step it is chosen again.
+    bool Ahead() const { return m_valid && m_ahead; }
+    double SettleSeconds() const { return m_fullRedrawCpu / kStepShare; }
 
 private:
     bool m_valid = false;
@@ -46,5 +50,6 @@ private:
     double m_stepHigh = 0; // data high when the current range was chosen
     double m_stepTime = 0; // and when
     int m_columns = 0;
+    bool m_ahead = false;
     double m_fullRedrawCpu = 0;
 };

@@ -1,3 +1,4 @@
+#include "support/TestSupport.h"
 #include "SampleSetMaker.h"
 #include "views/CDataDlg.h"
 #include "views/ColorRefToQColor.h"
@@ -159,7 +160,7 @@ TEST(CDataDlg, ScrollsToTheNewestRow)
     EXPECT_EQ(dlg.Model()->rowCount(), 0);
     EXPECT_EQ(dlg.RowCount(), 20 * 128);
     EXPECT_TRUE(dlg.RefreshPending());
-    QTRY_COMPARE_WITH_TIMEOUT(dlg.Model()->rowCount(), 20 * 128, 2000);
+    ASSERT_SOON_EQ(dlg.Model()->rowCount(), 20 * 128, 2000);
     EXPECT_EQ(dlg.Model()->columnCount(), 13);
     QScrollBar *bar = dlg.List()->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
@@ -178,12 +179,12 @@ TEST(CDataDlg, APageBehindTheWaveformsShowsItsRowsOnceShown)
     tab.show();
     dlg->OnSampleSet(*MakeSampleSet({0, 1}, 128, 0));
     EXPECT_TRUE(dlg->RefreshPending());
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg->RefreshPending(), 2000);
+    ASSERT_SOON(!dlg->RefreshPending(), 2000);
     EXPECT_EQ(dlg->Model()->rowCount(), 0);
     EXPECT_EQ(dlg->RowCount(), 128);
 
     dlg->show();
-    QTRY_COMPARE_WITH_TIMEOUT(dlg->Model()->rowCount(), 128, 2000);
+    ASSERT_SOON_EQ(dlg->Model()->rowCount(), 128, 2000);
     EXPECT_EQ(dlg->List()->verticalScrollBar()->value(), dlg->List()->verticalScrollBar()->maximum());
 }
 
@@ -264,7 +265,7 @@ TEST(CDataDlg, AMinimisedWindowListsItsRowsOnceRestored)
     QTest::qWait(3 * CDataDlg::kRefreshIntervalMs);
     EXPECT_EQ(dlg.Model()->rowCount(), 0);
     dlg.showNormal();
-    QTRY_COMPARE_WITH_TIMEOUT(dlg.Model()->rowCount(), 128, 5000);
+    ASSERT_SOON_EQ(dlg.Model()->rowCount(), 128, 5000);
 }
 
 namespace {

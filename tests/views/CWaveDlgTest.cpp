@@ -7,9 +7,11 @@
 #include "views/CSetMinMaxDlg.h"
 #include "views/CSetMinMaxSplitDlg.h"
 #include "views/CWaveDlg.h"
+#include "views/FollowXRange.h"
 #include "views/WaveChartTools.h"
 #include "views/WaveLegend.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -135,7 +137,7 @@ TEST_F(CWaveDlgTest, HandlersStoreAndOneRepaintDrawsLater)
     EXPECT_TRUE(dlg.RepaintPending());
     EXPECT_EQ(dlg.SeriesCount(0), 6);
     EXPECT_EQ(dlg.PointCount(0), 20 * 128);
-    QTRY_COMPARE_WITH_TIMEOUT(dlg.DrawnGraphCount(0), 6, 2000);
+    ASSERT_SOON_EQ(dlg.DrawnGraphCount(0), 6, 2000);
     EXPECT_FALSE(dlg.RepaintPending());
     // Each series was handed at most a few points per pixel column.
     EXPECT_LE(dlg.DrawnPointCount(0), 6 * (4 * dlg.Chart(0)->axisRect()->width() + 2));
@@ -285,6 +287,38 @@ TEST_F(CWaveDlgTest, WhatTheChartPaintsIsWhatItsLayersDraw)
     }
 }
 
+TEST_F(CWaveDlgTest, AfterAFastBurstTheCompressedDisplayFillsItsWidthAgain)
+{
+    // Data growing faster than full redraws can follow (a replay, the start of
+    // a run) may leave the chart's right part free for a while; once the data
+    // stops, the chart comes back to the whole history across its width
+    // without anything else arriving.
+    CWaveDlg dlg;
+    dlg.resize(900, 500);
+    dlg.show();
+    const std::vector<int> channels{0, 1, 2, 3, 4, 5, 6, 7};
+    uint32_t next = 0;
+    bool wasAhead = false;
+    QElapsedTimer burst;
+    burst.start();
+    // Until the chart is well ahead of its data.
+    while (!wasAhead && burst.elapsed() < 5000) {
+        dlg.OnSampleSet(*MakeSampleSet(channels, 128, next));
+        next += 128;
+        QTest::qWait(2);
+        const QCPRange shown = dlg.Chart(0)->xAxis->range();
+        const int columns = dlg.Chart(0)->axisRect()->width();
+        wasAhead = !dlg.RepaintPending() && shown.upper > FollowXRange(0, next - 1, columns, false).upper * 1.05;
+    }
+    auto plain = [&] {
+        return FollowXRange(0, next - 1, dlg.Chart(0)->axisRect()->width(), false).upper;
+    };
+    // Tens of thousands of frames a second outrun any redraw's allowance.
+    EXPECT_TRUE(wasAhead) << "the burst never left the chart's right part free";
+    ASSERT_SOON_EQ(dlg.Chart(0)->xAxis->range().upper, plain(), 5000);
+    EXPECT_EQ(dlg.Chart(0)->xAxis->range().lower, 0);
+}
+
 TEST_F(CWaveDlgTest, APageBehindTheTableDrawsOnlyOnceShown)
 {
     QWidget tab;
@@ -295,12 +329,12 @@ TEST_F(CWaveDlgTest, APageBehindTheTableDrawsOnlyOnceShown)
     tab.show();
     dlg->OnSampleSet(*MakeSampleSet({0, 1}, 128, 0));
     EXPECT_TRUE(dlg->RepaintPending());
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg->RepaintPending(), 2000);
+    ASSERT_SOON(!dlg->RepaintPending(), 2000);
     EXPECT_EQ(dlg->DrawnGraphCount(0), 0);
     EXPECT_EQ(dlg->PointCount(0), 128);
 
     dlg->show();
-    QTRY_COMPARE_WITH_TIMEOUT(dlg->DrawnGraphCount(0), 4, 2000);
+    ASSERT_SOON_EQ(dlg->DrawnGraphCount(0), 4, 2000);
     EXPECT_EQ(dlg->DrawnPointCount(0), 4 * 128);
 }
 
@@ -420,7 +454,7 @@ TEST_F(CWaveDlgTest, RightClickOnAChartOpensTheViewsMenu)
     // Through the window, as a real click comes.
     QTest::mouseClick(dlg.windowHandle(), Qt::RightButton, Qt::NoModifier,
                       dlg.Chart(0)->mapTo(&dlg, QPoint(100, 100)));
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.ContextMenu()->isVisible(), 2000);
+    ASSERT_SOON(dlg.ContextMenu()->isVisible(), 2000);
     dlg.ContextMenu()->close();
     // A request on the view itself (the keyboard's menu key) opens it too.
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(10, 10), dlg.mapToGlobal(QPoint(10, 10)));
@@ -524,7 +558,7 @@ TEST_F(CWaveDlgTest, AMinimisedWindowDrawsNothingUntilRestored)
     QTest::qWait(3 * CWaveDlg::kRepaintIntervalMs);
     EXPECT_EQ(dlg.DrawnGraphCount(0), 0);
     dlg.showNormal();
-    QTRY_COMPARE_WITH_TIMEOUT(dlg.DrawnGraphCount(0), 4, 5000);
+    ASSERT_SOON_EQ(dlg.DrawnGraphCount(0), 4, 5000);
 }
 
 TEST_F(CWaveDlgTest, SplitChartsShareOneXRangeAndANoteShowsTheWayBack)

@@ -144,3 +144,34 @@ TEST(XRangeFollower, OnceOneRungLastsLongerThanARedrawAsksItIsThePlainLadder)
         EXPECT_EQ(r.upper, plain.upper) << c.high;
     }
 }
+
+TEST(XRangeFollower, AChartAheadOfItsDataFillsUpOnceTheDataStopsGrowing)
+{
+    // A replay or a live run that stops: fast growth, then none.
+    const int columns = 1800;
+    const double redrawCpu = 0.014;
+    XRangeFollower follower;
+    follower.SetFullRedrawCpu(redrawCpu);
+    double t = 0, high = 500;
+    FollowedXRange r{0, 0};
+    // Until after 20,000 frames a step leaves the chart well ahead.
+    for (;; t += 1.0 / 30, high += 5000.0 / 30) {
+        r = follower.Next(0, high, columns, false, t);
+        if (high > 20000 && r.upper > FollowXRange(0, high, columns, false).upper * 1.1)
+            break;
+        ASSERT_LT(high, 100000);
+    }
+    const FollowedXRange plain = FollowXRange(0, high, columns, false);
+    ASSERT_TRUE(follower.Ahead());
+    // Asked again as often as the view does: settles within a few redraw times.
+    int changes = 0;
+    const double until = t + 4 * follower.SettleSeconds();
+    for (t += follower.SettleSeconds(); t < until && follower.Ahead(); t += follower.SettleSeconds()) {
+        const FollowedXRange next = follower.Next(0, high, columns, false, t);
+        changes += next.upper != r.upper;
+        r = next;
+    }
+    EXPECT_FALSE(follower.Ahead());
+    EXPECT_EQ(r.upper, plain.upper);
+    EXPECT_LE(changes, 2);
+}

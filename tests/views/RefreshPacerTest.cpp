@@ -1,6 +1,7 @@
 // The pace of live redraws: only on change, one per frame interval however
 // many changes come, none off screen, and slower only by CPU drawn.
 
+#include "support/TestSupport.h"
 #include "views/RefreshPacer.h"
 
 #include <QElapsedTimer>
@@ -30,7 +31,7 @@ TEST(RefreshPacer, ManyChangesGiveOneRefreshAndNoChangeNone)
     for (int i = 0; i < 50; ++i)
         pacer.Changed();
     EXPECT_TRUE(pacer.Pending());
-    QTRY_COMPARE_WITH_TIMEOUT(refreshes, 1, 2000);
+    ASSERT_SOON_EQ(refreshes, 1, 2000);
     EXPECT_FALSE(pacer.Pending());
     QTest::qWait(150);
     EXPECT_EQ(refreshes, 1) << "no change since";
@@ -55,7 +56,7 @@ TEST(RefreshPacer, WallTimeSpentDoesNotSlowThePaceCpuTimeDoes)
     sleepMs = 60; // waiting, as on a busy machine: no CPU
     for (int i = 0; i < 4; ++i) {
         pacer.Changed();
-        QTRY_VERIFY_WITH_TIMEOUT(!pacer.Pending(), 2000);
+        ASSERT_SOON(!pacer.Pending(), 2000);
     }
     EXPECT_EQ(pacer.IntervalMs(), 33);
 
@@ -63,7 +64,7 @@ TEST(RefreshPacer, WallTimeSpentDoesNotSlowThePaceCpuTimeDoes)
     burn = 0.02; // 20 ms of CPU per refresh against a 4 % share
     for (int i = 0; i < 8; ++i) {
         pacer.Changed();
-        QTRY_VERIFY_WITH_TIMEOUT(!pacer.Pending(), 5000);
+        ASSERT_SOON(!pacer.Pending(), 5000);
     }
     EXPECT_GE(pacer.CpuPerRefresh(), 0.015);
     EXPECT_GE(pacer.IntervalMs(), 375);
@@ -73,7 +74,7 @@ TEST(RefreshPacer, WallTimeSpentDoesNotSlowThePaceCpuTimeDoes)
     burn = 0;
     pacer.AddDrawCpu(0.5);
     pacer.Changed();
-    QTRY_VERIFY_WITH_TIMEOUT(!pacer.Pending(), 5000);
+    ASSERT_SOON(!pacer.Pending(), 5000);
     EXPECT_GE(pacer.IntervalMs(), 3000);
 }
 
@@ -87,7 +88,7 @@ TEST(RefreshPacer, AnOccasionalExpensiveRefreshKeepsThePace)
     QObject::connect(&pacer, &RefreshPacer::refresh, [&] { BurnCpu(burn); });
     auto refreshOnce = [&] {
         pacer.Changed();
-        QTRY_VERIFY_WITH_TIMEOUT(!pacer.Pending(), 5000);
+        ASSERT_SOON(!pacer.Pending(), 5000);
     };
     for (int i = 0; i < 5; ++i)
         refreshOnce();
@@ -116,12 +117,12 @@ TEST(RefreshPacer, OffScreenWaitsAndANotVisibleViewDropsTheRequest)
     EXPECT_EQ(refreshes, 0) << "minimised or covered";
     EXPECT_TRUE(pacer.Pending());
     onScreen = true;
-    QTRY_COMPARE_WITH_TIMEOUT(refreshes, 1, 2000);
+    ASSERT_SOON_EQ(refreshes, 1, 2000);
 
     onScreen = false;
     visible = false;
     pacer.Changed();
-    QTRY_VERIFY_WITH_TIMEOUT(!pacer.Pending(), 2000);
+    ASSERT_SOON(!pacer.Pending(), 2000);
     EXPECT_EQ(refreshes, 1) << "hidden: showing asks again";
 }
 
