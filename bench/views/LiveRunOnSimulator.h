@@ -47,7 +47,10 @@ inline double ChildCpu(qint64 pid)
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-inline void WaitFor(const std::function<bool()> &done, int timeoutMs)
+// Looks every `pollMs`: the look runs on the window's thread, so a short
+// poll would count its own wake-ups in the program's CPU (50 a second cost
+// about 0.3 % of a core on the test machine).
+inline void WaitFor(const std::function<bool()> &done, int timeoutMs, int pollMs = 20)
 {
     QEventLoop loop;
     QTimer poll;
@@ -56,7 +59,7 @@ inline void WaitFor(const std::function<bool()> &done, int timeoutMs)
             loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(20);
+    poll.start(pollMs);
     if (!done())
         loop.exec();
 }
@@ -110,7 +113,9 @@ public:
     uint32_t Frames() const { return m_window.debugPage()->sampleSet().sampleCounter; }
     bool WaitForFrames(uint32_t frames)
     {
-        WaitFor([&] { return Frames() >= frames; }, 300000);
+        // The measured span ends up to 100 ms past the frame asked for; its CPU
+        // and wall time are read at the same moment.
+        WaitFor([&] { return Frames() >= frames; }, 300000, 100);
         return Frames() >= frames;
     }
     double SimulatorCpu() const { return ChildCpu(m_sim.processId()); }
