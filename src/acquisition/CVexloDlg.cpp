@@ -175,6 +175,28 @@ void CVexloDlg::fillPortCombo()
     m_port->lineEdit()->end(false);
 }
 
+void CVexloDlg::showEvent(QShowEvent *event)
+{
+    CDialogEx::showEvent(event);
+    if (window() != this)
+        window()->installEventFilter(this); // only the window hears that it was minimised or restored
+    UpdateReadPace();
+}
+
+void CVexloDlg::changeEvent(QEvent *event)
+{
+    CDialogEx::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        UpdateReadPace();
+}
+
+bool CVexloDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && event->type() == QEvent::WindowStateChange)
+        UpdateReadPace();
+    return CDialogEx::eventFilter(watched, event);
+}
+
 void CVexloDlg::resizeEvent(QResizeEvent *event)
 {
     CDialogEx::resizeEvent(event);

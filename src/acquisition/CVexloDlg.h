@@ -162,6 +162,11 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Minimising and restoring the window change who watches: the reader's
+    // pace follows at once, not at the next status tick.
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();

@@ -306,8 +306,10 @@ TEST_F(DebugPage, PauseStopsTheViewsWhileTheRunGoesOn)
     auto sim = startRun(page, {3, 8, 12});
     ASSERT_TRUE(sim);
     auto *pause = button(page, CVexloDlg::IDC_PAUSE);
+    EXPECT_TRUE(page.liveRun().Prompt()) << "watched: frames handed over as they come";
     QTest::mouseClick(pause, Qt::LeftButton);
     EXPECT_EQ(pause->text(), "继续显示");
+    EXPECT_FALSE(page.liveRun().Prompt()) << "paused: the reader gathers full sets";
     QTest::qWait(100); // a delivery under way when pausing may still land
     const int rows = page.dataView()->RowCount();
     const uint64_t sent = sim->GoodFramesSent();
@@ -317,12 +319,20 @@ TEST_F(DebugPage, PauseStopsTheViewsWhileTheRunGoesOn)
 
     QTest::mouseClick(pause, Qt::LeftButton);
     EXPECT_EQ(pause->text(), "暂停显示");
+    EXPECT_TRUE(page.liveRun().Prompt());
     ASSERT_TRUE(waitForRows(page, rows + 1));
     // The sample numbers went on counting while the display was paused.
     const int timeColumn = 0;
     const qint64 lastBefore = page.dataView()->CellText(rows - 1, timeColumn).toLongLong();
     const qint64 firstAfter = page.dataView()->CellText(rows, timeColumn).toLongLong();
     EXPECT_GE(firstAfter - lastBefore, 40);
+
+    // Minimised, nobody watches either; restored, the hand-overs come as
+    // before, at once.
+    page.showMinimized();
+    EXPECT_FALSE(page.liveRun().Prompt());
+    page.showNormal();
+    EXPECT_TRUE(page.liveRun().Prompt());
 
     page.OnMainWindowClosing();
 }
