@@ -112,6 +112,23 @@ TEST_F(MainWindow, FileCommandsFollowTheSelectedTab)
     EXPECT_TRUE(fileCommandsEnabled(dlg, false));
 }
 
+// Only the main window hears that it was minimised or restored; the debugging
+// page must still change the reader's pace at once.
+TEST_F(MainWindow, MinimisingAndRestoringSetTheReadersPaceAtOnce)
+{
+    CKelvraDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.tabControl()->SetCurSel(1);
+    dlg.OnTabSelChange(1);
+    const LiveRun &run = dlg.debugPage()->liveRun();
+    EXPECT_TRUE(run.Prompt());
+    dlg.showMinimized();
+    EXPECT_FALSE(run.Prompt()) << "nobody watches a minimised window";
+    dlg.showNormal();
+    EXPECT_TRUE(run.Prompt()) << "restored: frames handed over as they come";
+}
+
 TEST_F(MainWindow, LayoutFillsTheClientArea)
 {
     CKelvraDlg dlg;
