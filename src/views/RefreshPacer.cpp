@@ -34,6 +34,9 @@ void RefreshPacer::Changed()
 {
     if (m_pending)
         return;
+    // Not shown at all (a page behind another): showing it asks again.
+    if (m_visible && !m_visible())
+        return;
     m_pending = true;
     Arm();
 }

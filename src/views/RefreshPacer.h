@@ -33,7 +33,8 @@ public:
     // not even visible is not polled: it calls Changed() when shown.
     void SetOnScreenCheck(std::function<bool()> onScreen, std::function<bool()> visible);
 
-    // Something to show: a refresh follows, at the pace above.
+    // Something to show: a refresh follows, at the pace above; for a view
+    // that is not visible, nothing until it is shown and asks again.
     void Changed();
     bool Pending() const { return m_pending; }
     // The refresh was done out of turn (a picture, a test): nothing pending.

@@ -178,8 +178,9 @@ TEST(CDataDlg, APageBehindTheWaveformsShowsItsRowsOnceShown)
     dlg->hide();
     tab.show();
     dlg->OnSampleSet(*MakeSampleSet({0, 1}, 128, 0));
-    EXPECT_TRUE(dlg->RefreshPending());
-    ASSERT_SOON(!dlg->RefreshPending(), 2000);
+    // Hidden, the page does not even wake up for it: showing it asks.
+    EXPECT_FALSE(dlg->RefreshPending());
+    QTest::qWait(150);
     EXPECT_EQ(dlg->Model()->rowCount(), 0);
     EXPECT_EQ(dlg->RowCount(), 128);
 

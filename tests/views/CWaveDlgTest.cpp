@@ -328,8 +328,9 @@ TEST_F(CWaveDlgTest, APageBehindTheTableDrawsOnlyOnceShown)
     dlg->hide();
     tab.show();
     dlg->OnSampleSet(*MakeSampleSet({0, 1}, 128, 0));
-    EXPECT_TRUE(dlg->RepaintPending());
-    ASSERT_SOON(!dlg->RepaintPending(), 2000);
+    // Hidden, the page does not even wake up for it: showing it asks.
+    EXPECT_FALSE(dlg->RepaintPending());
+    QTest::qWait(150);
     EXPECT_EQ(dlg->DrawnGraphCount(0), 0);
     EXPECT_EQ(dlg->PointCount(0), 128);
 
