@@ -4,7 +4,6 @@
 #include "views/ColorRefToQColor.h"
 #include "views/IsOnScreen.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -51,13 +50,8 @@ KeyStatusView::KeyStatusView(QWidget *parent) : QWidget(parent)
     p.setColor(QPalette::Window, Qt::white);
     m_area->setPalette(p);
 
-    m_refreshTimer.setSingleShot(true);
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
-        if (IsOnScreen(this))
-            refresh();
-        else if (isVisible())
-            m_refreshTimer.start(kOffScreenPollMs); // minimised or covered: look again later
-    });
+    m_pacer.SetOnScreenCheck([this] { return IsOnScreen(this); }, [this] { return isVisible(); });
+    connect(&m_pacer, &RefreshPacer::refresh, this, &KeyStatusView::refresh);
     m_note->setText(noteText());
     layoutChildren();
 }
@@ -71,8 +65,7 @@ void KeyStatusView::StartRun(bool thresholdsKnown)
 void KeyStatusView::OnSampleSet(const SampleSet &set)
 {
     m_status.OnSampleSet(set);
-    if (!m_refreshTimer.isActive() && isVisible()) // hidden: showing the page draws it
-        m_refreshTimer.start(m_refreshIntervalMs);
+    m_pacer.Changed();
 }
 
 void KeyStatusView::OnAcquisitionEnd()
@@ -89,7 +82,7 @@ void KeyStatusView::OnClearStatistics()
 
 void KeyStatusView::RefreshNow()
 {
-    m_refreshTimer.stop();
+    m_pacer.Cancel();
     refresh();
 }
 
@@ -99,9 +92,6 @@ void KeyStatusView::refresh()
     if (!isVisible())
         return; // showing the page draws it
     m_area->repaint();
-    // Drawing takes a twentieth of the window thread at most.
-    const int paintMs = int(m_lastPaintNs / 1000000);
-    m_refreshIntervalMs = std::max(kRefreshIntervalMs, 20 * paintMs);
 }
 
 void KeyStatusView::showEvent(QShowEvent *event)
@@ -171,13 +161,10 @@ QRect KeyStatusView::TileRect(int slot) const
 
 void KeyStatusView::paintTiles(QWidget &area)
 {
-    QElapsedTimer spent;
-    spent.start();
     QPainter painter(&area);
     for (int s = 0; s < m_status.ChannelCount(); ++s)
         paintTile(painter, TileRect(s), s);
     ++m_paints;
-    m_lastPaintNs = spent.nsecsElapsed();
 }
 
 void KeyStatusView::paintTile(QPainter &painter, const QRect &rect, int slot) const

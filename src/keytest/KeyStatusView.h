@@ -3,7 +3,8 @@
 #include "KeyStatus.h"
 #include "KeyStatusTile.h"
 
-#include <QTimer>
+#include "views/RefreshPacer.h"
+
 #include <QWidget>
 
 #include <array>
@@ -18,17 +19,15 @@ class QPushButton;
 // difference with the touch level marked, the noise, the SNR (red below 5.0)
 // and the touch count; a channel outside the display mask is grey.
 //
-// The handler only feeds the KeyStatus and schedules a refresh (at most 10 a
-// second, fewer when drawing is slow); a hidden, minimised or covered page
-// draws nothing, and showing it draws what came meanwhile. A hidden page
-// keeps no timer; a minimised or covered one looks again every
-// kOffScreenPollMs, as the waveforms and the table do.
+// The handler only feeds the KeyStatus and asks its pacer for a refresh (at
+// most 10 a second, drawing at most a twentieth of a core); a hidden,
+// minimised or covered page draws nothing, and showing it draws what came
+// meanwhile, as the waveforms and the table do.
 class KeyStatusView : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kRefreshIntervalMs = 100;
-    static constexpr int kOffScreenPollMs = 250;
     static constexpr int kColumns = 4;
 
     explicit KeyStatusView(QWidget *parent = nullptr);
@@ -50,7 +49,7 @@ public:
     QRect TileRect(int slot) const;
     QPushButton *ClearButton() const { return m_clear; }
     QLabel *Note() const { return m_note; }
-    bool RefreshPending() const { return m_refreshTimer.isActive(); }
+    bool RefreshPending() const { return m_pacer.Pending(); }
     // Tiles drawn so far (each paint of the tile area counts once).
     int PaintCount() const { return m_paints; }
     // Shows what is pending at once instead of at the next tick.
@@ -75,8 +74,6 @@ private:
     QLabel *m_note = nullptr;
     QPushButton *m_clear = nullptr;
     QWidget *m_area = nullptr;
-    QTimer m_refreshTimer;
-    int m_refreshIntervalMs = kRefreshIntervalMs; // longer when drawing is slow
-    qint64 m_lastPaintNs = 0;
+    RefreshPacer m_pacer{kRefreshIntervalMs, 0.05};
     int m_paints = 0;
 };
