@@ -5,7 +5,7 @@
 // recorded into a data file, stopped, and the file replayed for the picture. The program folder (with its
 // Data) is the one beside this executable.
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/CKelvraApp.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"

@@ -4,7 +4,7 @@
 // 100 %.
 //   manual-pictures <output folder>
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/CKelvraApp.h"
 #include "app/CKelvraDlg.h"
 #include "chipconfig/CTouchKeyToolDlg.h"

@@ -3,7 +3,7 @@
 // page into both views, from the menu command to the replay's end. Reports the
 // wall time and its ratio to the time the recording took.
 
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "acquisition/DataFileWriter.h"
 #include "platform/FileDialog.h"
 #include "views/CDataDlg.h"

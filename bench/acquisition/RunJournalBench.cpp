@@ -17,9 +17,9 @@
 
 #include "DeviceSimulator.h"
 #include "FrameEncoder.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "acquisition/FrameParser.h"
-#include "acquisition/LiveRun.h"
+#include "device/LiveRun.h"
 #include "acquisition/ReplayJournal.h"
 #include "acquisition/RunJournal.h"
 #include "acquisition/RunJournalReader.h"

@@ -1,6 +1,6 @@
 #include "GeneratedRun.h"
 #include "keytest/KeyStatus.h"
-#include "keytest/KeyStatusView.h"
+#include "debugpage/KeyStatusView.h"
 
 #include <QCoreApplication>
 

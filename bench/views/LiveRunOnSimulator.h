@@ -4,7 +4,7 @@
 // (offscreen) on the debugging page, against the device simulator program at
 // 2,000,000 baud with noise 25 and key presses.
 
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"
 #include "views/CWaveDlg.h"

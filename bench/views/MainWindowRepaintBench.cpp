@@ -1,5 +1,5 @@
 #include "GeneratedRun.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"
 #include "views/CDataDlg.h"

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "AppIcon.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "acquisition/RunJournalFolder.h"
 #include "acquisition/RunJournalReader.h"
 #include "acquisition/RunJournalText.h"

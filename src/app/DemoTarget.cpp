@@ -1,7 +1,7 @@
 #include "DemoTarget.h"
 
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"
 

@@ -8,9 +8,9 @@
 #include "acquisition/DataFileSink.h"
 #include "acquisition/FrameParser.h"
 #include "acquisition/LinkStatusText.h"
-#include "acquisition/LiveRun.h"
+#include "device/LiveRun.h"
 #include "acquisition/ProgramAdapterPower.h"
-#include "acquisition/RunStarter.h"
+#include "device/RunStarter.h"
 #include "chipconfig/LoadChipDefinitions.h"
 
 #include <QCoreApplication>

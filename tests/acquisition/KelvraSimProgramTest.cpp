@@ -5,7 +5,7 @@
 
 #include "acquisition/ChunkBuffer.h"
 #include "acquisition/FrameParser.h"
-#include "platform/SerialLink.h"
+#include "device/SerialLink.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

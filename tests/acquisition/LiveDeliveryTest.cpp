@@ -9,7 +9,7 @@
 #include "acquisition/ChunkBuffer.h"
 #include "acquisition/DataFileSink.h"
 #include "acquisition/FrameParser.h"
-#include "acquisition/LiveRun.h"
+#include "device/LiveRun.h"
 #include "keytest/KeyTest.h"
 #include "views/FrameHistory.h"
 #include "views/TableRowStore.h"

@@ -8,10 +8,10 @@
 #include "DeviceSimulator.h"
 #include "acquisition/BlockingSinkAdapter.h"
 #include "acquisition/FrameParser.h"
-#include "acquisition/LiveRun.h"
-#include "acquisition/ProbeFrameLength.h"
+#include "device/LiveRun.h"
+#include "device/ProbeFrameLength.h"
 #include "acquisition/ProgramAdapterPower.h"
-#include "acquisition/RunStarter.h"
+#include "device/RunStarter.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "FrameEncoder.h"
 #include "acquisition/DebugSettings.h"
 #include "acquisition/FrameParser.h"
-#include "acquisition/LiveRun.h"
+#include "device/LiveRun.h"
 #include "acquisition/ReplayJournal.h"
 #include "acquisition/RunJournal.h"
 #include "acquisition/RunJournalReader.h"

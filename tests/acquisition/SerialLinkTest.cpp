@@ -1,7 +1,7 @@
 // The serial link on a real pseudo-terminal: what the driver holds when a
 // read wakes is taken at once, however long the read lets bytes gather.
 
-#include "platform/SerialLink.h"
+#include "device/SerialLink.h"
 
 #include <gtest/gtest.h>
 

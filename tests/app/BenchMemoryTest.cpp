@@ -1,7 +1,7 @@
 // The bench the user left is there at the next start, kept in the user's own
 // folders; nothing is kept in a program folder the user cannot write.
 
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
 #include "chipconfig/CTouchKeyToolDlg.h"
 #include "chipconfig/ChipTable.h"

@@ -1,6 +1,6 @@
 // "kelvra --demo": the simulated target and the page made ready for it.
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
 #include "app/DemoTarget.h"
 #include "views/CWaveDlg.h"

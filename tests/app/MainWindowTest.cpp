@@ -1,4 +1,4 @@
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/CKelvraApp.h"
 #include "app/CKelvraDlg.h"
 #include "chipconfig/CTouchKeyToolDlg.h"

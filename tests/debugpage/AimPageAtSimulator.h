@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 
 #include <QComboBox>
 

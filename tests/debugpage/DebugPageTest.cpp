@@ -2,7 +2,7 @@
 
 #include "AimPageAtSimulator.h"
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
 #include "chipconfig/ChipTable.h"
 #include "platform/CTabCtrl.h"
@@ -20,7 +20,7 @@
 #include "views/ChannelColour.h"
 #include "acquisition/LinkStatusText.h"
 #include "acquisition/PortAccess.h"
-#include "acquisition/RunStarter.h"
+#include "device/RunStarter.h"
 
 #include <QApplication>
 #include <QCheckBox>

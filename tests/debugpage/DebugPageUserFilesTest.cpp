@@ -5,7 +5,7 @@
 
 #include "AimPageAtSimulator.h"
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "platform/FileDialog.h"
 #include "platform/IniProfile.h"
 #include "views/CWaveDlg.h"

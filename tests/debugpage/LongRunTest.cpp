@@ -5,7 +5,7 @@
 
 #include "AimPageAtSimulator.h"
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "platform/MessageBox.h"
 #include "views/CDataDlg.h"
 #include "views/CWaveDlg.h"

@@ -3,7 +3,7 @@
 
 #include "AimPageAtSimulator.h"
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "acquisition/RunJournalFolder.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"

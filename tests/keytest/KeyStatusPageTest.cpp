@@ -3,8 +3,8 @@
 // same run replayed from its data file.
 
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
-#include "keytest/KeyStatusView.h"
+#include "debugpage/CVexloDlg.h"
+#include "debugpage/KeyStatusView.h"
 #include "platform/CTabCtrl.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"

@@ -3,11 +3,11 @@
 // held down at the moment of the picture, and TK11 taken off the display.
 // Usage: keystatus_screenshot <output.png>   (about 70 s)
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/CKelvraApp.h"
 #include "app/CKelvraDlg.h"
 #include "app/DemoTarget.h"
-#include "keytest/KeyStatusView.h"
+#include "debugpage/KeyStatusView.h"
 #include "platform/CTabCtrl.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The key test dialog, fed sample sets made here, and its write-back.
 
 #include "KeyTestRig.h"
-#include "keytest/CKeyTestDlg.h"
+#include "debugpage/CKeyTestDlg.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "support/FullDisk.h"

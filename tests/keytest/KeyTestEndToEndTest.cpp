@@ -3,8 +3,8 @@
 // dialog's table, and the write-back into a copy of a bundled template.
 
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
-#include "keytest/CKeyTestDlg.h"
+#include "debugpage/CVexloDlg.h"
+#include "debugpage/CKeyTestDlg.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"

@@ -3,8 +3,8 @@
 // three pressed, one of them noisy, and one never pressed.
 // Usage: keytest_screenshot <output.png>
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
-#include "keytest/CKeyTestDlg.h"
+#include "debugpage/CVexloDlg.h"
+#include "debugpage/CKeyTestDlg.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 // documentation. Takes about three and a half minutes, as the demo does.
 // Usage: tuning_report_sample <output.pdf>
 #include "DeviceSimulator.h"
-#include "acquisition/CVexloDlg.h"
+#include "debugpage/CVexloDlg.h"
 #include "app/DemoTarget.h"
-#include "keytest/CKeyTestDlg.h"
+#include "debugpage/CKeyTestDlg.h"
 #include "platform/FileDialog.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyTest.h"
+#include "keytest/KeyTest.h"
 
 #include <QAbstractTableModel>
 #include <QFont>

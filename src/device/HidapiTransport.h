@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HidTransport.h"
+#include "platform/HidTransport.h"
 
 struct hid_device_;
 

@@ -3,11 +3,11 @@
 
 #include "CVexloDlg.h"
 
-#include "BaudRates.h"
-#include "DebugSettings.h"
-#include "LinkStatusText.h"
-#include "RunJournalFolder.h"
-#include "RunJournalText.h"
+#include "acquisition/BaudRates.h"
+#include "acquisition/DebugSettings.h"
+#include "acquisition/LinkStatusText.h"
+#include "acquisition/RunJournalFolder.h"
+#include "acquisition/RunJournalText.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/UserFile.h"

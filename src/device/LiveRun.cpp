@@ -1,9 +1,9 @@
 #include "LiveRun.h"
 
-#include "BlockingSinkAdapter.h"
-#include "ChunkBuffer.h"
-#include "FrameParser.h"
-#include "platform/SerialLink.h"
+#include "acquisition/BlockingSinkAdapter.h"
+#include "acquisition/ChunkBuffer.h"
+#include "acquisition/FrameParser.h"
+#include "SerialLink.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LinkHealth.h"
-#include "RunJournal.h"
+#include "acquisition/LinkHealth.h"
+#include "acquisition/RunJournal.h"
 
 #include <QObject>
 #include <QString>

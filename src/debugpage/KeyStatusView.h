@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KeyStatus.h"
-#include "KeyStatusTile.h"
+#include "keytest/KeyStatus.h"
+#include "keytest/KeyStatusTile.h"
 
 #include "views/RefreshPacer.h"
 

@@ -1,8 +1,8 @@
 #include "RunStarter.h"
 
 #include "ProbeFrameLength.h"
-#include "ProgramAdapterPower.h"
-#include "platform/HidapiTransport.h"
+#include "acquisition/ProgramAdapterPower.h"
+#include "HidapiTransport.h"
 
 #include <QThread>
 

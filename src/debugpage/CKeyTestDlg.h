@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KeyTest.h"
-#include "WriteBackThresholds.h"
+#include "keytest/KeyTest.h"
+#include "keytest/WriteBackThresholds.h"
 #include "platform/CDialogEx.h"
 #include "report/TuningReportFacts.h"
 

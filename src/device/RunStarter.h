@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgramAdapterPower.h"
+#include "acquisition/ProgramAdapterPower.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "EnumeratePortItems.h"
-#include "PortItemText.h"
+#include "acquisition/PortItemText.h"
 
 #include <QSerialPortInfo>
 

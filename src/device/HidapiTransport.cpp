@@ -1,6 +1,6 @@
 #include "HidapiTransport.h"
 
-#include "HidOutputReportLength.h"
+#include "platform/HidOutputReportLength.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ProbeFrameLength.h"
 
-#include "FrameLengthFromProbe.h"
-#include "platform/SerialLink.h"
+#include "acquisition/FrameLengthFromProbe.h"
+#include "SerialLink.h"
 
 int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied, bool *opened)
 {
