@@ -45,7 +45,11 @@ fi
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME"
 cd "$work"
-"$root/usr/bin/kelvra" --version | grep -q '^kelvra [0-9]'
+"$root/usr/bin/kelvra" --version >"$work/version.txt"
+grep -q '^kelvra [0-9]' "$work/version.txt"
+grep -q 'GPL-3.0-or-later' "$work/version.txt" || { echo "kelvra --version does not name its licence"; exit 1; }
+grep -q '^License: GPL-3.0+' "$root/usr/share/doc/kelvra/copyright" || { echo "the copyright file does not give the GPL"; exit 1; }
+grep -q 'QCustomPlot' "$root/usr/share/doc/kelvra/copyright" || { echo "the copyright file does not list the libraries"; exit 1; }
 "$root/usr/bin/kelvra-cli" chips | grep -q QZK2316
 "$root/usr/bin/kelvra-cli" lint >"$work/lint.log" 2>&1 || { cat "$work/lint.log"; exit 1; }
 # The window for a moment, offscreen: still running after 4 s means it started;

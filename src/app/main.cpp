@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,13 @@ int main(int argc, char *argv[])
     // Answered without a display, so scripts and package checks can ask.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("kelvra %s\n", KELVRA_VERSION);
+            std::printf("kelvra %s\n"
+                        "Copyright 2026 The Kelvra developers\n"
+                        "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+                        "This is free software: you may change and share it. There is NO WARRANTY.\n"
+                        "Built with Qt %s (LGPL-3.0), QCustomPlot (GPL-3.0-or-later), hidapi\n"
+                        "(GPL-3.0, BSD-3-Clause or HIDAPI) and Boost.Regex (BSL-1.0).\n",
+                        KELVRA_VERSION, qVersion());
             return 0;
         }
     }
