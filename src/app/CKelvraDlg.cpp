@@ -134,8 +134,14 @@ void CKelvraDlg::buildMenu()
 
     QMenu *help = m_menuBar->addMenu(QStringLiteral("帮助(&H)"));
     addCommand(help, ID_HELP_MANUAL, QStringLiteral("触摸调试手册(&M)"));
-    // The menu's shortcuts work while the menu is closed too.
-    addActions(m_commands);
+    // The menu's shortcuts work while the menu is closed too; Ctrl+O and Ctrl+S
+    // have window keys of their own (below), since the items they show are
+    // greyed on "配置" and a greyed item takes no key.
+    for (int id : {ID_FILE_OPEN_DATA, ID_FILE_SAVE_DATA})
+        commandAction(id)->setShortcutContext(Qt::WidgetShortcut);
+    for (QAction *command : m_commands)
+        if (command->shortcutContext() != Qt::WidgetShortcut)
+            addAction(command);
 
     // The debugging page's buttons from anywhere in the window, shown first;
     // a button that is greyed takes no key either.
@@ -143,14 +149,20 @@ void CKelvraDlg::buildMenu()
         auto *button = m_debugPage->Item<QPushButton>(id);
         if (!button || !m_debugPage->isEnabled() || !button->isEnabled())
             return;
-        if (m_tab->GetCurSel() != 1) {
-            m_tab->SetCurSel(1);
-            OnTabSelChange(1);
-        }
+        showDebugPage();
         button->click();
     };
     addKey(Qt::Key_F5, [pressOnDebugPage] { pressOnDebugPage(CVexloDlg::IDC_START_STOP); });
     addKey(Qt::Key_F6, [pressOnDebugPage] { pressOnDebugPage(CVexloDlg::IDC_PAUSE); });
+    // As F5 does, these switch to "测试" and act there.
+    addKey(QKeySequence::Open, [this] {
+        showDebugPage();
+        m_debugPage->OnOpenDataFile();
+    });
+    addKey(QKeySequence::Save, [this] {
+        showDebugPage();
+        m_debugPage->OnSaveDataFile();
+    });
 
     connect(commandAction(ID_FILE_OPEN_DATA), &QAction::triggered, this,
             [this] { m_debugPage->OnOpenDataFile(); });
@@ -169,6 +181,14 @@ void CKelvraDlg::addKey(const QKeySequence &key, const std::function<void()> &ha
     auto *shortcut = new QShortcut(key, this);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, handler);
+}
+
+void CKelvraDlg::showDebugPage()
+{
+    if (m_tab->GetCurSel() != 1) {
+        m_tab->SetCurSel(1);
+        OnTabSelChange(1);
+    }
 }
 
 void CKelvraDlg::OnAppExit()

@@ -80,6 +80,7 @@ private:
     void buildMenu();
     QAction *addCommand(QMenu *menu, int id, const QString &text);
     void addKey(const QKeySequence &key, const std::function<void()> &handler);
+    void showDebugPage();
 
     CTouchKeyToolDlg *m_configPage = nullptr;
     CVexloDlg *m_debugPage = nullptr;

@@ -2,6 +2,7 @@
 
 #include "DeviceSimulator.h"
 #include "debugpage/CVexloDlg.h"
+#include "debugpage/DebugPageBench.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"
 
@@ -53,6 +54,7 @@ void PrepareDemoPage(CKelvraDlg &dlg, const DeviceSimulator &target)
     CVexloDlg &page = *dlg.debugPage();
     page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(target.PortPath()));
     page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    MarkDemoBench(page);
     page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->tabBar()->setCurrentIndex(1);
     dlg.tabControl()->tabBar()->setCurrentIndex(1);
 }

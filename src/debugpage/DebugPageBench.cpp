@@ -6,9 +6,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
+
+constexpr char kDemoBench[] = "kelvraDemoBench";
 
 QComboBox *combo(CVexloDlg &page, int id)
 {
@@ -26,10 +29,12 @@ void RestoreBench(CVexloDlg &page)
 {
     QComboBox *port = combo(page, CVexloDlg::IDC_PORT);
     if (const QString kept = BenchValue(QStringLiteral("Bench/Port")).toString(); !kept.isEmpty()) {
+        // A port that is gone (an adapter unplugged, a simulator's terminal)
+        // would only fail at the start; the list's own choice stands then.
         const int item = port->findText(kept);
         if (item >= 0)
             port->setCurrentIndex(item);
-        else
+        else if (QFileInfo::exists(kept))
             port->setEditText(kept);
         port->lineEdit()->end(false); // where paths differ
     }
@@ -55,11 +60,18 @@ void RestoreBench(CVexloDlg &page)
     }
 }
 
+void MarkDemoBench(CVexloDlg &page)
+{
+    page.setProperty(kDemoBench, true);
+}
+
 void RememberBench(CVexloDlg &page)
 {
-    SetBenchValue(QStringLiteral("Bench/Port"), combo(page, CVexloDlg::IDC_PORT)->currentText().trimmed());
+    if (!page.property(kDemoBench).toBool()) {
+        SetBenchValue(QStringLiteral("Bench/Port"), combo(page, CVexloDlg::IDC_PORT)->currentText().trimmed());
+        SetBenchValue(QStringLiteral("Bench/Power"), combo(page, CVexloDlg::IDC_POWER)->currentIndex());
+    }
     SetBenchValue(QStringLiteral("Bench/Baud"), combo(page, CVexloDlg::IDC_BAUD)->currentText().trimmed());
-    SetBenchValue(QStringLiteral("Bench/Power"), combo(page, CVexloDlg::IDC_POWER)->currentIndex());
     SetBenchValue(QStringLiteral("Views/ShowBase"), check(page, CVexloDlg::IDC_SHOW_BASE)->isChecked());
     SetBenchValue(QStringLiteral("Views/ShowCurrent"), check(page, CVexloDlg::IDC_SHOW_CURRENT)->isChecked());
     SetBenchValue(QStringLiteral("Views/Split"), check(page, CVexloDlg::IDC_SPLIT)->isChecked());

@@ -9,3 +9,7 @@ class CVexloDlg;
 void RestoreBench(CVexloDlg &page);
 // Keeps them for the next start.
 void RememberBench(CVexloDlg &page);
+
+// The demo plays on a pseudo-terminal of its own with its own supply: that is
+// the demo's, not the bench's, so the bench kept before stays for the next start.
+void MarkDemoBench(CVexloDlg &page);

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 
@@ -27,6 +28,16 @@ QString ShownFilter(QString filter)
     return filter;
 }
 
+// Where a dialog of this kind starts: the folder last used for it, else the
+// user's documents folder (not wherever the program happened to be started).
+QString StartFolder(const QString &key)
+{
+    const QString remembered = BenchValue(key).toString();
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    return FirstDialogFolder();
+}
+
 std::function<QString(const FileDialogRequest &)> &testHandler()
 {
     static std::function<QString(const FileDialogRequest &)> handler;
@@ -38,10 +49,8 @@ QString run(QWidget *owner, bool save, const QString &initialName, const QString
 {
     FileDialogRequest request{save, initialName, FileDialogFilters(filter), defaultSuffix};
     const QString key = FolderKey(request.filters);
-    const QString folder = BenchValue(key).toString();
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()
-        && (initialName.isEmpty() || QFileInfo(initialName).path() == QLatin1String(".")))
-        request.initialName = folder + u'/' + initialName;
+    if (initialName.isEmpty() || QFileInfo(initialName).path() == QLatin1String("."))
+        request.initialName = StartFolder(key) + u'/' + initialName;
     QString chosen;
     if (testHandler()) {
         chosen = testHandler()(request);
@@ -64,6 +73,14 @@ QString run(QWidget *owner, bool save, const QString &initialName, const QString
 }
 
 } // namespace
+
+QString FirstDialogFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
 
 QStringList FileDialogFilters(const QString &filter)
 {

@@ -21,6 +21,10 @@ QString GetOpenFileName(QWidget *owner, const QString &initialName, const QStrin
 // The platform filter string as Qt's filters: "配置文件 (*.inc *.h)".
 QStringList FileDialogFilters(const QString &filter);
 
+// Where the first dialog of a kind starts: the user's documents folder as the
+// system names it ("~/文档", "~/Documents"), else the home folder.
+QString FirstDialogFolder();
+
 // Tests answer the dialogs themselves: while a handler is set it receives each
 // request and its result is taken as the user's choice (empty: cancelled).
 struct FileDialogRequest

@@ -3,6 +3,8 @@
 
 #include "debugpage/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
+#include "app/DemoTarget.h"
+#include "DeviceSimulator.h"
 #include "chipconfig/CTouchKeyToolDlg.h"
 #include "chipconfig/ChipTable.h"
 #include "platform/BenchSettings.h"
@@ -72,6 +74,8 @@ protected:
 TEST_F(BenchMemory, FirstStartHasTheDefaultsARestartHasTheBenchAsLeft)
 {
     QTemporaryDir recordings;
+    // A port that exists (a device node, here a file standing in for one).
+    const QString port = WriteFile(recordings, "ttyKELVRA7", "");
     Session([&](CKelvraDlg &dlg) {
         CVexloDlg &page = *dlg.debugPage();
         EXPECT_EQ(combo(page, CVexloDlg::IDC_BAUD)->currentText(), "9600");
@@ -79,7 +83,7 @@ TEST_F(BenchMemory, FirstStartHasTheDefaultsARestartHasTheBenchAsLeft)
         EXPECT_TRUE(check(page, CVexloDlg::IDC_SHOW_BASE)->isChecked());
         EXPECT_FALSE(check(page, CVexloDlg::IDC_SPLIT)->isChecked());
 
-        combo(page, CVexloDlg::IDC_PORT)->setEditText("/dev/ttyKELVRA7");
+        combo(page, CVexloDlg::IDC_PORT)->setEditText(port);
         combo(page, CVexloDlg::IDC_BAUD)->setEditText("115200");
         combo(page, CVexloDlg::IDC_POWER)->setCurrentIndex(2);
         check(page, CVexloDlg::IDC_SHOW_BASE)->click();
@@ -90,13 +94,13 @@ TEST_F(BenchMemory, FirstStartHasTheDefaultsARestartHasTheBenchAsLeft)
         page.SetJournalBudgetMB("512"); // as "运行记录空间..." sets it
         answers << recordings.filePath("run.csv");
         page.OnSaveDataFile();
-        EXPECT_EQ(requests.back().initialName, "") << "no folder kept yet";
+        EXPECT_EQ(requests.back().initialName, FirstDialogFolder() + "/") << "no folder kept yet";
     });
     EXPECT_TRUE(QFile::exists(m_config.filePath("bench.ini")));
 
     Session([&](CKelvraDlg &dlg) {
         CVexloDlg &page = *dlg.debugPage();
-        EXPECT_EQ(combo(page, CVexloDlg::IDC_PORT)->currentText(), "/dev/ttyKELVRA7");
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_PORT)->currentText(), port);
         EXPECT_EQ(combo(page, CVexloDlg::IDC_BAUD)->currentText(), "115200");
         EXPECT_EQ(combo(page, CVexloDlg::IDC_POWER)->currentText(), "外部供电");
         EXPECT_FALSE(check(page, CVexloDlg::IDC_SHOW_BASE)->isChecked());
@@ -146,6 +150,39 @@ TEST_F(BenchMemory, LastChipIsKeptWhereItCanBeWritten)
             EXPECT_EQ(dlg.configPage()->Item<QComboBox>(CTouchKeyToolDlg::IDC_CHIP_LIST)->currentText(), "BETA");
         });
     }
+}
+
+// "kelvra --demo" plays on a pseudo-terminal that is gone after it: the demo
+// is not remembered as the bench, and a kept port that no longer exists is
+// not put back (it would only fail with "串口已被占用" or "打开串口失败").
+TEST_F(BenchMemory, TheDemoAndAPortThatIsGoneAreNotTheNextStartsPort)
+{
+    QTemporaryDir ports;
+    const QString bench = WriteFile(ports, "ttyBENCH0", "");
+    Session([&](CKelvraDlg &dlg) {
+        CVexloDlg &page = *dlg.debugPage();
+        combo(page, CVexloDlg::IDC_PORT)->setEditText(bench);
+        combo(page, CVexloDlg::IDC_POWER)->setCurrentIndex(1);
+    });
+    {
+        std::unique_ptr<DeviceSimulator> target = StartDemoTarget();
+        ASSERT_TRUE(target);
+        Session([&](CKelvraDlg &dlg) {
+            PrepareDemoPage(dlg, *target);
+            EXPECT_EQ(combo(*dlg.debugPage(), CVexloDlg::IDC_PORT)->currentText(),
+                      QString::fromStdString(target->PortPath()));
+        });
+    }
+    Session([&](CKelvraDlg &dlg) {
+        CVexloDlg &page = *dlg.debugPage();
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_PORT)->currentText(), bench) << "the bench before the demo";
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_POWER)->currentIndex(), 1);
+    });
+
+    SetBenchValue("Bench/Port", ports.filePath("ttyGONE9"));
+    Session([&](CKelvraDlg &dlg) {
+        EXPECT_NE(combo(*dlg.debugPage(), CVexloDlg::IDC_PORT)->currentText(), ports.filePath("ttyGONE9"));
+    });
 }
 
 // Values come back as they were kept, whatever they hold; a settings file

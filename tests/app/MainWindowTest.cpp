@@ -5,6 +5,7 @@
 #include "chipconfig/ChipTable.h"
 #include "chipconfig/ImportedConfigPath.h"
 #include "platform/CTabCtrl.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "support/TestSupport.h"
@@ -251,4 +252,37 @@ TEST_F(MainWindow, SkippedChipDefinitionsAreListedOnceAtStartUp)
         EXPECT_EQ(ChipTable::instance().names(), QStringList{"DEMO"});
     }
     SetMessageHandlerForTesting({});
+}
+
+// Ctrl+O and Ctrl+S act from "配置" as F5 does: "测试" comes forward and its
+// file dialog opens, exactly once (a key with two listeners does nothing).
+TEST_F(MainWindow, FileKeysFromEitherPageOpenTheDebugPagesDialogOnce)
+{
+    std::vector<bool> saves;
+    SetFileDialogHandlerForTesting([&](const FileDialogRequest &request) {
+        saves.push_back(request.save);
+        return QString();
+    });
+    SetMessageHandlerForTesting([](const QString &) {}); // the chip without a header
+    CKelvraDlg dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    struct Case {
+        int tab;
+        Qt::Key key; // with Ctrl
+        bool save;
+    };
+    for (const Case &c : {Case{0, Qt::Key_O, false}, Case{0, Qt::Key_S, true}, Case{1, Qt::Key_O, false},
+                          Case{1, Qt::Key_S, true}}) {
+        dlg.tabControl()->SetCurSel(c.tab);
+        dlg.OnTabSelChange(c.tab);
+        saves.clear();
+        QTest::keyClick(&dlg, c.key, Qt::ControlModifier);
+        EXPECT_EQ(dlg.tabControl()->GetCurSel(), 1) << "from tab " << c.tab;
+        EXPECT_TRUE(dlg.debugPage()->isVisible());
+        EXPECT_EQ(saves, std::vector<bool>{c.save}) << "from tab " << c.tab;
+    }
+    SetMessageHandlerForTesting({});
+    SetFileDialogHandlerForTesting({});
 }

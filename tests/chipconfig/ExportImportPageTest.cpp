@@ -117,7 +117,7 @@ TEST_F(ExportImportPage, ExportWritesTheChannelsAndOptionsThePageShows)
 
     ASSERT_EQ(m_requests.size(), 2);
     EXPECT_TRUE(m_requests[0].save);
-    EXPECT_EQ(m_requests[0].initialName, "QZKA_TOUCH_LIB_CFG.H");
+    EXPECT_EQ(m_requests[0].initialName, FirstDialogFolder() + "/QZKA_TOUCH_LIB_CFG.H");
     EXPECT_EQ(m_requests[0].filters, QStringList{"配置文件 (*.inc *.h)"});
     // The values taken from the page are kept in the chip's record.
     const ChipDefinition chip = record();
@@ -204,7 +204,7 @@ TEST_F(ExportImportPage, ExportThatCannotFinishWritesNothingAndSaysWhy)
     exportTo(kept);
     EXPECT_EQ(ReadFile(kept), "earlier");
     EXPECT_EQ(record().ConfigWords[0].Items[1].ExportValue, 99);
-    EXPECT_EQ(m_requests.last().initialName, "QZKA_TOUCH_LIB_CFG.INC");
+    EXPECT_EQ(m_requests.last().initialName, FirstDialogFolder() + "/QZKA_TOUCH_LIB_CFG.INC");
     EXPECT_TRUE(takeMessages().isEmpty());
 }
 

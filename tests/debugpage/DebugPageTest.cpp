@@ -699,7 +699,7 @@ TEST_F(DebugPageFiles, SettingsFileSavesThePagesChoicesAndLoadsThemBack)
     answers << path;
     page.OnSaveSettingsFile();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].initialName, ".ini");
+    EXPECT_EQ(requests[0].initialName, FirstDialogFolder() + "/.ini");
     EXPECT_EQ(requests[0].filters, QStringList{"配置文件 (*.ini)"});
     EXPECT_EQ(ReadFile(path), QByteArray("[SPConfig]\r\nBaudRate=115200\r\nVol=1\r\n[Key Count]\r\nCount=3\r\n"
                                          "[Keys]\r\nKey1=3\r\nKey2=8\r\nKey3=12\r\n"));
@@ -714,7 +714,7 @@ TEST_F(DebugPageFiles, SettingsFileSavesThePagesChoicesAndLoadsThemBack)
     // selects no power choice, Count 2 replaces keys 1 and 2 only.
     answers << WriteFile(dir, "other.ini", "[SPConfig]\nBaudRate=300\nVol=7\n[Key Count]\nCount=2\n[Keys]\nKey1=12\nKey2=3\n");
     page.OnOpenSettingsFile();
-    EXPECT_EQ(requests.back().initialName, "*.ini");
+    EXPECT_EQ(requests.back().initialName, FirstDialogFolder() + "/*.ini");
     EXPECT_EQ(requests.back().filters, (QStringList{"配置文件 (*.ini)", "All Files (*.*)"}));
     EXPECT_EQ(baud->currentIndex(), 0);
     EXPECT_EQ(baud->currentText(), "9600");
