@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <cstdio>
 
@@ -94,17 +95,30 @@ int main(int argc, char *argv[])
 
     QPdfWriter writer(output);
     writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(18, 16, 18, 12), QPageLayout::Millimeter);
+    // The margins are the document's own, so that each page's view is the
+    // whole page: the layout also draws the last line above a view (clipped),
+    // and only outside the page is such a line no text of that page. Drawn
+    // into a margin it would be, and a paragraph crossing a page break would
+    // be in the PDF twice.
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setTitle(QStringLiteral("触摸调试手册"));
     writer.setCreator(QStringLiteral("Kelvra"));
 
     // Laid out in screen pixels, as the pictures are sized; the painter scales
     // to the writer's resolution. The foot of each page keeps room for its number.
-    const qreal scale = writer.resolution() / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
-    const QRectF body = writer.pageLayout().paintRectPixels(writer.resolution());
+    const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    const qreal scale = writer.resolution() / dpi;
+    const auto mm = [dpi](qreal millimetres) { return millimetres / 25.4 * dpi; };
+    const QSizeF page = QSizeF(writer.pageLayout().fullRectPixels(writer.resolution()).size()) / scale;
     const qreal footer = 28;
-    const QSizeF page(body.width() / scale, body.height() / scale - footer);
+    const qreal bottom = mm(12) + footer;
     document.setDocumentMargin(0);
+    QTextFrameFormat margins = document.rootFrame()->frameFormat();
+    margins.setLeftMargin(mm(18));
+    margins.setRightMargin(mm(18));
+    margins.setTopMargin(mm(16));
+    margins.setBottomMargin(bottom);
+    document.rootFrame()->setFrameFormat(margins);
     document.setPageSize(page);
     KeepHeadingsWithText(document);
 
@@ -116,10 +130,7 @@ int main(int argc, char *argv[])
             writer.newPage();
         painter.save();
         painter.scale(scale, scale);
-        // Only what starts on this page: a line that ends on the boundary is not
-        // drawn (and clipped) on the next page too, which would put its text in
-        // the PDF twice.
-        const QRectF view(0, index * page.height() + 1, page.width(), page.height() - 1);
+        const QRectF view(0, index * page.height(), page.width(), page.height());
         painter.translate(0, -index * page.height());
         painter.setClipRect(view);
         QAbstractTextDocumentLayout::PaintContext context;
@@ -131,7 +142,7 @@ int main(int argc, char *argv[])
         QFont numberFont = font;
         numberFont.setPixelSize(12);
         painter.setFont(numberFont);
-        painter.drawText(QRectF(0, page.height(), page.width(), footer), Qt::AlignCenter,
+        painter.drawText(QRectF(0, page.height() - bottom, page.width(), footer), Qt::AlignCenter,
                          QString::number(index + 1));
         painter.restore();
     }

@@ -20,4 +20,12 @@ if printf '%s' "$text" | grep -q "$(printf '\342\274')\|$(printf '\342\275')\|$(
     echo "the manual's text holds Kangxi radicals instead of ideographs"
     status=1
 fi
+# A paragraph that crosses a page break is on the page once: no line of text
+# comes out twice (the manual has no two long lines alike).
+twice=$(pdftotext -enc UTF-8 -layout "$pdf" - | sed 's/^ *//; s/ *$//' | awk 'length($0) > 20' | sort | uniq -d)
+if [ -n "$twice" ]; then
+    echo "lines in the manual's text twice (drawn on two pages):"
+    printf '%s\n' "$twice"
+    status=1
+fi
 exit $status

@@ -183,6 +183,8 @@ QVariant SampleTableModel::headerData(int section, Qt::Orientation orientation, 
         return QVariant();
     if (role == Qt::DisplayRole)
         return m_store.header(section);
+    if (role == Qt::ToolTipRole)
+        return m_store.headerToolTip(section);
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return QVariant();

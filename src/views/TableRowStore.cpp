@@ -139,6 +139,19 @@ QString TableRowStore::header(int column) const
         .arg(QLatin1String(kSuffix[(column - 1) % 3]));
 }
 
+QString TableRowStore::headerToolTip(int column) const
+{
+    if (column <= 0)
+        return QStringLiteral("采样序号");
+    const int slot = (column - 1) / 3;
+    // The data file names the two the other way round ("_R" base, "_B"
+    // current); the names stay, so say which is which.
+    static const char16_t *const kMeaning[3] = {u"基值 (base)", u"当前值 (current)", u"差值 (difference)"};
+    return QStringLiteral("TK%1 %2")
+        .arg(QString::number(slot < m_channels ? m_channelNumbers[slot] : 0),
+             QString::fromUtf16(kMeaning[(column - 1) % 3]));
+}
+
 bool TableRowStore::cell(uint64_t r, int column, int &value) const
 {
     if (r >= m_rows || column < 0 || column >= columnCount())

@@ -46,6 +46,8 @@ public:
     uint64_t rowCount() const { return m_rows; }
     // "TIME", "TK%d_B", "TK%d_R" or "TK%d_D".
     QString header(int column) const;
+    // What a column holds, in words (its name alone is easily misread).
+    QString headerToolTip(int column) const;
     // The value of a cell; false when the cell was left empty.
     bool cell(uint64_t row, int column, int &value) const;
     // The cell's text: "%d" of its value, or empty.

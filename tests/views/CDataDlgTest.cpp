@@ -44,6 +44,12 @@ TEST(CDataDlg, ColumnsColoursAndEmptyCells)
     EXPECT_FALSE(model->data(model->index(0, 4), Qt::FontRole).isValid());
     EXPECT_EQ(model->data(model->index(0, 3), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::black));
     EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    // "_B" and "_R" mean the other way round in a data file: the tooltips say which is which.
+    QStringList tips;
+    for (int column = 0; column < 7; ++column)
+        tips << model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString();
+    EXPECT_EQ(tips, (QStringList{"采样序号", "TK0 基值 (base)", "TK0 当前值 (current)", "TK0 差值 (difference)",
+                                 "TK1 基值 (base)", "TK1 当前值 (current)", "TK1 差值 (difference)"}));
 
     // Fixed sizes: 19-pixel rows, 50-pixel columns.
     EXPECT_EQ(dlg.List()->rowHeight(3), 19);
