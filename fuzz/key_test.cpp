@@ -12,7 +12,7 @@
 
 #include "FuzzTarget.h"
 
-#include "keytest/KeyTest.h"
+#include "keytest/KeyTestRun.h"
 #include "model/SampleSet.h"
 
 #include <algorithm>
@@ -36,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 16 * 1024)
         return 0;
     Input in{data, size};
-    KeyTest::KeyMap keyMap{};
+    KeyTestRun::KeyMap keyMap{};
     const bool identity = in.byte() & 1;
-    for (int k = 0; k < KeyTest::kMaxKeys; ++k)
+    for (int k = 0; k < KeyTestRun::kMaxKeys; ++k)
         keyMap[size_t(k)] = identity ? k : int32_t(int8_t(in.byte()));
 
     static auto set = std::make_unique<SampleSet>();
-    auto test = std::make_unique<KeyTest>();
+    auto test = std::make_unique<KeyTestRun>();
     test->SetPercent(40);
     test->Start();
     int doneSignals = 0;
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const bool wasRunning = test->Running();
             messages.clear();
             const bool done = test->OnSampleSet(*set, keyMap, messages);
-            FUZZ_CHECK(test->Rows().size() <= size_t(KeyTest::kMaxKeys));
-            FUZZ_CHECK(test->Results().testedCount >= 0 && test->Results().testedCount <= KeyTest::kMaxKeys);
+            FUZZ_CHECK(test->Rows().size() <= size_t(KeyTestRun::kMaxKeys));
+            FUZZ_CHECK(test->Results().testedCount >= 0 && test->Results().testedCount <= KeyTestRun::kMaxKeys);
             FUZZ_CHECK(done == (wasRunning && !test->Running()));
             FUZZ_CHECK(wasRunning || messages.empty());
             doneSignals += done;

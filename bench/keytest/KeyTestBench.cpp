@@ -1,5 +1,5 @@
 #include "GeneratedRun.h"
-#include "keytest/KeyTest.h"
+#include "keytest/KeyTestRun.h"
 #include "views/CDataDlg.h"
 #include "views/CWaveDlg.h"
 
@@ -34,10 +34,10 @@ std::vector<std::unique_ptr<SampleSet>> GeneratedSets(int count)
     return sets;
 }
 
-KeyTest::KeyMap IdentityKeyMap()
+KeyTestRun::KeyMap IdentityKeyMap()
 {
-    KeyTest::KeyMap keys{};
-    for (int k = 0; k < KeyTest::kMaxKeys; ++k)
+    KeyTestRun::KeyMap keys{};
+    for (int k = 0; k < KeyTestRun::kMaxKeys; ++k)
         keys[k] = k;
     return keys;
 }
@@ -70,8 +70,8 @@ void BM_KeyTestNoiseStep(benchmark::State &state)
     GeneratedRun run(32);
     auto set = KeyTestableSet();
     run.next(*set);
-    const KeyTest::KeyMap keys = IdentityKeyMap();
-    KeyTest test;
+    const KeyTestRun::KeyMap keys = IdentityKeyMap();
+    KeyTestRun test;
     std::vector<KeyTestMessage> messages;
     for (auto _ : state) {
         test.Start();
@@ -86,8 +86,8 @@ void BM_KeyTestStep(benchmark::State &state)
 {
     // 2000 sets: long enough for whole tests of 32 keys with their presses.
     const auto sets = GeneratedSets(2000);
-    const KeyTest::KeyMap keys = IdentityKeyMap();
-    KeyTest test;
+    const KeyTestRun::KeyMap keys = IdentityKeyMap();
+    KeyTestRun test;
     test.Start();
     std::vector<KeyTestMessage> messages;
     size_t i = 0;

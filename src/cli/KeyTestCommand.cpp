@@ -6,7 +6,7 @@
 #include "CliOutput.h"
 
 #include "keytest/KeyFigures.h"
-#include "keytest/OfflineKeyTest.h"
+#include "keytest/OfflineKeyTestRun.h"
 #include "report/TuningReport.h"
 #include "report/TuningReportFacts.h"
 
@@ -150,10 +150,10 @@ int RunKeyTestCommand(const QStringList &args)
         return cli.UsageError(QStringLiteral("--min-threshold takes a whole number of at least 0"));
 
     const QString path = cli.Positional().first();
-    KeyTest test;
+    KeyTestRun test;
     OfflineKeyTestResult run;
     QString error;
-    if (!RunOfflineKeyTest(path, options, test, &run, &error)) {
+    if (!OfflineKeyTestRun(path, options, test, &run, &error)) {
         ReportProblem(path, 0, error);
         return CliProblems;
     }
@@ -193,7 +193,7 @@ int RunKeyTestCommand(const QStringList &args)
                       QStringLiteral("the file ended after %1 frames, before %2 could be tested%3")
                           .arg(run.frames)
                           .arg(names.join(QStringLiteral(", ")),
-                               keys.empty() && run.frames < uint64_t(KeyTest::kNoiseSamples)
+                               keys.empty() && run.frames < uint64_t(KeyTestRun::kNoiseSamples)
                                    ? QStringLiteral(" (the noise alone takes 128 frames)")
                                    : QString()));
         status = CliProblems;

@@ -22,7 +22,7 @@ const QString CKeyTestDlg::kBadPercentText = QStringLiteral("阈值建议百分�
 
 namespace {
 
-constexpr int kColumnWidths[KeyTest::kColumns] = {50, 50, 100, 100, 100, 100, 100, 60, 130};
+constexpr int kColumnWidths[KeyTestRun::kColumns] = {50, 50, 100, 100, 100, 100, 100, 60, 130};
 constexpr int kRowHeight = 19;
 
 } // namespace
@@ -45,7 +45,7 @@ CKeyTestDlg::CKeyTestDlg(QWidget *owner) : CDialogEx(IDD, 9, owner)
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setMinimumSectionSize(kRowHeight);
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    for (int c = 0; c < KeyTest::kColumns; ++c)
+    for (int c = 0; c < KeyTestRun::kColumns; ++c)
         m_table->setColumnWidth(c, kColumnWidths[c]);
 
     m_messages = Place(new QListWidget(this), IDC_MESSAGES, 7, 180, 413, 96);
@@ -105,7 +105,7 @@ void CKeyTestDlg::PrepareNewTest(const QString &port, const QString &baud)
     m_writtenBackPercent = 0;
 }
 
-void CKeyTestDlg::OnSampleSet(const SampleSet &set, const KeyTest::KeyMap &keyMap)
+void CKeyTestDlg::OnSampleSet(const SampleSet &set, const KeyTestRun::KeyMap &keyMap)
 {
     const bool finished = m_test.OnSampleSet(set, keyMap, m_newMessages);
     m_frameType = set.frameType;

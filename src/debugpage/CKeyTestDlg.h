@@ -1,6 +1,6 @@
 #pragma once
 
-#include "keytest/KeyTest.h"
+#include "keytest/KeyTestRun.h"
 #include "keytest/WriteBackThresholds.h"
 #include "platform/CDialogEx.h"
 #include "report/TuningReportFacts.h"
@@ -42,7 +42,7 @@ public:
     // rate are what the report names.
     void PrepareNewTest(const QString &port = QString(), const QString &baud = QString());
     // One step of the test on a sample set (valid during the call only).
-    void OnSampleSet(const SampleSet &set, const KeyTest::KeyMap &keyMap);
+    void OnSampleSet(const SampleSet &set, const KeyTestRun::KeyMap &keyMap);
 
     void OnPercentChanged();
     void OnSaveThresholds();
@@ -54,7 +54,7 @@ public:
     int Percent() const;
     // Said when saving with no usable percentage.
     static const QString kBadPercentText;
-    const KeyTest &Test() const { return m_test; }
+    const KeyTestRun &Test() const { return m_test; }
     QTableView *ResultTable() const { return m_table; }
     QListWidget *MessageList() const { return m_messages; }
     bool IsWritingBack() const { return m_writer != nullptr; }
@@ -78,7 +78,7 @@ private:
     void writeBack(const QString &path);
     TuningReportFacts reportFacts() const;
 
-    KeyTest m_test;
+    KeyTestRun m_test;
     std::vector<KeyTestMessage> m_newMessages;
     KeyTestTableModel *m_model = nullptr;
     QTableView *m_table = nullptr;

@@ -5,13 +5,13 @@
 
 namespace {
 
-const char *const kHeaders[KeyTest::kColumns] = {"键值",       "通道号",     "当前预设阈值", "触摸变化值",
+const char *const kHeaders[KeyTestRun::kColumns] = {"键值",       "通道号",     "当前预设阈值", "触摸变化值",
                                                  "触摸建议值", "噪声最大值", "噪声最小值",   "信噪比",
                                                  "余量/串扰"};
 
 } // namespace
 
-KeyTestTableModel::KeyTestTableModel(const KeyTest &test, const QFont &font, QObject *parent)
+KeyTestTableModel::KeyTestTableModel(const KeyTestRun &test, const QFont &font, QObject *parent)
     : QAbstractTableModel(parent), m_test(test), m_bold(font)
 {
     m_bold.setBold(true);
@@ -28,7 +28,7 @@ void KeyTestTableModel::Refresh()
         m_rows = rows;
         endResetModel();
     } else if (rows > 0) {
-        emit dataChanged(index(0, 0), index(rows - 1, KeyTest::kColumns - 1));
+        emit dataChanged(index(0, 0), index(rows - 1, KeyTestRun::kColumns - 1));
     }
 }
 
@@ -39,7 +39,7 @@ int KeyTestTableModel::rowCount(const QModelIndex &parent) const
 
 int KeyTestTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : KeyTest::kColumns;
+    return parent.isValid() ? 0 : KeyTestRun::kColumns;
 }
 
 QVariant KeyTestTableModel::data(const QModelIndex &index, int role) const
@@ -65,7 +65,7 @@ QVariant KeyTestTableModel::data(const QModelIndex &index, int role) const
 
 QVariant KeyTestTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= KeyTest::kColumns)
+    if (orientation != Qt::Horizontal || section < 0 || section >= KeyTestRun::kColumns)
         return {};
     if (role == Qt::DisplayRole)
         return QString::fromUtf8(kHeaders[section]);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "keytest/KeyTest.h"
+#include "keytest/KeyTestRun.h"
 
 #include <QAbstractTableModel>
 #include <QFont>
@@ -12,7 +12,7 @@ class KeyTestTableModel : public QAbstractTableModel
     Q_OBJECT
 public:
     // Written cells use `font` in bold.
-    KeyTestTableModel(const KeyTest &test, const QFont &font, QObject *parent = nullptr);
+    KeyTestTableModel(const KeyTestRun &test, const QFont &font, QObject *parent = nullptr);
 
     // Call after a step; redraws only when the test's table changed.
     void Refresh();
@@ -23,7 +23,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    const KeyTest &m_test;
+    const KeyTestRun &m_test;
     QFont m_bold;
     int m_rows = 0;
     uint64_t m_revision = 0;

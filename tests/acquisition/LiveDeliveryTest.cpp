@@ -10,7 +10,7 @@
 #include "acquisition/DataFileSink.h"
 #include "acquisition/FrameParser.h"
 #include "device/LiveRun.h"
-#include "keytest/KeyTest.h"
+#include "keytest/KeyTestRun.h"
 #include "views/FrameHistory.h"
 #include "views/TableRowStore.h"
 #include "views/WaveStore.h"
@@ -35,7 +35,7 @@ constexpr int kLongWaitMs = 30000;
 class Receivers : public SampleSink
 {
 public:
-    explicit Receivers(const KeyTest::KeyMap &keyMap, bool keyTest) : m_keyMap(keyMap), m_keyTestOn(keyTest)
+    explicit Receivers(const KeyTestRun::KeyMap &keyMap, bool keyTest) : m_keyMap(keyMap), m_keyTestOn(keyTest)
     {
         table.ShareFrames(waves.frames());
         recording.open(QIODevice::WriteOnly);
@@ -64,19 +64,19 @@ public:
     TableRowStore table;
     QBuffer recording;
     DataFileSink recorder{recording};
-    KeyTest keyTestCore;
+    KeyTestRun keyTestCore;
     std::vector<KeyTestMessage> messages;
     std::vector<int> setSizes;
     bool ended = false;
 
 private:
-    KeyTest::KeyMap m_keyMap;
+    KeyTestRun::KeyMap m_keyMap;
     bool m_keyTestOn;
 };
 
 struct Pipeline
 {
-    Pipeline(const KeyTest::KeyMap &keyMap, bool keyTest) : receivers(keyMap, keyTest) {}
+    Pipeline(const KeyTestRun::KeyMap &keyMap, bool keyTest) : receivers(keyMap, keyTest) {}
     std::unique_ptr<SampleSet> set = std::make_unique<SampleSet>();
     RunFlags flags;
     Receivers receivers;
@@ -203,7 +203,7 @@ TEST_P(LiveDelivery, SmallSetsCarryTheSameFramesAsFullOnes)
     ASSERT_TRUE(simulator->Open());
     const int frameLength = simulator->FrameLength();
 
-    KeyTest::KeyMap keyMap{};
+    KeyTestRun::KeyMap keyMap{};
     for (size_t i = 0; i < c.slotTable.size(); ++i)
         keyMap[i] = c.slotTable[i];
     const bool keyTest = !c.presses.empty();
@@ -230,7 +230,7 @@ TEST_P(LiveDelivery, SmallSetsCarryTheSameFramesAsFullOnes)
     EXPECT_LE(sizes.back(), SampleSet::kMaxSamples);
 
     if (keyTest) {
-        const KeyTest &a = live.receivers.keyTestCore, &b = full.receivers.keyTestCore;
+        const KeyTestRun &a = live.receivers.keyTestCore, &b = full.receivers.keyTestCore;
         EXPECT_FALSE(a.Running()) << "the scripted presses finish the test";
         EXPECT_FALSE(b.Running());
         ASSERT_EQ(a.Results().testedCount, int(c.slotTable.size()));
@@ -244,7 +244,7 @@ TEST_P(LiveDelivery, SmallSetsCarryTheSameFramesAsFullOnes)
             EXPECT_EQ(live.receivers.messages[i].text, full.receivers.messages[i].text) << "message " << i;
         ASSERT_EQ(a.Rows().size(), b.Rows().size());
         for (size_t r = 0; r < a.Rows().size(); ++r)
-            for (int col = 0; col < KeyTest::kColumns; ++col)
+            for (int col = 0; col < KeyTestRun::kColumns; ++col)
                 EXPECT_EQ(a.Rows()[r][col].text, b.Rows()[r][col].text) << "row " << r << " column " << col;
     }
 }

@@ -16,7 +16,7 @@ KeyTestRig RunKeyOne(int16_t noiseMax, std::array<int16_t, 3> presses, int perce
 {
     KeyTestRig rig({3, 8}, 1000);
     rig.test.SetPercent(percent);
-    rig.feed(KeyTest::kNoiseSamples, [=](int s, int i) { return int16_t(s == 0 && i == 7 ? noiseMax : 0); });
+    rig.feed(KeyTestRun::kNoiseSamples, [=](int s, int i) { return int16_t(s == 0 && i == 7 ? noiseMax : 0); });
     for (int16_t p : presses)
         rig.pressAndRelease(0, p);
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -61,25 +61,25 @@ TEST(KeyFigures, MarginsInCountsAndAsAShareOfTheSuggestion)
         EXPECT_DOUBLE_EQ(f.falseDetectionShare, c.falseShare);
         EXPECT_DOUBLE_EQ(f.detectionShare, c.detectionShare);
         EXPECT_EQ(f.Passes(), c.passes);
-        EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).text.toStdString(), c.cell);
-        EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).background, c.background);
+        EXPECT_EQ(rig.cell(0, KeyTestRun::MarginColumn).text.toStdString(), c.cell);
+        EXPECT_EQ(rig.cell(0, KeyTestRun::MarginColumn).background, c.background);
         // Key 2 was never pressed.
         EXPECT_FALSE(ComputeKeyFigures(rig.test.Record().Keys()[1], c.percent).detected);
-        EXPECT_EQ(rig.cell(1, KeyTest::MarginColumn).text.toStdString(), "-");
-        EXPECT_EQ(rig.cell(1, KeyTest::MarginColumn).background, kRed);
+        EXPECT_EQ(rig.cell(1, KeyTestRun::MarginColumn).text.toStdString(), "-");
+        EXPECT_EQ(rig.cell(1, KeyTestRun::MarginColumn).background, kRed);
     }
 }
 
 TEST(KeyFigures, APercentageChangeMovesTheMargins)
 {
     KeyTestRig rig = RunKeyOne(8, {100, 60, 90}, 40);
-    EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).text.toStdString(), "+32/+20 TK8 0%");
+    EXPECT_EQ(rig.cell(0, KeyTestRun::MarginColumn).text.toStdString(), "+32/+20 TK8 0%");
     rig.test.SetPercent(60); // 60 %: threshold 60, the weakest press meets it exactly
-    EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).text.toStdString(), "+52/+0 TK8 0%");
-    EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).background, kResultCells);
+    EXPECT_EQ(rig.cell(0, KeyTestRun::MarginColumn).text.toStdString(), "+52/+0 TK8 0%");
+    EXPECT_EQ(rig.cell(0, KeyTestRun::MarginColumn).background, kResultCells);
     rig.test.SetPercent(0); // no percentage: threshold 0
-    EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).text.toStdString(), "-8/+60 TK8 0%");
-    EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).background, kRed);
+    EXPECT_EQ(rig.cell(0, KeyTestRun::MarginColumn).text.toStdString(), "-8/+60 TK8 0%");
+    EXPECT_EQ(rig.cell(0, KeyTestRun::MarginColumn).background, kRed);
 }
 
 TEST(KeyFigures, CrossTalkIsTheWorstOtherTestedChannelWhileThePressRuns)
@@ -112,8 +112,8 @@ TEST(KeyFigures, CrossTalkIsTheWorstOtherTestedChannelWhileThePressRuns)
             });
         };
         for (int attempt = 0; attempt < 3; ++attempt) {
-            press(100, KeyTest::kPressStreak);
-            press(0, KeyTest::kReleaseStreak);
+            press(100, KeyTestRun::kPressStreak);
+            press(0, KeyTestRun::kReleaseStreak);
         }
         ASSERT_EQ(rig.test.Record().Keys().size(), 1u);
         const KeyRecord &key = rig.test.Record().Keys()[0];
@@ -121,8 +121,8 @@ TEST(KeyFigures, CrossTalkIsTheWorstOtherTestedChannelWhileThePressRuns)
         EXPECT_EQ(key.neighbours[0].channel, 8);
         EXPECT_EQ(key.neighbours[0].largest, c.follow);
         EXPECT_EQ(key.neighbours[1].channel, 12);
-        EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).text.toStdString(), c.cell);
-        EXPECT_EQ(rig.cell(0, KeyTest::MarginColumn).background, c.background);
+        EXPECT_EQ(rig.cell(0, KeyTestRun::MarginColumn).text.toStdString(), c.cell);
+        EXPECT_EQ(rig.cell(0, KeyTestRun::MarginColumn).background, c.background);
     }
 }
 
@@ -134,8 +134,8 @@ TEST(KeyFigures, CrossTalkIsMeasuredAgainstTheKeysTouchChange)
     rig.test.SetPercent(50);
     rig.quietNoise();
     for (int16_t v : {100, 60, 100}) {
-        rig.feed(KeyTest::kPressStreak, [&](int s, int) { return s == 0 ? v : int16_t(v == 60 ? 30 : 5); });
-        rig.feedOn(0, 0, KeyTest::kReleaseStreak);
+        rig.feed(KeyTestRun::kPressStreak, [&](int s, int) { return s == 0 ? v : int16_t(v == 60 ? 30 : 5); });
+        rig.feedOn(0, 0, KeyTestRun::kReleaseStreak);
     }
     const KeyFigures f = ComputeKeyFigures(rig.test.Record().Keys().at(0), 50);
     EXPECT_EQ(f.worstChannel, 8);
@@ -146,14 +146,14 @@ TEST(KeyFigures, CrossTalkIsMeasuredAgainstTheKeysTouchChange)
 TEST(KeyTestRecord, KeepsTheNoiseAndEachPressFromJustBeforeItsStreakToTheRelease)
 {
     KeyTestRig rig({3}, 1000);
-    rig.feed(KeyTest::kNoiseSamples, [](int, int i) { return int16_t(i % 7 - 3); });
+    rig.feed(KeyTestRun::kNoiseSamples, [](int, int i) { return int16_t(i % 7 - 3); });
     // Attempt 1: 20 quiet samples 1..20, a press of 128, 150 quiet.
     rig.feed(20, [](int, int i) { return int16_t(i + 1); });
-    rig.feedOn(0, 80, KeyTest::kPressStreak);
-    rig.feedOn(0, 0, KeyTest::kReleaseStreak);
+    rig.feedOn(0, 80, KeyTestRun::kPressStreak);
+    rig.feedOn(0, 0, KeyTestRun::kReleaseStreak);
     // Attempt 2 finds no press; attempt 3 is held and never let go.
     rig.missAndRelease(0);
-    rig.feedOn(0, 90, KeyTest::kPressStreak + KeyTest::kAttemptSamples);
+    rig.feedOn(0, 90, KeyTestRun::kPressStreak + KeyTestRun::kAttemptSamples);
     ASSERT_TRUE(rig.finished);
 
     ASSERT_EQ(rig.test.Record().Keys().size(), 1u);
@@ -217,11 +217,11 @@ TEST(KeyTestOffline, WithoutDeviceThresholdsThePresetIsADashAndNoiseIsJudgedByIt
 {
     KeyTestRig rig({3}, 0);
     rig.test.SetPresetsKnown(false);
-    rig.feed(KeyTest::kNoiseSamples, [](int, int i) { return int16_t(i == 5 ? 9 : 0); });
+    rig.feed(KeyTestRun::kNoiseSamples, [](int, int i) { return int16_t(i == 5 ? 9 : 0); });
     EXPECT_EQ(rig.messages.at(1).text, "Key1噪声正常！");
     for (int attempt = 0; attempt < 3; ++attempt)
         rig.pressAndRelease(0, 60);
     ASSERT_TRUE(rig.finished);
-    EXPECT_EQ(rig.cell(0, KeyTest::PresetColumn).text, "-");
+    EXPECT_EQ(rig.cell(0, KeyTestRun::PresetColumn).text, "-");
     EXPECT_EQ(rig.test.Record().Keys().at(0).preset, -1);
 }

@@ -109,11 +109,11 @@ TEST_F(KeyTestEndToEnd, ThreeKeysPressedThreeTimesAndTheirThresholdsWrittenBack)
     int results[3] = {};
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(table->index(row, KeyTest::ChannelColumn).data().toString(), channels[row]);
-        EXPECT_EQ(table->index(row, KeyTest::PresetColumn).data().toString(), "50");
-        results[row] = table->index(row, KeyTest::TouchChangeColumn).data().toString().toInt();
+        EXPECT_EQ(table->index(row, KeyTestRun::ChannelColumn).data().toString(), channels[row]);
+        EXPECT_EQ(table->index(row, KeyTestRun::PresetColumn).data().toString(), "50");
+        results[row] = table->index(row, KeyTestRun::TouchChangeColumn).data().toString().toInt();
         EXPECT_NEAR(results[row], kDeltas[row], 3);
-        EXPECT_EQ(table->index(row, KeyTest::SuggestionColumn).data().toString().toInt(), 2 * results[row] / 5);
+        EXPECT_EQ(table->index(row, KeyTestRun::SuggestionColumn).data().toString().toInt(), 2 * results[row] / 5);
     }
     QListWidget *list = dlg->MessageList();
     EXPECT_EQ(list->item(list->count() - 1)->text(), "所有按键测试结束！");
@@ -205,7 +205,7 @@ TEST_F(KeyTestEndToEnd, ALiveTestAndTheSameTestOnItsRecordingAgreeAndTheReportSa
         EXPECT_EQ(key["channel"].toInt(), live[k].channel);
         EXPECT_EQ(key["touchChange"].toInt(), int(live[k].touchChange));
         EXPECT_NEAR(live[k].touchChange, kDeltasHere[k] + 8, 3);
-        EXPECT_EQ(key["suggested"].toInt(), table->index(k, KeyTest::SuggestionColumn).data().toString().toInt());
+        EXPECT_EQ(key["suggested"].toInt(), table->index(k, KeyTestRun::SuggestionColumn).data().toString().toInt());
         const QJsonArray attempts = key["attempts"].toArray();
         ASSERT_EQ(attempts.size(), 3);
         for (int a = 0; a < 3; ++a)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/SampleSet.h"
-#include "keytest/KeyTest.h"
+#include "keytest/KeyTestRun.h"
 
 #include <QStringList>
 
@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
-// Feeds a KeyTest with sample sets of a run whose channels and values the test
+// Feeds a KeyTestRun with sample sets of a run whose channels and values the test
 // chooses: key k + 1 is the channel of slot k unless the key map is changed.
 struct KeyTestRig
 {
     std::unique_ptr<SampleSet> set = std::make_unique<SampleSet>();
-    KeyTest::KeyMap keyMap{};
-    KeyTest test;
+    KeyTestRun::KeyMap keyMap{};
+    KeyTestRun test;
     std::vector<KeyTestMessage> messages;
     bool finished = false;
 
@@ -53,18 +53,18 @@ struct KeyTestRig
     {
         feed(n, [=](int s, int) { return s == slot ? v : int16_t(0); });
     }
-    void quietNoise() { feedOn(0, 0, KeyTest::kNoiseSamples); }
+    void quietNoise() { feedOn(0, 0, KeyTestRun::kNoiseSamples); }
     // One press of exactly 128 samples of v, then the 150 samples of a release.
     void pressAndRelease(int slot, int16_t v)
     {
-        feedOn(slot, v, KeyTest::kPressStreak);
-        feedOn(slot, 0, KeyTest::kReleaseStreak);
+        feedOn(slot, v, KeyTestRun::kPressStreak);
+        feedOn(slot, 0, KeyTestRun::kReleaseStreak);
     }
     // One attempt that sees no press: 2500 quiet samples, then the release.
     void missAndRelease(int slot)
     {
-        feedOn(slot, 0, KeyTest::kAttemptSamples);
-        feedOn(slot, 0, KeyTest::kReleaseStreak);
+        feedOn(slot, 0, KeyTestRun::kAttemptSamples);
+        feedOn(slot, 0, KeyTestRun::kReleaseStreak);
     }
 
     QStringList texts() const

@@ -32,12 +32,12 @@ TEST(KeyTestNoise, JudgesBySumAndByHalfTheDeviceThreshold)
     for (const NoiseCase &c : cases) {
         SCOPED_TRACE(c.name);
         KeyTestRig rig({5}, c.deviceThreshold);
-        rig.feed(KeyTest::kNoiseSamples, [&](int, int i) { return c.sample(i); });
+        rig.feed(KeyTestRun::kNoiseSamples, [&](int, int i) { return c.sample(i); });
         ASSERT_GE(rig.messages.size(), 2u);
         EXPECT_EQ(rig.messages[0].text, "数据计算中，请稍后！");
         EXPECT_EQ(rig.messages[1].text, c.noisy ? "Key1噪声过大，建议重新布线或者调整电源！" : "Key1噪声正常！");
         EXPECT_EQ(rig.messages[1].colour, c.noisy ? kRed : kGreen);
-        for (int column : {KeyTest::NoiseMaxColumn, KeyTest::NoiseMinColumn}) {
+        for (int column : {KeyTestRun::NoiseMaxColumn, KeyTestRun::NoiseMinColumn}) {
             EXPECT_TRUE(rig.cell(0, column).written);
             EXPECT_EQ(rig.cell(0, column).background, c.noisy ? kRed : kGreen);
         }
@@ -54,16 +54,16 @@ TEST(KeyTestNoise, RowsAndExtremesOfEveryKeyAcrossSampleSets)
     rig.feed(100, [](int s, int i) { return int16_t(s == 0 ? -3 - i % 5 : (i < 28 ? 2 : 999)); });
 
     ASSERT_EQ(rig.test.Rows().size(), 2u);
-    EXPECT_EQ(rig.cell(0, KeyTest::KeyColumn).text, "Key1");
-    EXPECT_EQ(rig.cell(0, KeyTest::ChannelColumn).text, "TK3");
-    EXPECT_EQ(rig.cell(1, KeyTest::ChannelColumn).text, "TK8");
-    EXPECT_EQ(rig.cell(1, KeyTest::KeyColumn).background, kKeyCells);
+    EXPECT_EQ(rig.cell(0, KeyTestRun::KeyColumn).text, "Key1");
+    EXPECT_EQ(rig.cell(0, KeyTestRun::ChannelColumn).text, "TK3");
+    EXPECT_EQ(rig.cell(1, KeyTestRun::ChannelColumn).text, "TK8");
+    EXPECT_EQ(rig.cell(1, KeyTestRun::KeyColumn).background, kKeyCells);
     // All-negative noise has a negative maximum.
-    EXPECT_EQ(rig.cell(0, KeyTest::NoiseMaxColumn).text, "-3");
-    EXPECT_EQ(rig.cell(0, KeyTest::NoiseMinColumn).text, "-7");
-    EXPECT_EQ(rig.cell(1, KeyTest::NoiseMaxColumn).text, "3"); // 999 came after the 128th sample
-    EXPECT_EQ(rig.cell(1, KeyTest::NoiseMinColumn).text, "0");
-    EXPECT_FALSE(rig.cell(0, KeyTest::TouchChangeColumn).written);
+    EXPECT_EQ(rig.cell(0, KeyTestRun::NoiseMaxColumn).text, "-3");
+    EXPECT_EQ(rig.cell(0, KeyTestRun::NoiseMinColumn).text, "-7");
+    EXPECT_EQ(rig.cell(1, KeyTestRun::NoiseMaxColumn).text, "3"); // 999 came after the 128th sample
+    EXPECT_EQ(rig.cell(1, KeyTestRun::NoiseMinColumn).text, "0");
+    EXPECT_FALSE(rig.cell(0, KeyTestRun::TouchChangeColumn).written);
     EXPECT_EQ(rig.texts().mid(3),
               QStringList({"开始单键测试，请根据提示操作！", "开始Key1第1次测试，请按住该键！"}));
 }
@@ -138,11 +138,11 @@ TEST(KeyTestResult, LargestOfThreeAttemptsAndItsSuggestions)
     EXPECT_EQ(rig.texts(), QStringList({"Key1第3次测试阈值为47", "Key1第3次测试结束，请松开该键",
                                         "Key1测试阈值为52，当前设置阈值为77", "开始Key2第1次测试，请按住该键！"}));
     EXPECT_EQ(rig.messages[2].colour, kBlue);
-    EXPECT_EQ(rig.cell(0, KeyTest::PresetColumn).text, "77");
-    EXPECT_EQ(rig.cell(0, KeyTest::PresetColumn).background, kPresetCell);
-    EXPECT_EQ(rig.cell(0, KeyTest::TouchChangeColumn).text, "52");
-    EXPECT_EQ(rig.cell(0, KeyTest::TouchChangeColumn).background, kResultCells);
-    EXPECT_EQ(rig.cell(0, KeyTest::SuggestionColumn).text, "20"); // 40 % at start
+    EXPECT_EQ(rig.cell(0, KeyTestRun::PresetColumn).text, "77");
+    EXPECT_EQ(rig.cell(0, KeyTestRun::PresetColumn).background, kPresetCell);
+    EXPECT_EQ(rig.cell(0, KeyTestRun::TouchChangeColumn).text, "52");
+    EXPECT_EQ(rig.cell(0, KeyTestRun::TouchChangeColumn).background, kResultCells);
+    EXPECT_EQ(rig.cell(0, KeyTestRun::SuggestionColumn).text, "20"); // 40 % at start
 
     // Key 2 never pressed: three failed attempts.
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -151,9 +151,9 @@ TEST(KeyTestResult, LargestOfThreeAttemptsAndItsSuggestions)
     EXPECT_FALSE(rig.test.Running());
     EXPECT_EQ(rig.texts().last(), "所有按键测试结束！");
     EXPECT_EQ(rig.messages.back().colour, kBlue);
-    EXPECT_EQ(rig.cell(1, KeyTest::TouchChangeColumn).text, "未检测到");
-    EXPECT_EQ(rig.cell(1, KeyTest::TouchChangeColumn).background, kRed);
-    EXPECT_FALSE(rig.cell(1, KeyTest::SuggestionColumn).written);
+    EXPECT_EQ(rig.cell(1, KeyTestRun::TouchChangeColumn).text, "未检测到");
+    EXPECT_EQ(rig.cell(1, KeyTestRun::TouchChangeColumn).background, kRed);
+    EXPECT_FALSE(rig.cell(1, KeyTestRun::SuggestionColumn).written);
     EXPECT_EQ(rig.test.Results().testedCount, 2);
     EXPECT_EQ(rig.test.Results().testedChannels[0], 4);
     EXPECT_EQ(rig.test.Results().results[0], 52);
@@ -161,15 +161,15 @@ TEST(KeyTestResult, LargestOfThreeAttemptsAndItsSuggestions)
 
     // A percentage change rewrites the suggestion and the margins that
     // follow from it, and nothing else.
-    const std::vector<KeyTest::Row> before = rig.test.Rows();
+    const std::vector<KeyTestRun::Row> before = rig.test.Rows();
     const size_t messages = rig.messages.size();
     for (auto [percent, suggestion] : {std::pair{50, "26"}, {60, "31"}, {40, "20"}}) {
         rig.test.SetPercent(percent);
         for (int row = 0; row < 2; ++row)
-            for (int column = 0; column < KeyTest::kColumns; ++column) {
-                if (row == 0 && column == KeyTest::SuggestionColumn)
+            for (int column = 0; column < KeyTestRun::kColumns; ++column) {
+                if (row == 0 && column == KeyTestRun::SuggestionColumn)
                     EXPECT_EQ(rig.cell(row, column).text, suggestion);
-                else if (row == 0 && column == KeyTest::MarginColumn) // the noise was 0
+                else if (row == 0 && column == KeyTestRun::MarginColumn) // the noise was 0
                     EXPECT_TRUE(rig.cell(row, column).text.startsWith(QStringLiteral("+%1/").arg(suggestion)));
                 else
                     EXPECT_EQ(rig.cell(row, column).text, before[row][column].text) << row << "," << column;
@@ -192,10 +192,10 @@ TEST(KeyTestResult, SuggestionBelowTheMinimumIsRed)
     for (int attempt = 0; attempt < 3; ++attempt)
         rig.pressAndRelease(1, 60);
     ASSERT_TRUE(rig.finished);
-    EXPECT_EQ(rig.cell(0, KeyTest::SuggestionColumn).text, "29");
-    EXPECT_EQ(rig.cell(0, KeyTest::SuggestionColumn).background, kRed);
-    EXPECT_EQ(rig.cell(1, KeyTest::SuggestionColumn).text, "30");
-    EXPECT_EQ(rig.cell(1, KeyTest::SuggestionColumn).background, kResultCells);
+    EXPECT_EQ(rig.cell(0, KeyTestRun::SuggestionColumn).text, "29");
+    EXPECT_EQ(rig.cell(0, KeyTestRun::SuggestionColumn).background, kRed);
+    EXPECT_EQ(rig.cell(1, KeyTestRun::SuggestionColumn).text, "30");
+    EXPECT_EQ(rig.cell(1, KeyTestRun::SuggestionColumn).background, kResultCells);
     EXPECT_EQ(rig.test.Results().minimumThreshold, 30u);
 }
 
@@ -226,8 +226,8 @@ TEST(KeyTestResult, SignalToNoiseRatio)
                 rig.missAndRelease(0);
         }
         ASSERT_TRUE(rig.finished);
-        EXPECT_EQ(rig.cell(0, KeyTest::RatioColumn).text, c.text);
-        EXPECT_EQ(rig.cell(0, KeyTest::RatioColumn).background, c.background);
+        EXPECT_EQ(rig.cell(0, KeyTestRun::RatioColumn).text, c.text);
+        EXPECT_EQ(rig.cell(0, KeyTestRun::RatioColumn).background, c.background);
     }
 }
 
@@ -238,7 +238,7 @@ TEST(KeyTestKeys, KeysOutsideTheMaskOrTheChannelListAreSkipped)
     rig.keyMap[3] = 31; // a channel the run does not have
     rig.quietNoise();
     ASSERT_EQ(rig.test.Rows().size(), 2u);
-    EXPECT_EQ(rig.cell(1, KeyTest::KeyColumn).text, "Key3");
+    EXPECT_EQ(rig.cell(1, KeyTestRun::KeyColumn).text, "Key3");
     for (int attempt = 0; attempt < 3; ++attempt)
         rig.pressAndRelease(0, 60);
     EXPECT_EQ(rig.texts().last(), "开始Key3第1次测试，请按住该键！");
@@ -249,7 +249,7 @@ TEST(KeyTestKeys, KeysOutsideTheMaskOrTheChannelListAreSkipped)
     EXPECT_FALSE(rig.texts().join('|').contains("Key4"));
     EXPECT_EQ(rig.test.Results().testedCount, 2);
     EXPECT_EQ(rig.test.Results().testedChannels[1], 12);
-    EXPECT_EQ(rig.cell(1, KeyTest::TouchChangeColumn).text, "70");
+    EXPECT_EQ(rig.cell(1, KeyTestRun::TouchChangeColumn).text, "70");
 }
 
 TEST(KeyTestKeys, NoKeyInTheMaskEndsAfterTheNoise)
@@ -281,8 +281,8 @@ TEST(KeyTestKeys, AKeyDroppedFromTheMaskIsGivenUpAndTheNextOneStartsAfresh)
     EXPECT_EQ(rig.test.Results().testedCount, 1);
     EXPECT_EQ(rig.test.Results().testedChannels[0], 8);
     EXPECT_EQ(rig.test.Results().results[0], 40);
-    EXPECT_EQ(rig.cell(1, KeyTest::TouchChangeColumn).text, "40");
-    EXPECT_FALSE(rig.cell(0, KeyTest::TouchChangeColumn).written);
+    EXPECT_EQ(rig.cell(1, KeyTestRun::TouchChangeColumn).text, "40");
+    EXPECT_FALSE(rig.cell(0, KeyTestRun::TouchChangeColumn).written);
 
     // Dropping the last key under test ends the test instead of waiting forever.
     KeyTestRig last({3});
@@ -309,7 +309,7 @@ TEST(KeyTestKeys, ANewStartKeepsTheResultsUntilItsNoiseIsJudged)
     rig.keyMap[1] = 30;
     rig.feedOn(0, 0, 100);
     ASSERT_EQ(rig.test.Rows().size(), 2u); // rebuilt for the new run
-    EXPECT_FALSE(rig.cell(0, KeyTest::TouchChangeColumn).written);
+    EXPECT_FALSE(rig.cell(0, KeyTestRun::TouchChangeColumn).written);
     EXPECT_EQ(rig.test.Results().testedCount, 1);
     EXPECT_EQ(rig.test.Results().results[0], 80);
     rig.feedOn(0, 0, 28);

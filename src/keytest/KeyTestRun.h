@@ -51,7 +51,7 @@ struct KeyTestCell
 // display mask. A key that leaves either while it is under test is given up
 // (no result) and the next key is prompted; when no key is left, the test
 // finishes at once rather than waiting for sample sets that cannot help.
-class KeyTest
+class KeyTestRun
 {
 public:
     static constexpr int kMaxKeys = 32;

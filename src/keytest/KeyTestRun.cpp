@@ -1,4 +1,4 @@
-#include "KeyTest.h"
+#include "KeyTestRun.h"
 
 #include "KeyFigures.h"
 #include "SuggestedThreshold.h"
@@ -28,14 +28,14 @@ QString ratioText(int tenths)
 
 } // namespace
 
-void KeyTest::Start()
+void KeyTestRun::Start()
 {
     m_running = true;
     m_phase = 0;
     m_noiseCount = 0;
 }
 
-int KeyTest::slotOf(const SampleSet &set, const KeyMap &keyMap, int key) const
+int KeyTestRun::slotOf(const SampleSet &set, const KeyMap &keyMap, int key) const
 {
     const int32_t channel = keyMap[key];
     for (int s = 0; s < channelCount(set); ++s)
@@ -44,20 +44,20 @@ int KeyTest::slotOf(const SampleSet &set, const KeyMap &keyMap, int key) const
     return -1;
 }
 
-bool KeyTest::testable(const SampleSet &set, const KeyMap &keyMap, int key) const
+bool KeyTestRun::testable(const SampleSet &set, const KeyMap &keyMap, int key) const
 {
     const int slot = slotOf(set, keyMap, key);
     return slot >= 0 && set.channelShown(slot);
 }
 
-int KeyTest::nextTestable(const SampleSet &set, const KeyMap &keyMap, int key) const
+int KeyTestRun::nextTestable(const SampleSet &set, const KeyMap &keyMap, int key) const
 {
     while (key < channelCount(set) && !testable(set, keyMap, key))
         ++key;
     return key;
 }
 
-int KeyTest::rowOf(int key, int channel)
+int KeyTestRun::rowOf(int key, int channel)
 {
     // A key that came into the mask after the rows were made gets its row now.
     if (m_rowOfKey[key] < 0) {
@@ -69,13 +69,13 @@ int KeyTest::rowOf(int key, int channel)
     return m_rowOfKey[key];
 }
 
-void KeyTest::setCell(int row, int column, const QString &text, uint32_t background)
+void KeyTestRun::setCell(int row, int column, const QString &text, uint32_t background)
 {
     m_rows[row][column] = KeyTestCell{text, background, true};
     ++m_tableRevision;
 }
 
-bool KeyTest::OnSampleSet(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
+bool KeyTestRun::OnSampleSet(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
 {
     if (!m_running)
         return false;
@@ -92,7 +92,7 @@ bool KeyTest::OnSampleSet(const SampleSet &set, const KeyMap &keyMap, std::vecto
     return !m_running;
 }
 
-void KeyTest::noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
+void KeyTestRun::noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
 {
     const int channels = channelCount(set);
     if (m_noiseCount == 0) {
@@ -115,7 +115,7 @@ void KeyTest::noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vector<
         judgeNoise(set, keyMap, messages);
 }
 
-void KeyTest::judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
+void KeyTestRun::judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
 {
     m_noiseCount = kNoiseSamples + 1;
     m_record.KeepNoise(set, m_buffer);
@@ -163,7 +163,7 @@ void KeyTest::judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vector
     promptOrFinish(set, messages);
 }
 
-void KeyTest::promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &messages)
+void KeyTestRun::promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &messages)
 {
     m_runCount = 0;
     m_streak = 0;
@@ -178,7 +178,7 @@ void KeyTest::promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &
     m_running = false;
 }
 
-uint32_t KeyTest::testedSlots(const SampleSet &set, const KeyMap &keyMap) const
+uint32_t KeyTestRun::testedSlots(const SampleSet &set, const KeyMap &keyMap) const
 {
     uint32_t mask = 0;
     for (int i = 0; i < channelCount(set); ++i)
@@ -187,7 +187,7 @@ uint32_t KeyTest::testedSlots(const SampleSet &set, const KeyMap &keyMap) const
     return mask;
 }
 
-void KeyTest::pressStep(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages)
+void KeyTestRun::pressStep(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages)
 {
     const int key = m_key + 1;
     const int attempt = int(m_attempt) + 1;
@@ -225,7 +225,7 @@ void KeyTest::pressStep(const SampleSet &set, const KeyMap &keyMap, int slot, st
     }
 }
 
-void KeyTest::releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot,
+void KeyTestRun::releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot,
                           std::vector<KeyTestMessage> &messages)
 {
     const int16_t level = int16_t(uint16_t(uint32_t(set.compareValue) & 0xFFFFu));
@@ -247,7 +247,7 @@ void KeyTest::releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot,
     }
 }
 
-void KeyTest::finishKey(const SampleSet &set, const KeyMap &keyMap, int slot,
+void KeyTestRun::finishKey(const SampleSet &set, const KeyMap &keyMap, int slot,
                         std::vector<KeyTestMessage> &messages)
 {
     const int t = m_results.testedCount;
@@ -283,7 +283,7 @@ void KeyTest::finishKey(const SampleSet &set, const KeyMap &keyMap, int slot,
     promptOrFinish(set, messages);
 }
 
-void KeyTest::giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
+void KeyTestRun::giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
 {
     // Its attempts so far do not count towards the next key.
     m_results.results[m_results.testedCount] = 0;
@@ -293,7 +293,7 @@ void KeyTest::giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<
     promptOrFinish(set, messages);
 }
 
-void KeyTest::writeSuggestion(int testedIndex)
+void KeyTestRun::writeSuggestion(int testedIndex)
 {
     const uint32_t suggestion = SuggestedThreshold(m_results.results[testedIndex], m_percent);
     setCell(m_testedRow[testedIndex], SuggestionColumn, QString::number(suggestion),
@@ -306,7 +306,7 @@ void KeyTest::writeSuggestion(int testedIndex)
     }
 }
 
-void KeyTest::SetPercent(int percent)
+void KeyTestRun::SetPercent(int percent)
 {
     m_percent = percent;
     for (int i = 0; i < m_results.testedCount; ++i)

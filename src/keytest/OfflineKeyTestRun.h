@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyTest.h"
+#include "KeyTestRun.h"
 
 #include <QString>
 #include <QVector>
@@ -8,7 +8,7 @@
 #include <vector>
 
 // The key test run on a recorded data file instead of a live run: the file's
-// frames are handed to the same KeyTest one by one. A recording carries no device thresholds, compare value or minimum
+// frames are handed to the same KeyTestRun one by one. A recording carries no device thresholds, compare value or minimum
 // threshold; the last two default to those of frame type 2.
 struct OfflineKeyTestOptions
 {
@@ -31,5 +31,5 @@ struct OfflineKeyTestResult
 // cannot be read or a requested channel is not in it ("TK9 is not in the
 // file; it has TK3, TK8"); otherwise the test holds the results (also when
 // the file ended early: `untested` then names the keys it could not test).
-bool RunOfflineKeyTest(const QString &path, const OfflineKeyTestOptions &options, KeyTest &test,
+bool OfflineKeyTestRun(const QString &path, const OfflineKeyTestOptions &options, KeyTestRun &test,
                        OfflineKeyTestResult *result, QString *error);

@@ -1,4 +1,4 @@
-#include "OfflineKeyTest.h"
+#include "OfflineKeyTestRun.h"
 
 #include "acquisition/DataFileReader.h"
 #include "model/SampleSet.h"
@@ -21,7 +21,7 @@ QString channelList(const DataFileReader &reader)
 
 } // namespace
 
-bool RunOfflineKeyTest(const QString &path, const OfflineKeyTestOptions &options, KeyTest &test,
+bool OfflineKeyTestRun(const QString &path, const OfflineKeyTestOptions &options, KeyTestRun &test,
                        OfflineKeyTestResult *result, QString *error)
 {
     *result = OfflineKeyTestResult{};
@@ -74,7 +74,7 @@ bool RunOfflineKeyTest(const QString &path, const OfflineKeyTestOptions &options
         return false;
     }
 
-    KeyTest::KeyMap keyMap;
+    KeyTestRun::KeyMap keyMap;
     keyMap.fill(-1);
     for (int i = 0; i < keys.size(); ++i)
         keyMap[i] = keys[i];
