@@ -5,6 +5,7 @@
 // recorded into a data file, stopped, and the file replayed for the picture. The program folder (with its
 // Data) is the one beside this executable.
 #include "DeviceSimulator.h"
+#include "support/SimulatorPage.h"
 #include "debugpage/CVexloDlg.h"
 #include "app/CKelvraApp.h"
 #include "app/CKelvraDlg.h"
@@ -42,12 +43,10 @@ std::unique_ptr<DeviceSimulator> startLiveRun(CVexloDlg &page, int channels)
     }
     config.noise = 6;
     config.framesPerSecond = 200;
-    auto sim = std::make_unique<DeviceSimulator>(config);
-    if (!sim->Open())
+    std::unique_ptr<DeviceSimulator> sim = StartSimulator(config);
+    if (!sim)
         return nullptr;
-    sim->Start();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim->PortPath()));
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAtSimulator(page, *sim);
     page.Item<QComboBox>(CVexloDlg::IDC_BAUD)->setCurrentIndex(4);
     page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
     return sim;

@@ -4,6 +4,7 @@
 // 100 %.
 //   manual-pictures <output folder>
 #include "DeviceSimulator.h"
+#include "support/SimulatorPage.h"
 #include "debugpage/CVexloDlg.h"
 #include "app/CKelvraApp.h"
 #include "app/CKelvraDlg.h"
@@ -122,14 +123,12 @@ int main(int argc, char *argv[])
     }
     sim.noise = 6;
     sim.framesPerSecond = 200;
-    DeviceSimulator target(sim);
-    if (!target.Open()) {
+    std::unique_ptr<DeviceSimulator> target = StartSimulator(sim);
+    if (!target) {
         std::fprintf(stderr, "manual-pictures: no pseudo-terminal\n");
         return 1;
     }
-    target.Start();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(target.PortPath()));
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAtSimulator(page, *target);
     page.Item<QComboBox>(CVexloDlg::IDC_BAUD)->setCurrentIndex(4);
     page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
     QTest::qWait(4500);

@@ -9,6 +9,7 @@
 #include "platform/CTabCtrl.h"
 #include "views/CWaveDlg.h"
 #include "views/FrameHistory.h"
+#include "support/SimulatorPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,12 +92,9 @@ public:
         CVexloDlg &page = *m_window.debugPage();
         if (prepare)
             prepare(m_window);
-        page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(port);
-        page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+        AimPageAt(page, port);
         page.Item<QComboBox>(CVexloDlg::IDC_BAUD)->setCurrentIndex(9);
-        QSignalSpy started(&page, &CVexloDlg::startFinished);
-        page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
-        if (!started.wait(30000) || !started.first().at(0).toBool())
+        if (!StartDebugging(page, 30000))
             return false;
         if (shown == Shown::Waveforms) {
             page.findChild<CTabCtrl *>()->SetCurSel(1);

@@ -1,6 +1,5 @@
 // The debugging page against the device simulator on a real pseudo-terminal.
 
-#include "AimPageAtSimulator.h"
 #include "DeviceSimulator.h"
 #include "debugpage/CVexloDlg.h"
 #include "app/CKelvraDlg.h"
@@ -9,6 +8,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "support/SimulatorPage.h"
 #include "support/TestSupport.h"
 #include "views/CColorStatic.h"
 #include "views/CDataDlg.h"
@@ -64,14 +64,8 @@ protected:
         config.slotTable = std::move(channels);
         config.frameType = 2;
         config.framesPerSecond = framesPerSecond;
-        auto sim = std::make_unique<DeviceSimulator>(config);
-        if (!sim->Open())
-            return nullptr;
-        sim->Start();
-        AimPageAtSimulator(page, *sim);
-        QSignalSpy started(&page, &CVexloDlg::startFinished);
-        QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
-        if (!started.wait(kWaitMs) || !started.first().at(0).toBool() || !waitForRows(page, 1))
+        std::unique_ptr<DeviceSimulator> sim = StartRunOnSimulator(page, config, kWaitMs);
+        if (!sim || !waitForRows(page, 1))
             return nullptr;
         return sim;
     }
@@ -181,8 +175,7 @@ TEST_F(DebugPage, EmptyPortListAnswersAndStaysIdle)
 TEST_F(DebugPage, APortThatCannotBeOpenedFailsAfterTheAttempts)
 {
     CVexloDlg page;
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText("/dev/kelvra-no-such-port");
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAt(page, QStringLiteral("/dev/kelvra-no-such-port"));
     QSignalSpy started(&page, &CVexloDlg::startFinished);
     QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
     EXPECT_TRUE(page.isBusy());
@@ -838,10 +831,7 @@ TEST_F(DebugPage, StatusLineCountsWhatTheSimulatorSent)
     CVexloDlg page;
     page.show();
     AimPageAtSimulator(page, sim);
-    QSignalSpy started(&page, &CVexloDlg::startFinished);
-    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
-    ASSERT_TRUE(started.wait(kWaitMs));
-    ASSERT_TRUE(started.first().at(0).toBool());
+    ASSERT_TRUE(StartDebugging(page, kWaitMs));
     // The reader joined the stream somewhere in the first burst; count the second one.
     ASSERT_TRUE(waitForAllSent(page, sim));
     const LinkHealth::Snapshot before = page.liveRun().Health().Read();
@@ -889,12 +879,8 @@ TEST_F(DebugPage, ALostPortIsTakenUpAgainWhenItsPathComesBack)
     first.Start();
     CVexloDlg page;
     page.show();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(port);
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
-    QSignalSpy started(&page, &CVexloDlg::startFinished);
-    QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
-    ASSERT_TRUE(started.wait(kWaitMs));
-    ASSERT_TRUE(started.first().at(0).toBool());
+    AimPageAt(page, port);
+    ASSERT_TRUE(StartDebugging(page, kWaitMs));
     ASSERT_TRUE(waitForRows(page, 20));
 
     // Unplugged: the line turns red and says since when. The path goes with the
@@ -952,8 +938,7 @@ TEST_F(DebugPage, EveryReturnOfTheDeviceCountsOnce)
     config.framesPerSecond = 500;
     CVexloDlg page;
     page.show();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(port);
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAt(page, port);
 
     constexpr uint32_t kReplugs = 19;
     for (uint32_t plug = 0; plug <= kReplugs; ++plug) {
@@ -1000,8 +985,7 @@ TEST_F(DebugPage, APortRefusedForLackOfPermissionSaysHowToFixIt)
         *denied = true;
         return 0;
     });
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText("/dev/kelvra-locked");
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAt(page, QStringLiteral("/dev/kelvra-locked"));
     QSignalSpy started(&page, &CVexloDlg::startFinished);
     QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
     ASSERT_TRUE(started.wait(kWaitMs));
@@ -1060,8 +1044,7 @@ TEST_F(DebugPage, SilentPortSaysSoAndTheStartCanBeCancelled)
         QThread::msleep(50);
         return 0;
     });
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText("/dev/ttyQUIET0");
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAt(page, QStringLiteral("/dev/ttyQUIET0"));
     QSignalSpy started(&page, &CVexloDlg::startFinished);
     QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
     ASSERT_TRUE(started.wait(kWaitMs));

@@ -3,7 +3,7 @@
 // the page stays usable; a settings save the disk refuses keeps the old file
 // and says why.
 
-#include "AimPageAtSimulator.h"
+#include "support/SimulatorPage.h"
 #include "DeviceSimulator.h"
 #include "debugpage/CVexloDlg.h"
 #include "platform/FileDialog.h"
@@ -130,10 +130,7 @@ TEST_F(DebugPageUserFiles, FilesThatAreNoFileAreRefusedAndThePageStaysUsable)
     ASSERT_TRUE(sim.Open());
     sim.Start();
     AimPageAtSimulator(page, sim);
-    QSignalSpy started(&page, &CVexloDlg::startFinished);
-    QTest::mouseClick(page.Item<QPushButton>(CVexloDlg::IDC_START_STOP), Qt::LeftButton);
-    ASSERT_TRUE(started.wait(kWaitMs));
-    EXPECT_TRUE(started.first().at(0).toBool());
+    EXPECT_TRUE(StartDebugging(page, kWaitMs));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
     QSignalSpy stopped(&page, &CVexloDlg::runFinished);
     QTest::mouseClick(page.Item<QPushButton>(CVexloDlg::IDC_START_STOP), Qt::LeftButton);
@@ -241,10 +238,7 @@ TEST_F(DebugPageUserFiles, ARecordingTheDiskRefusesIsSaidOnceAndTheRunGoesOn)
     ASSERT_TRUE(sim.Open());
     sim.Start();
     AimPageAtSimulator(page, sim);
-    QSignalSpy started(&page, &CVexloDlg::startFinished);
-    QTest::mouseClick(page.Item<QPushButton>(CVexloDlg::IDC_START_STOP), Qt::LeftButton);
-    ASSERT_TRUE(started.wait(kWaitMs));
-    ASSERT_TRUE(started.first().at(0).toBool());
+    ASSERT_TRUE(StartDebugging(page, kWaitMs));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, kWaitMs)) << "the refused recording was not said";
     const uint64_t seen = page.waveView()->Frames()->end();

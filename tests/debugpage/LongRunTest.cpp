@@ -3,7 +3,7 @@
 // minute trial) and then checks that every good frame the simulator sent after
 // the run began is in the table exactly once, in order, with its values.
 
-#include "AimPageAtSimulator.h"
+#include "support/SimulatorPage.h"
 #include "DeviceSimulator.h"
 #include "debugpage/CVexloDlg.h"
 #include "platform/MessageBox.h"
@@ -68,10 +68,7 @@ TEST(LongRun, EveryGoodFrameReachesTheTableOnce)
     page.show();
     AimPageAtSimulator(page, sim);
     page.Item<QComboBox>(CVexloDlg::IDC_BAUD)->setCurrentIndex(9);
-    QSignalSpy started(&page, &CVexloDlg::startFinished);
-    page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
-    ASSERT_TRUE(started.wait(30000));
-    ASSERT_TRUE(started.first().at(0).toBool());
+    ASSERT_TRUE(StartDebugging(page, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.dataView()->RowCount() > 0; }, 30000));
 
     // The window's responsiveness: how late a 20 ms timer fires at worst.

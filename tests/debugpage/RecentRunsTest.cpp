@@ -1,7 +1,7 @@
 // "最近的运行": a live run on the debugging page against the simulator, then
 // reopened from its journal through the main window's menu.
 
-#include "AimPageAtSimulator.h"
+#include "support/SimulatorPage.h"
 #include "DeviceSimulator.h"
 #include "debugpage/CVexloDlg.h"
 #include "acquisition/RunJournalFolder.h"
@@ -50,9 +50,7 @@ protected:
     static bool start(CVexloDlg &page, const DeviceSimulator &sim)
     {
         AimPageAtSimulator(page, sim);
-        QSignalSpy started(&page, &CVexloDlg::startFinished);
-        QTest::mouseClick(startStop(page), Qt::LeftButton);
-        return started.wait(kWaitMs) && started.first().at(0).toBool();
+        return StartDebugging(page, kWaitMs);
     }
 
     static bool stop(CVexloDlg &page)

@@ -3,6 +3,7 @@
 // same run replayed from its data file.
 
 #include "DeviceSimulator.h"
+#include "support/SimulatorPage.h"
 #include "debugpage/CVexloDlg.h"
 #include "debugpage/KeyStatusView.h"
 #include "platform/CTabCtrl.h"
@@ -164,8 +165,7 @@ TEST_F(KeyStatusLive, EachPressCountsOnceAndANeverPressedKeyHasNoSnr)
     CVexloDlg page;
     page.resize(1300, 800);
     page.show();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim.PortPath()));
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAtSimulator(page, sim);
     auto *tab = page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB);
     ASSERT_EQ(tab->GetItemCount(), 3);
     EXPECT_EQ(tab->tabBar()->tabText(2), "按键状态");

@@ -3,6 +3,7 @@
 // dialog's table, and the write-back into a copy of a bundled template.
 
 #include "DeviceSimulator.h"
+#include "support/SimulatorPage.h"
 #include "debugpage/CVexloDlg.h"
 #include "debugpage/CKeyTestDlg.h"
 #include "platform/FileDialog.h"
@@ -83,8 +84,7 @@ TEST_F(KeyTestEndToEnd, ThreeKeysPressedThreeTimesAndTheirThresholdsWrittenBack)
 
     CVexloDlg page;
     page.show();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim.PortPath()));
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAtSimulator(page, sim);
     auto *startStop = page.Item<QPushButton>(CVexloDlg::IDC_START_STOP);
     auto *keyTest = page.Item<QPushButton>(CVexloDlg::IDC_KEY_TEST);
     startStop->click();
@@ -170,8 +170,7 @@ TEST_F(KeyTestEndToEnd, ALiveTestAndTheSameTestOnItsRecordingAgreeAndTheReportSa
     const QString recording = dir.filePath("live.csv");
     CVexloDlg page;
     page.show();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim.PortPath()));
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAtSimulator(page, sim);
     chosenFile = recording;
     page.OnSaveDataFile();
     auto *startStop = page.Item<QPushButton>(CVexloDlg::IDC_START_STOP);

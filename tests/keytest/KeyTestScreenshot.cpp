@@ -3,6 +3,7 @@
 // three pressed, one of them noisy, and one never pressed.
 // Usage: keytest_screenshot <output.png>
 #include "DeviceSimulator.h"
+#include "support/SimulatorPage.h"
 #include "debugpage/CVexloDlg.h"
 #include "debugpage/CKeyTestDlg.h"
 
@@ -43,8 +44,7 @@ int main(int argc, char **argv)
     CVexloDlg page;
     page.resize(1200, 700);
     page.show();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(sim.PortPath()));
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAtSimulator(page, sim);
     page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
     auto *keyTest = page.Item<QPushButton>(CVexloDlg::IDC_KEY_TEST);
     if (!QTest::qWaitFor([&] { return keyTest->isEnabled(); }, 4000)) {

@@ -4,6 +4,7 @@
 // documentation. Takes about three and a half minutes, as the demo does.
 // Usage: tuning_report_sample <output.pdf>
 #include "DeviceSimulator.h"
+#include "support/SimulatorPage.h"
 #include "debugpage/CVexloDlg.h"
 #include "app/DemoTarget.h"
 #include "debugpage/CKeyTestDlg.h"
@@ -35,8 +36,7 @@ int main(int argc, char **argv)
     }
     CVexloDlg page;
     page.show();
-    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(QString::fromStdString(target->PortPath()));
-    page.Item<QComboBox>(CVexloDlg::IDC_POWER)->setCurrentIndex(2);
+    AimPageAtSimulator(page, *target);
     page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
     auto *keyTest = page.Item<QPushButton>(CVexloDlg::IDC_KEY_TEST);
     if (!QTest::qWaitFor([&] { return keyTest->isEnabled(); }, 15000)) {
