@@ -54,7 +54,11 @@ bool LoadAutoRange(int chart)
 {
     QSettings settings;
     settings.beginGroup(AxisRangeSection(chart));
-    return IniProfile::parseInt(settings.value(QStringLiteral("AUTO"), QStringLiteral("0")).toString()) != 0;
+    // A chart nobody has given a range follows its data, so that the first
+    // presses are seen whole rather than clipped by a range set for nothing.
+    const bool rangeSet = settings.contains(QStringLiteral("MIN")) || settings.contains(QStringLiteral("MAX"));
+    const QString fallback = rangeSet ? QStringLiteral("0") : QStringLiteral("1");
+    return IniProfile::parseInt(settings.value(QStringLiteral("AUTO"), fallback).toString()) != 0;
 }
 
 void SaveAutoRange(int chart, bool on)

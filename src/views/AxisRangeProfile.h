@@ -36,6 +36,7 @@ AxisRange LoadAxisRange(int chart);
 void SaveAxisRange(int chart, const AxisRange &range);
 
 // Whether the chart's range follows its data ("自动量程"): "AUTO" of the
-// chart's section, "1" or "0"; off when missing, so the stored range holds.
+// chart's section, "1" or "0". When missing: off if the section holds a range
+// (it holds), on if nothing was ever set for the chart.
 bool LoadAutoRange(int chart);
 void SaveAutoRange(int chart, bool on);

@@ -86,12 +86,40 @@ TEST(ChannelColour, TableKeepsTheFixedEntries)
 {
     EXPECT_EQ(kChannelColourCount, 64);
     EXPECT_EQ(ChannelColour(0), 0x00FF8080u);
-    EXPECT_EQ(ChannelColour(15), 0x0040FF00u);
-    EXPECT_EQ(ChannelColour(32), 0x00FF80FFu);
+    EXPECT_EQ(ChannelColour(1), 0x00FF0000u);
     EXPECT_EQ(ChannelColour(43), 0x00000000u);
-    EXPECT_EQ(ChannelColour(47), 0x00CBBFD8u);
     EXPECT_EQ(ChannelColour(-1), 0u);
     EXPECT_EQ(ChannelColour(64), 0u);
+}
+
+// Every colour a line, a legend entry or a swatch is drawn in stands at least
+// 3:1 against the charts' white. The pale ones of the fixed table are the same
+// hue darkened just enough (each channel scaled by one factor); the others
+// are kept as they are.
+TEST(ChannelColour, EveryColourStandsThreeToOneOnWhiteInItsOwnHue)
+{
+    struct Case {
+        int entry;
+        uint32_t fixed;
+        uint32_t shown;
+    };
+    const Case darkened[] = {
+        {6, 0x0080FF80, 0x0053A653},  {7, 0x00FFFF80, 0x00A1A151},  {9, 0x004080FF, 0x003A74E8},
+        {10, 0x0080FFFF, 0x004C9696}, {11, 0x008080FF, 0x007272E3}, {15, 0x0040FF00, 0x002BAB00},
+        {32, 0x00FF80FF, 0x00D66CD6}, {44, 0x00DFE5FC, 0x008C909F}, {45, 0x0070C2F9, 0x00528EB6},
+        {47, 0x00CBBFD8, 0x00988FA2},
+    };
+    for (const Case &c : darkened) {
+        EXPECT_EQ(ChannelColour(c.entry), c.shown) << c.entry;
+        EXPECT_EQ(DarkenedToContrast(c.fixed, kChartBackground, 3.0), c.shown) << c.entry;
+    }
+    for (int i = 0; i < kChannelColourCount; ++i)
+        EXPECT_GE(ContrastRatio(ChannelColour(i), kChartBackground), 3.0) << i;
+    // The contrast itself, against the published figures for pure colours.
+    EXPECT_NEAR(ContrastRatio(0x00000000, 0x00FFFFFF), 21.0, 0.01);
+    EXPECT_NEAR(ContrastRatio(0x000000FF, 0x00FFFFFF), 4.0, 0.01);  // red
+    EXPECT_NEAR(ContrastRatio(0x0000FF00, 0x00FFFFFF), 1.37, 0.01); // green
+    EXPECT_NEAR(ContrastRatio(0x00FFFFFF, 0x00FFFFFF), 1.0, 1e-9);
 }
 
 TEST(ChannelColour, EverySlotHasAColourOfItsOwnOnWhite)

@@ -68,41 +68,57 @@ TEST_F(WaveChartToolsTest, AutomaticRangeFitsTheVisibleDataAndIsRemembered)
 {
     CWaveDlg dlg;
     Fill(dlg, {3}, 4);
-    // Base 1000..1127 and differences -127..0 on the profile's 0..3000 and -5..5.
-    EXPECT_EQ(dlg.Chart(kBaseChart)->yAxis->range(), QCPRange(0, 3000));
-    EXPECT_FALSE(dlg.Tools()->AutoRange(kBaseChart));
-    ToggleForChart(dlg, kBaseChart, CWaveDlg::ID_AUTO_RANGE);
-    ToggleForChart(dlg, kDifferenceChart, CWaveDlg::ID_AUTO_RANGE);
-    EXPECT_TRUE(dlg.MenuAction(CWaveDlg::ID_AUTO_RANGE)->isChecked());
+    // Nothing set yet: every chart follows its data, so presses are not clipped.
+    for (int c = 0; c < kWaveChartCount; ++c)
+        EXPECT_TRUE(dlg.Tools()->AutoRange(c)) << c;
     dlg.RepaintNow();
+    // Base 1000..1127 and differences -127..0, each with 5 % to spare.
     const QCPRange base = dlg.Chart(kBaseChart)->yAxis->range();
     EXPECT_NEAR(base.lower, 1000 - 0.05 * 127, 1e-9);
     EXPECT_NEAR(base.upper, 1127 + 0.05 * 127, 1e-9);
     const QCPRange diff = dlg.Chart(kDifferenceChart)->yAxis->range();
     EXPECT_NEAR(diff.lower, -127 - 0.05 * 127, 1e-9);
     EXPECT_NEAR(diff.upper, 0 + 0.05 * 127, 1e-9);
-    // The current chart was left alone.
+    // Turned off for one chart: it shows the stored range; the others go on.
+    ToggleForChart(dlg, kCurrentChart, CWaveDlg::ID_AUTO_RANGE);
+    EXPECT_FALSE(dlg.MenuAction(CWaveDlg::ID_AUTO_RANGE)->isChecked());
     EXPECT_EQ(dlg.Chart(kCurrentChart)->yAxis->range(), QCPRange(0, 3000));
     // The menu shows each chart's own state.
-    dlg.SetMenuChart(kCurrentChart);
-    EXPECT_FALSE(dlg.MenuAction(CWaveDlg::ID_AUTO_RANGE)->isChecked());
+    dlg.SetMenuChart(kBaseChart);
+    EXPECT_TRUE(dlg.MenuAction(CWaveDlg::ID_AUTO_RANGE)->isChecked());
 
     CWaveDlg again;
     EXPECT_TRUE(again.Tools()->AutoRange(kBaseChart));
     EXPECT_FALSE(again.Tools()->AutoRange(kCurrentChart));
     EXPECT_TRUE(again.Tools()->AutoRange(kDifferenceChart));
 
-    // Turning it off shows the stored range again.
+    // Turning it off shows the stored range again, and is kept.
     ToggleForChart(dlg, kBaseChart, CWaveDlg::ID_AUTO_RANGE);
     EXPECT_EQ(dlg.Chart(kBaseChart)->yAxis->range(), QCPRange(0, 3000));
     EXPECT_EQ(QSettings().value(QStringLiteral("RawData/AUTO")).toString(), "0");
+}
+
+// A range kept from before (the axis dialog of an earlier version, or another
+// tool's profile) holds: the chart starts with it, not following its data.
+TEST_F(WaveChartToolsTest, AKeptRangeHoldsAtTheStart)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("Differ/MIN"), QStringLiteral("-50"));
+    settings.setValue(QStringLiteral("Differ/MAX"), QStringLiteral("200"));
+    settings.sync();
+    CWaveDlg dlg;
+    EXPECT_FALSE(dlg.Tools()->AutoRange(kDifferenceChart));
+    EXPECT_TRUE(dlg.Tools()->AutoRange(kBaseChart));
+    Fill(dlg, {3}, 4);
+    dlg.RepaintNow();
+    EXPECT_EQ(dlg.Chart(kDifferenceChart)->yAxis->range(), QCPRange(-50, 200));
 }
 
 TEST_F(WaveChartToolsTest, CtrlWheelAndCtrlDragMoveYAndHoldIt)
 {
     CWaveDlg dlg;
     Fill(dlg, {0}, 4);
-    ToggleForChart(dlg, kBaseChart, CWaveDlg::ID_AUTO_RANGE);
+    ASSERT_TRUE(dlg.Tools()->AutoRange(kBaseChart));
     dlg.RepaintNow();
     QCustomPlot *chart = dlg.Chart(kBaseChart);
     const QCPRange x = chart->xAxis->range(), y = chart->yAxis->range();
@@ -147,7 +163,7 @@ TEST_F(WaveChartToolsTest, TheAxisDialogTurnsTheAutomaticRangeOff)
     CWaveDlg dlg;
     Fill(dlg, {0}, 2);
     for (int c = 0; c < kWaveChartCount; ++c)
-        ToggleForChart(dlg, c, CWaveDlg::ID_AUTO_RANGE);
+        ASSERT_TRUE(dlg.Tools()->AutoRange(c)) << c;
     OnNextModal<CSetMinMaxSplitDlg>([](CSetMinMaxSplitDlg *box) { box->accept(); });
     dlg.OnCommand(CWaveDlg::ID_SET_AXES);
     for (int c = 0; c < kWaveChartCount; ++c)

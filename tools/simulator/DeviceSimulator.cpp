@@ -174,7 +174,9 @@ void DeviceSimulator::Run()
     const bool withThresholds = FrameTypeCarriesThresholds(c.frameType);
 
     const auto start = Clock::now();
+    m_startTicks.store(start.time_since_epoch().count());
     auto next = start;
+    std::vector<KeyPress> added;
     for (uint64_t index = 0; !m_stop.load(); ++index) {
         if (c.maxFrames && index >= c.maxFrames)
             break;
@@ -195,15 +197,25 @@ void DeviceSimulator::Run()
             continue;
         }
 
+        {
+            std::lock_guard<std::mutex> guard(m_pressLock);
+            if (!m_addedPresses.empty()) {
+                added.insert(added.end(), m_addedPresses.begin(), m_addedPresses.end());
+                m_addedPresses.clear();
+            }
+        }
+        std::erase_if(added, [t](const KeyPress &p) { return t >= p.atSeconds + p.durationSeconds; });
         spec.base.assign(channels, 0);
         spec.current.assign(channels, 0);
         spec.thresholds.clear();
         for (size_t j = 0; j < channels; ++j) {
             const uint16_t base = ValueFor<uint16_t>(c.baseValues, j, 1000);
             int current = base + noise(random);
-            for (const KeyPress &press : c.presses) {
-                if (size_t(press.slot) == j && t >= press.atSeconds && t < press.atSeconds + press.durationSeconds)
-                    current += press.delta;
+            for (const std::vector<KeyPress> *presses : {&c.presses, &added}) {
+                for (const KeyPress &press : *presses) {
+                    if (size_t(press.slot) == j && t >= press.atSeconds && t < press.atSeconds + press.durationSeconds)
+                        current += press.delta;
+                }
             }
             spec.base[j] = base;
             spec.current[j] = uint16_t(std::clamp(current, 0, 65535));
@@ -267,4 +279,18 @@ void DeviceSimulator::Run()
             next = Clock::now(); // far behind (a stalled reader): do not burst
     }
     m_streaming.store(false);
+}
+
+void DeviceSimulator::AddPress(const KeyPress &press)
+{
+    std::lock_guard<std::mutex> guard(m_pressLock);
+    m_addedPresses.push_back(press);
+}
+
+double DeviceSimulator::SecondsStreamed() const
+{
+    const int64_t ticks = m_startTicks.load();
+    if (ticks == 0)
+        return 0;
+    return std::chrono::duration<double>(Clock::now() - Clock::time_point(Clock::duration(ticks))).count();
 }

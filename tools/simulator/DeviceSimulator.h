@@ -88,6 +88,12 @@ public:
     // The frame length (n + 4) of a good frame of this configuration.
     int FrameLength() const;
     const SimulatorConfig &Config() const { return m_config; }
+    // A press played besides the scripted ones, for a target that answers
+    // what happens now (the demo follows the key test's prompts). Its time is
+    // counted, like theirs, from the start of the stream.
+    void AddPress(const KeyPress &press);
+    // Seconds since Start(); 0 before it.
+    double SecondsStreamed() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -111,4 +117,7 @@ private:
     mutable std::condition_variable m_sent;
     std::vector<SentFrame> m_log;
     std::ofstream m_raw;
+    std::atomic<int64_t> m_startTicks{0}; // Clock ticks of the stream's start, 0 before it
+    mutable std::mutex m_pressLock;
+    std::vector<KeyPress> m_addedPresses;
 };
