@@ -77,9 +77,24 @@ CTouchKeyToolDlg::CTouchKeyToolDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, 
     resize(MapDialogRect(0, 0, 677, 438).size());
     CreateControls();
     InitPage();
+    m_tableListener = ChipTable::instance().addListener([this](const QString &name) { OnChipRecordChanged(name); });
 }
 
-CTouchKeyToolDlg::~CTouchKeyToolDlg() = default;
+CTouchKeyToolDlg::~CTouchKeyToolDlg()
+{
+    ChipTable::instance().removeListener(m_tableListener);
+}
+
+void CTouchKeyToolDlg::OnChipRecordChanged(const QString &chipName)
+{
+    // Only the channels: options chosen on the page but not yet exported stay.
+    if (chipName.isEmpty() || chipName != SelectedChipName())
+        return;
+    const ChipDefinition chip = ChipTable::instance().lookup(chipName);
+    for (int n = 0; n < kChannelCount; ++n)
+        ShowChannel(chip, n);
+    m_packageArea->update();
+}
 
 void CTouchKeyToolDlg::CreateControls()
 {
@@ -670,9 +685,12 @@ void CTouchKeyToolDlg::ExportParameters()
     if (target.isEmpty())
         return;
     TakeExportValues(chip);
-    const ConfigHeaderFileExport result =
-        ExportConfigHeaderFile(ProgramFolder(), chipName, chip, m_useC->isChecked(),
-                               m_m0->isChecked(), m_m1->isChecked(), target);
+    // Tuned values in the file it replaces are not reverted without a question.
+    const ConfigHeaderFileExport result = ExportConfigHeaderFile(
+        ProgramFolder(), chipName, chip, m_useC->isChecked(), m_m0->isChecked(), m_m1->isChecked(), target,
+        [this, &target](const ExistingHeaderCheck &check) {
+            return AskYesNo(this, ReplaceHeaderQuestion(check, target));
+        });
     // Without a template the export stops before it takes the page's values.
     if (result.outcome != ConfigHeaderFileExport::TemplateMissing)
         ChipTable::instance().store(chipName, chip);

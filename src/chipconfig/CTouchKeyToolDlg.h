@@ -99,6 +99,9 @@ public:
     void OnInvertClicked();
     void OnSelectAllClicked();
     void OnThresholdKillFocus(int channel);
+    // The chip table changed the chip's record (a write-back into its header):
+    // the page shows its channels again when that chip is selected.
+    void OnChipRecordChanged(const QString &chipName);
     // Buttons 1126 and 1127.
     void ExportParameters();
     void ImportParameters();
@@ -145,4 +148,5 @@ private:
     QPushButton *m_export = nullptr;
     std::array<QCheckBox *, kChannelCount> m_channelBox{};
     std::array<QLineEdit *, kChannelCount> m_thresholdEdit{};
+    int m_tableListener = 0;
 };

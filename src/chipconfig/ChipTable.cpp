@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <vector>
+
 ChipTable &ChipTable::instance()
 {
     static ChipTable table;
@@ -57,4 +59,31 @@ void ChipTable::clear()
 {
     QMutexLocker locker(&m_lock);
     m_records.clear();
+}
+
+int ChipTable::addListener(Listener listener)
+{
+    QMutexLocker locker(&m_lock);
+    const int id = m_nextListener++;
+    m_listeners[id] = std::move(listener);
+    return id;
+}
+
+void ChipTable::removeListener(int id)
+{
+    QMutexLocker locker(&m_lock);
+    m_listeners.erase(id);
+}
+
+void ChipTable::storeAndTell(const QString &name, const ChipDefinition &record)
+{
+    std::vector<Listener> listeners;
+    {
+        QMutexLocker locker(&m_lock);
+        m_records[name] = record;
+        for (const auto &entry : m_listeners)
+            listeners.push_back(entry.second);
+    }
+    for (const Listener &listener : listeners)
+        listener(name);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -39,7 +40,18 @@ public:
 
     void clear();
 
+    // Whoever shows a record hears when another part changed it (a
+    // write-back into a header): called with the chip's name after the store,
+    // on the thread that stored, outside the lock.
+    using Listener = std::function<void(const QString &name)>;
+    int addListener(Listener listener);
+    void removeListener(int id);
+    // store() and then every listener told.
+    void storeAndTell(const QString &name, const ChipDefinition &record);
+
 private:
     mutable QMutex m_lock;
     std::map<QString, ChipDefinition> m_records; // QString's < is ordinal on UTF-16
+    std::map<int, Listener> m_listeners;
+    int m_nextListener = 1;
 };

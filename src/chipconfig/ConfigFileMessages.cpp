@@ -22,6 +22,14 @@ QString ExportOutcomeText(const ConfigHeaderFileExport &result, const QString &t
 {
     if (result.outcome == ConfigHeaderFileExport::TargetNotWritable)
         return FileNotWrittenText(target, result.reason);
+    if (result.outcome == ConfigHeaderFileExport::TargetNotReadable) {
+        ExistingHeaderCheck unreadable;
+        unreadable.outcome = ExistingHeaderCheck::Unreadable;
+        unreadable.reason = result.reason;
+        return ExistingHeaderText(unreadable, target);
+    }
+    if (result.outcome == ConfigHeaderFileExport::TargetKept)
+        return HeaderKeptText(target);
     if (!result.reason.isEmpty())
         return FileNotReadText(result.templatePath, result.reason);
     if (!result.note.isEmpty())

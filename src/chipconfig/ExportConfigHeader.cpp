@@ -83,7 +83,8 @@ ConfigHeaderExport ExportConfigHeader(const QByteArray &templateText, const Chip
 
 ConfigHeaderFileExport ExportConfigHeaderFile(const QString &programFolder, const QString &chipName,
                                               const ChipDefinition &chip, bool useC, bool m0Checked,
-                                              bool m1Checked, const QString &targetPath)
+                                              bool m1Checked, const QString &targetPath,
+                                              const std::function<bool(const ExistingHeaderCheck &)> &mayReplace)
 {
     ConfigHeaderFileExport result;
     const QString headerName = ExportHeaderName(chipName, chip.HaveMulLib, m0Checked, m1Checked, useC);
@@ -99,6 +100,17 @@ ConfigHeaderFileExport ExportConfigHeaderFile(const QString &programFolder, cons
 
     ConfigHeaderExport exported = ExportConfigHeader(templateText, chip);
     result.issues = std::move(exported.issues);
+    const ExistingHeaderCheck existing = mayReplace ? CheckExistingHeader(targetPath, chipName, chip, exported.text)
+                                                    : ExistingHeaderCheck{};
+    if (existing.outcome == ExistingHeaderCheck::Unreadable) {
+        result.outcome = ConfigHeaderFileExport::TargetNotReadable;
+        result.reason = existing.reason;
+        return result;
+    }
+    if (existing.NeedsConsent() && !mayReplace(existing)) {
+        result.outcome = ConfigHeaderFileExport::TargetKept;
+        return result;
+    }
     // The writer keeps a write-protected file and anything that is no regular
     // file as it is, and says why.
     if (!WriteTextFile(targetPath, exported.text, &result.reason, &result.note)) {

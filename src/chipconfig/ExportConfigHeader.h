@@ -1,10 +1,13 @@
 #pragma once
 
 #include "ChipDefinition.h"
+#include "ExistingHeaderCheck.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+
+#include <functional>
 
 // An option whose export value is not what its chip definition allows.
 struct OptionValueIssue
@@ -43,7 +46,10 @@ ConfigHeaderExport ExportConfigHeader(const QByteArray &templateText, const Chip
 // atomically: a failed or interrupted write leaves the earlier file as it was.
 struct ConfigHeaderFileExport
 {
-    enum Outcome { Written, TemplateMissing, TargetNotWritable };
+    // TargetKept: the target holds other values and the caller said no;
+    // TargetNotReadable: the target could not be compared (`reason`).
+    // Neither touches the file.
+    enum Outcome { Written, TemplateMissing, TargetNotWritable, TargetKept, TargetNotReadable };
     Outcome outcome = TemplateMissing;
     QString templatePath;
     QVector<OptionValueIssue> issues;
@@ -52,6 +58,11 @@ struct ConfigHeaderFileExport
     QString reason;
     QString note;   // after Written: what the user should know (UserFileWriter::Note)
 };
+// Given `mayReplace`, an existing target is compared before it is replaced
+// (CheckExistingHeader): one that cannot be read is left alone, and one that
+// holds other values or is not this chip's header is replaced only when
+// `mayReplace` says yes. Without it the target is replaced unasked.
 ConfigHeaderFileExport ExportConfigHeaderFile(const QString &programFolder, const QString &chipName,
                                               const ChipDefinition &chip, bool useC, bool m0Checked,
-                                              bool m1Checked, const QString &targetPath);
+                                              bool m1Checked, const QString &targetPath,
+                                              const std::function<bool(const ExistingHeaderCheck &)> &mayReplace = {});

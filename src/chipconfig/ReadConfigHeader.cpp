@@ -128,3 +128,29 @@ void ReadConfigHeader(const QString &text, ChipDefinition &record)
         }
     }
 }
+
+HeaderValues ReadHeaderValues(const QString &text, const ChipDefinition &record)
+{
+    HeaderValues values;
+    const HeaderSearch header(text);
+    for (int n = 0; n < kChannelCount; ++n) {
+        const HeaderSearch::Match enable = header.findDefine(ChannelEnableName(n), ChannelEnablePattern(n));
+        if (enable.found)
+            values.enable[size_t(n)] = int(leadingNumber(enable.value.substr(0, 1)));
+        const HeaderSearch::Match threshold = header.findDefine(ChannelThresholdName(n), ChannelThresholdPattern(n));
+        if (threshold.found)
+            values.threshold[size_t(n)] = leadingNumber(threshold.value);
+    }
+    for (const ConfigWord &word : record.ConfigWords) {
+        for (const ConfigItem &item : word.Items) {
+            std::optional<double> value;
+            if (IsUsableSaveCfg(item.SaveCfg)) {
+                const HeaderSearch::Match m = header.findDefine(item.SaveCfg, OptionPattern(item.SaveCfg));
+                if (m.found)
+                    value = leadingNumber(m.value);
+            }
+            values.options.append(value);
+        }
+    }
+    return values;
+}

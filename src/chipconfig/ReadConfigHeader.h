@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
+
+#include <array>
+#include <optional>
 
 // Reads a config header file as text (CR LF becomes LF) and decodes it as UTF-8,
 // invalid sequences becoming replacement characters. False, saying why, when it
@@ -17,3 +21,15 @@ QString DecodeConfigHeader(const QByteArray &bytes);
 // define is neither offered nor enabled; a missing threshold or option define
 // leaves the earlier value, and so does a search the regex library gives up on.
 void ReadConfigHeader(const QString &text, ChipDefinition &record);
+
+// The values a header holds, each only when its define is there: per channel
+// the enable digit and the threshold, per option (in page slot order, every
+// option of the record) its value. Read as ReadConfigHeader reads them, the
+// threshold with all its digits.
+struct HeaderValues
+{
+    std::array<std::optional<int>, kChannelCount> enable;
+    std::array<std::optional<double>, kChannelCount> threshold;
+    QVector<std::optional<double>> options;
+};
+HeaderValues ReadHeaderValues(const QString &text, const ChipDefinition &record);

@@ -1,5 +1,5 @@
 // kelvra-cli export CHIP [--data DIR] [--lang c|asm] [--variant m0|m1]
-//     [--channel N=THRESHOLD]... [--disable N]... [--set SAVECFG=VALUE]... -o FILE
+//     [--channel N=THRESHOLD]... [--disable N]... [--set SAVECFG=VALUE]... [--force] -o FILE
 
 #include "CliArguments.h"
 #include "CliCommands.h"
@@ -7,16 +7,18 @@
 
 #include "chipconfig/ChipTable.h"
 #include "chipconfig/ChipTemplates.h"
+#include "chipconfig/ExistingHeaderCheck.h"
 #include "chipconfig/ExportConfigHeader.h"
 #include "chipconfig/FindFileIgnoringCase.h"
 #include "chipconfig/LoadChipDefinitions.h"
 #include "chipconfig/PageOptionValues.h"
 #include "chipconfig/ReadConfigHeader.h"
-#include "chipconfig/ThresholdInRange.h"
+#include "chipconfig/OutOfRangeTexts.h"
 #include "platform/TextFile.h"
 
 #include <QSet>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -26,13 +28,18 @@ namespace {
 const char kHelp[] =
     "usage: kelvra-cli export CHIP [--data DIR] [--lang c|asm] [--variant m0|m1]\n"
     "                         [--channel N=THRESHOLD]... [--disable N]...\n"
-    "                         [--set SAVECFG=VALUE]... -o FILE\n"
+    "                         [--set SAVECFG=VALUE]... [--force] -o FILE\n"
     "\n"
     "Writes the chip's config header as the configuration page's export does for\n"
     "the same choices: the template of the language and variant, with the channels,\n"
     "thresholds and option values the page shows after loading it, changed by the\n"
-    "options below. Values the page would not take are refused. The file is\n"
-    "written whole or not at all, with CR LF line ends.\n"
+    "options below. Values the page would not take are refused, among them every\n"
+    "enabled channel's threshold outside the chip's range, typed or from the\n"
+    "template. The file is written whole or not at all, with CR LF line ends.\n"
+    "An existing FILE whose thresholds, enables or options differ from what would\n"
+    "be written, or that is not this chip's header, is left alone and the values\n"
+    "are listed, unless --force is given; without it, one that cannot be read\n"
+    "(no regular file, over 16 MiB) is not replaced either.\n"
     "\n"
     "  --data DIR             the Data folder (default: the one beside kelvra-cli)\n"
     "  --lang c|asm           C header or assembler include (default: c when the chip has one)\n"
@@ -41,6 +48,7 @@ const char kHelp[] =
     "  --disable N            disable channel TKN\n"
     "  --set SAVECFG=VALUE    an option by its define name: a choice's value or name,\n"
     "                         or a number within the option's range\n"
+    "  --force                replace FILE even where its values differ\n"
     "  -o, --output FILE      the header to write\n"
     "\n"
     "Exit status: 0 written, 1 a value refused or a file problem, 2 bad usage.";
@@ -80,6 +88,7 @@ int RunExportCommand(const QStringList &args)
         .Option(QStringLiteral("--disable"), QString(), true)
         .Option(QStringLiteral("--set"), QString(), true)
         .Option(QStringLiteral("--output"), QStringLiteral("-o"))
+        .Flag(QStringLiteral("--force"))
         .Positionals(1, 1);
     if (const auto result = cli.Parse(args); result != CliArguments::Parsed)
         return CliArguments::ExitFor(result);
@@ -138,20 +147,23 @@ int RunExportCommand(const QStringList &args)
         ReportProblem(templatePath, 0, what);
         ++refused;
     };
+    // The threshold as the page's edit would hold it: typed, or the template's.
+    std::array<QString, kChannelCount> typed;
+    for (int n = 0; n < kChannelCount; ++n)
+        typed[size_t(n)] = QString::number(chip.ChannelThreshold[size_t(n)]);
     for (const QString &spec : cli.Values(QStringLiteral("--channel"))) {
         const qsizetype eq = spec.indexOf(u'=');
         const std::optional<int> n = ChannelNumber(spec.left(eq));
         bool ok = false;
-        const uint32_t threshold = spec.mid(eq + 1).trimmed().toUInt(&ok);
+        const QString given = spec.mid(eq + 1).trimmed();
+        const uint32_t threshold = given.toUInt(&ok);
         if (eq < 0 || !n || !ok)
             return cli.UsageError(QStringLiteral("--channel wants N=THRESHOLD, N from 0 to 31: %1").arg(spec));
         if (!chip.ChannelAvailable[size_t(*n)])
             refuse(QStringLiteral("TK%1 is not offered by this header (no EnTk%1 define)").arg(*n));
-        else if (!ThresholdInRange(chip, threshold))
-            refuse(QStringLiteral("threshold %1 for TK%2 is outside the chip's %3 to %4")
-                       .arg(threshold).arg(*n).arg(chip.Threshold_Min).arg(chip.Threshold_Max));
         chip.ChannelEnabled[size_t(*n)] = 1;
         chip.ChannelThreshold[size_t(*n)] = int32_t(threshold);
+        typed[size_t(*n)] = given;
     }
     for (const QString &spec : cli.Values(QStringLiteral("--disable"))) {
         const std::optional<int> n = ChannelNumber(spec);
@@ -207,6 +219,10 @@ int RunExportCommand(const QStringList &args)
                                 : OptionExportValue(*item, 0, choice, QString::number(std::trunc(number), 'f', 0));
         setSlots.insert(slot);
     }
+    // Every enabled channel, as the page checks it, with the page's text.
+    const ThresholdRefusal outOfRange = FindThresholdOutOfRange(chip, [&](int n) { return typed[size_t(n)]; });
+    if (outOfRange.channel >= 0)
+        refuse(outOfRange.text);
     const ConfigHeaderExport exported = ExportConfigHeader(templateText, chip);
     for (const OptionValueIssue &issue : exported.issues) {
         if (!setSlots.contains(issue.slot))
@@ -230,6 +246,17 @@ int RunExportCommand(const QStringList &args)
         return CliProblems;
 
     const QString outPath = cli.Value(QStringLiteral("--output"));
+    // --force replaces unasked; what is no file is still refused by the writer.
+    const ExistingHeaderCheck existing = cli.IsSet(QStringLiteral("--force"))
+                                             ? ExistingHeaderCheck{}
+                                             : CheckExistingHeader(outPath, chipName, chip, exported.text);
+    if (existing.outcome == ExistingHeaderCheck::Unreadable || existing.NeedsConsent()) {
+        QString said = ExistingHeaderText(existing, outPath);
+        if (existing.NeedsConsent())
+            said += QStringLiteral("\nNot written; --force replaces it.");
+        ReportProblem(outPath, 0, said);
+        return CliProblems;
+    }
     if (!WriteOutputFile(outPath, ToCrLfLineEnds(exported.text)))
         return CliProblems;
     PrintOut(QStringLiteral("%1: %2 from %3").arg(outPath, chipName, chosen->fileName));

@@ -1,5 +1,5 @@
 // kelvra-cli keytest FILE.csv [--keys CH,CH,...] [--percent 40|50|60]
-//     [--compare N] [--min-threshold N] [--report OUT.pdf] [--json]
+//     [--compare N] [--min-threshold N] [--from SAMPLE] [--report OUT.pdf] [--json]
 
 #include "CliArguments.h"
 #include "CliCommands.h"
@@ -14,13 +14,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
+#include <cstdint>
 
 namespace {
 
 const char kHelp[] =
     "usage: kelvra-cli keytest FILE.csv [--keys CH,CH,...] [--percent 40|50|60]\n"
-    "                          [--compare N] [--min-threshold N] [--report OUT.pdf] [--json]\n"
+    "                          [--compare N] [--min-threshold N] [--from SAMPLE]\n"
+    "                          [--report OUT.pdf] [--json]\n"
     "\n"
     "Runs the key test on a recorded data file as it runs on a live target: 128\n"
     "samples of noise, then three presses per key, and suggests thresholds. Prints\n"
@@ -33,6 +34,8 @@ const char kHelp[] =
     "  --percent P          suggestion as 40, 50 or 60 % of the touch change (40)\n"
     "  --compare N          the level a press exceeds (30, as frame type 2)\n"
     "  --min-threshold N    the smallest threshold the chip takes (30, as frame type 2)\n"
+    "  --from SAMPLE        start at this sample number, where the live test started\n"
+    "                       (its dialog and report state it); default the first frame\n"
     "  --report OUT.pdf     also write the tuning report\n"
     "  --json               one JSON document instead of a table\n"
     "\n"
@@ -77,13 +80,13 @@ QJsonValue KeyJson(const KeyRecord &key, const KeyFigures &f)
                   {"suggested", qint64(f.suggested)},
                   {"noiseMax", int(key.noiseMax)},
                   {"noiseMin", int(key.noiseMin)},
-                  {"snr", std::round(f.snr * 10) / 10},
+                  {"snr", f.snrTenths / 10.0},
                   {"attempts", attempts}};
     if (f.detected) {
         o.insert("falseDetectionMargin", f.falseDetectionMargin);
-        o.insert("falseDetectionShare", f.falseDetectionShare);
+        o.insert("falseDetectionShare", f.HasShares() ? QJsonValue(f.falseDetectionShare) : QJsonValue());
         o.insert("detectionMargin", f.detectionMargin);
-        o.insert("detectionShare", f.detectionShare);
+        o.insert("detectionShare", f.HasShares() ? QJsonValue(f.detectionShare) : QJsonValue());
         o.insert("pass", f.Passes());
     } else {
         o.insert("falseDetectionMargin", QJsonValue::Null);
@@ -97,11 +100,18 @@ QJsonValue KeyJson(const KeyRecord &key, const KeyFigures &f)
     return o;
 }
 
+QJsonValue PressInNoiseJson(const PressInNoiseWindow &press)
+{
+    if (press.channel < 0)
+        return QJsonValue();
+    return QJsonObject{{"channel", press.channel}, {"sample", qint64(press.sample)}};
+}
+
 QString KeyLine(const KeyRecord &key, const KeyFigures &f)
 {
     const QString touch = f.detected ? QString::number(key.touchChange) : QStringLiteral("none");
     const QString suggested = f.detected ? QString::number(f.suggested) : QStringLiteral("-");
-    const QString snr = f.detected ? QString::number(f.snr, 'f', 1) : QStringLiteral("-");
+    const QString snr = f.detected ? RatioText(f.snrTenths) : QStringLiteral("-");
     const QString margins = f.detected ? MarginsText(f) : QStringLiteral("-");
     const QString crossTalk = f.detected ? CrossTalkText(f) : QStringLiteral("-");
     return QStringLiteral("Key%1 TK%2 %3 %4 %5 %6 %7 %8 %9 %10 %11")
@@ -127,6 +137,7 @@ int RunKeyTestCommand(const QStringList &args)
         .Option(QStringLiteral("--percent"))
         .Option(QStringLiteral("--compare"))
         .Option(QStringLiteral("--min-threshold"))
+        .Option(QStringLiteral("--from"))
         .Option(QStringLiteral("--report"))
         .Flag(QStringLiteral("--json"))
         .Positionals(1, 1);
@@ -148,6 +159,12 @@ int RunKeyTestCommand(const QStringList &args)
     if (cli.IsSet(QStringLiteral("--min-threshold")) &&
         !ParseNumber(cli.Value(QStringLiteral("--min-threshold")), 0, &options.minimumThreshold))
         return cli.UsageError(QStringLiteral("--min-threshold takes a whole number of at least 0"));
+    if (cli.IsSet(QStringLiteral("--from"))) {
+        bool ok = false;
+        options.fromSample = cli.Value(QStringLiteral("--from")).trimmed().toLongLong(&ok);
+        if (!ok || options.fromSample < 0 || options.fromSample > int64_t(UINT32_MAX))
+            return cli.UsageError(QStringLiteral("--from takes a sample number from 0 to 4294967295"));
+    }
 
     const QString path = cli.Positional().first();
     KeyTestRun test;
@@ -168,14 +185,17 @@ int RunKeyTestCommand(const QStringList &args)
             untested.append(QJsonObject{{"key", int(run.keyChannels.indexOf(channel)) + 1}, {"channel", channel}});
         PrintOut(QString::fromUtf8(QJsonDocument(QJsonObject{{"file", path},
                                                              {"frames", qint64(run.frames)},
+                                                             {"startSample", qint64(run.startSample)},
+                                                             {"pressInNoise", PressInNoiseJson(run.pressInNoise)},
                                                              {"percent", PercentText(options.percent)},
                                                              {"keys", keyArray},
                                                              {"untested", untested}})
                                        .toJson(QJsonDocument::Indented)));
     } else {
-        QString text = QStringLiteral("%1: %2 frames, %3 key(s), thresholds at %4\n")
+        QString text = QStringLiteral("%1: %2 frames, test from sample %3, %4 key(s), thresholds at %5\n")
                            .arg(path)
                            .arg(run.frames)
+                           .arg(run.startSample)
                            .arg(run.keyChannels.size())
                            .arg(PercentText(options.percent));
         text += QStringLiteral("key   chan preset  touch suggested noise-max noise-min    snr    margins  cross-talk\n");
@@ -185,6 +205,9 @@ int RunKeyTestCommand(const QStringList &args)
     }
 
     int status = CliOk;
+    // Said, not failed: the results are what this recording gives.
+    if (run.pressInNoise.channel >= 0)
+        ReportProblem(path, 0, PressInNoiseWindowText(run.pressInNoise));
     if (!run.untested.isEmpty()) {
         QStringList names;
         for (int channel : run.untested)
@@ -203,6 +226,7 @@ int RunKeyTestCommand(const QStringList &args)
         TuningReportFacts facts;
         facts.when = QDateTime::currentDateTime();
         facts.source = path;
+        facts.startSample = run.startSample;
         facts.percent = options.percent;
         facts.minimumThreshold = uint32_t(options.minimumThreshold);
         facts.keys = keys;

@@ -1,6 +1,8 @@
 #include "CKeyTestDlg.h"
 
 #include "KeyTestTableModel.h"
+#include "chipconfig/ChipTable.h"
+#include "chipconfig/WrittenThresholdsToChipTable.h"
 #include "model/SampleSet.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -189,13 +191,13 @@ void CKeyTestDlg::writeBack(const QString &path)
     {
         WriteBackOutcome outcome = WriteBackOutcome::NotRead;
         QString reason, note;
-        int channels = 0;
+        PatchedThresholds patched;
     };
     auto result = std::make_shared<Result>();
     m_writer = QThread::create(
         [=] {
             result->outcome =
-                WriteBackThresholds(path, results, percent, &result->reason, &result->note, &result->channels);
+                WriteBackThresholds(path, results, percent, &result->reason, &result->note, &result->patched);
         });
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -205,13 +207,20 @@ void CKeyTestDlg::writeBack(const QString &path)
         QApplication::restoreOverrideCursor();
         setEnabled(true);
         switch (result->outcome) {
-        case WriteBackOutcome::Saved:
+        case WriteBackOutcome::Saved: {
             m_writtenBackTo = path;
             m_writtenBackPercent = percent;
-            ShowMessage(this, SavedThresholdsText(path, result->channels));
+            // The configuration page shows what the header now holds.
+            const QString chip = WrittenThresholdsToChipTable(ChipTable::instance(), path, result->patched.text,
+                                                              result->patched.channelList);
+            QString said = SavedThresholdsText(path, result->patched.channels);
+            if (!chip.isEmpty())
+                said += u'\n' + ConfigPageUpdatedText(chip);
+            ShowMessage(this, said);
             if (!result->note.isEmpty())
                 ShowMessage(this, FileWrittenNoteText(path, result->note));
             break;
+        }
         case WriteBackOutcome::NothingFound:
             ShowMessage(this, QStringLiteral("打开的配置文件不正确!"));
             break;
@@ -239,6 +248,7 @@ TuningReportFacts CKeyTestDlg::reportFacts() const
         facts.frameType = QString::number(m_frameType);
     if (m_chipId >= 0)
         facts.chipId = QStringLiteral("0x%1 (%2)").arg(m_chipId, 4, 16, QChar(u'0')).arg(m_chipId);
+    facts.startSample = m_test.StartSample();
     facts.percent = Percent();
     facts.writtenBackTo = m_writtenBackTo;
     facts.writtenBackPercent = m_writtenBackPercent;

@@ -15,6 +15,7 @@ KeyFigures ComputeKeyFigures(const KeyRecord &key, int percent)
     f.detected = true;
     f.suggested = SuggestedThreshold(key.touchChange, percent);
     f.snr = double(key.touchChange) / double(std::max(1, f.noisePeakToPeak));
+    f.snrTenths = SnrTenths(key.touchChange, f.noisePeakToPeak);
 
     const int32_t suggested = int32_t(f.suggested);
     int32_t weakest = key.touchChange;
@@ -36,6 +37,23 @@ KeyFigures ComputeKeyFigures(const KeyRecord &key, int percent)
         }
     }
     return f;
+}
+
+int SnrTenths(uint32_t touchChange, int32_t peakToPeak)
+{
+    const int64_t p = std::max<int64_t>(1, peakToPeak);
+    return int((20 * int64_t(touchChange) + p) / (2 * p));
+}
+
+QString RatioText(int tenths)
+{
+    return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+QString MarginWithShareText(int32_t counts, double share, bool hasShare)
+{
+    const QString number = QString::asprintf("%+d", counts);
+    return hasShare ? QStringLiteral("%1 (%2)").arg(number, ShareText(share)) : number;
 }
 
 QString ShareText(double share)

@@ -1,5 +1,7 @@
 #include "KeyStatus.h"
 
+#include "KeyFigures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -154,9 +156,7 @@ KeyStatus::Channel KeyStatus::ChannelStatus(int slot) const
         out.noiseStdDev = std::sqrt(squares / s.noiseCount);
     }
     if (out.peak >= 0 && out.noisePeakToPeak >= 0) {
-        // As the key test rounds its ratio: to tenths, half up.
-        const int64_t pp = std::max(1, out.noisePeakToPeak);
-        out.snrTenths = int((20 * int64_t(out.peak) + pp) / (2 * pp));
+        out.snrTenths = SnrTenths(uint32_t(out.peak), out.noisePeakToPeak);
     }
     return out;
 }

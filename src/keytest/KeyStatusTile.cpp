@@ -1,9 +1,6 @@
 #include "KeyStatusTile.h"
 
-QString TenthsText(int tenths)
-{
-    return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
-}
+#include "KeyFigures.h"
 
 KeyStatusTile MakeKeyStatusTile(const KeyStatus::Channel &c, int keyNumber, KeyStatus::LevelSource source,
                                 bool thresholdsKnown)
@@ -28,8 +25,8 @@ KeyStatusTile MakeKeyStatusTile(const KeyStatus::Channel &c, int keyNumber, KeyS
         tile.noise = QStringLiteral("噪声 -");
     else
         tile.noise = QStringLiteral("噪声 %1  σ %2").arg(c.noisePeakToPeak).arg(c.noiseStdDev, 0, 'f', 1);
-    tile.snr = QStringLiteral("信噪比 %1").arg(c.snrTenths < 0 ? none : TenthsText(c.snrTenths));
-    tile.snrLow = c.snrTenths >= 0 && c.snrTenths < 50;
+    tile.snr = QStringLiteral("信噪比 %1").arg(c.snrTenths < 0 ? none : RatioText(c.snrTenths));
+    tile.snrLow = c.snrTenths >= 0 && c.snrTenths < KeyFigures::kMinimumSnrTenths;
     tile.touches = QStringLiteral("触摸 %1").arg(c.touchCount);
     return tile;
 }

@@ -19,5 +19,3 @@ struct KeyStatusTile
 // `keyNumber` 0: the channel has no key in the channel panel.
 KeyStatusTile MakeKeyStatusTile(const KeyStatus::Channel &channel, int keyNumber, KeyStatus::LevelSource source,
                                 bool thresholdsKnown);
-// Tenths as "15.0".
-QString TenthsText(int tenths);

@@ -11,11 +11,6 @@ int channelCount(const SampleSet &set)
     return std::min<int>(set.channelCount, SampleSet::kMaxChannels);
 }
 
-int sampleCount(const SampleSet &set)
-{
-    return std::clamp(set.sampleCount, 0, SampleSet::kMaxSamples);
-}
-
 } // namespace
 
 void KeyTestRecord::Clear()
@@ -47,7 +42,7 @@ void KeyTestRecord::Look(const SampleSet &set, int j)
     ++m_ringCount;
 }
 
-void KeyTestRecord::PressFound(const SampleSet &set, int slot, int j, int attempt, uint16_t mean,
+void KeyTestRecord::PressFound(const SampleSet &set, int slot, int attempt, uint16_t mean,
                                uint32_t testedSlots)
 {
     if (attempt < 0 || attempt >= KeyRecord::kAttempts)
@@ -79,8 +74,6 @@ void KeyTestRecord::PressFound(const SampleSet &set, int slot, int j, int attemp
         else
             it->largest = std::max(it->largest, largest);
     }
-    for (int k = j + 1; k < sampleCount(set); ++k)
-        append(set.differenceValues[slot][k]);
 }
 
 void KeyTestRecord::Release(int16_t d)

@@ -63,10 +63,10 @@ public:
     void BeginAttempt();
     // Sample j of the set was looked at while waiting for a press.
     void Look(const SampleSet &set, int j);
-    // The streak of 128 ended at sample j: attempt `attempt` (0-based) of the
-    // key on `slot` yielded `mean`. `testedSlots` has bit s set for every slot
-    // whose key is tested. The rest of the set goes into the trace too.
-    void PressFound(const SampleSet &set, int slot, int j, int attempt, uint16_t mean, uint32_t testedSlots);
+    // The streak of 128 ended with the sample last looked at: attempt
+    // `attempt` (0-based) of the key on `slot` yielded `mean`. `testedSlots`
+    // has bit s set for every slot whose key is tested.
+    void PressFound(const SampleSet &set, int slot, int attempt, uint16_t mean, uint32_t testedSlots);
     // Sample d of the pressed key was looked at while waiting for the release.
     void Release(int16_t d);
     // The key under test was finished as tested key number `tested` (0-based).

@@ -21,16 +21,17 @@ int sampleCount(const SampleSet &set)
     return std::clamp(set.sampleCount, 0, SampleSet::kMaxSamples);
 }
 
-QString ratioText(int tenths)
-{
-    return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
-}
-
 } // namespace
+
+QString StartSampleText(int64_t sample)
+{
+    return QStringLiteral("测试起点：第 %1 个样本").arg(sample);
+}
 
 void KeyTestRun::Start()
 {
     m_running = true;
+    m_startSample = -1;
     m_phase = 0;
     m_noiseCount = 0;
 }
@@ -77,26 +78,32 @@ void KeyTestRun::setCell(int row, int column, const QString &text, uint32_t back
 
 bool KeyTestRun::OnSampleSet(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
 {
-    if (!m_running)
-        return false;
-    if (m_phase == 0) {
-        noiseStep(set, keyMap, messages);
-    } else if (m_key < channelCount(set)) {
-        if (!testable(set, keyMap, m_key))
-            giveUpKey(set, keyMap, messages);
-        else if (m_phase == 1)
-            pressStep(set, keyMap, slotOf(set, keyMap, m_key), messages);
-        else
-            releaseStep(set, keyMap, slotOf(set, keyMap, m_key), messages);
+    // Frame by frame, whatever the set's size: a phase that ends inside a set
+    // hands the rest of it to the next phase, so the results do not depend on
+    // how the reader happened to cut the stream.
+    const int samples = sampleCount(set);
+    for (int j = 0; j < samples && m_running; ++j) {
+        if (m_phase == 0) {
+            noiseStep(set, keyMap, j, messages);
+        } else if (m_key < channelCount(set)) {
+            if (!testable(set, keyMap, m_key))
+                giveUpKey(set, keyMap, messages);
+            else if (m_phase == 1)
+                pressStep(set, keyMap, slotOf(set, keyMap, m_key), j, messages);
+            else
+                releaseStep(set, keyMap, slotOf(set, keyMap, m_key), j, messages);
+        }
     }
     return !m_running;
 }
 
-void KeyTestRun::noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
+void KeyTestRun::noiseStep(const SampleSet &set, const KeyMap &keyMap, int j, std::vector<KeyTestMessage> &messages)
 {
     const int channels = channelCount(set);
     if (m_noiseCount == 0) {
+        m_startSample = int64_t(set.sampleNumbers[j]);
         messages.push_back({QStringLiteral("数据计算中，请稍后！"), kWindowText});
+        messages.push_back({StartSampleText(m_startSample), kWindowText});
         m_rows.clear();
         ++m_tableRevision;
         m_rowOfKey.fill(-1);
@@ -104,13 +111,11 @@ void KeyTestRun::noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vect
             if (testable(set, keyMap, i))
                 rowOf(i, keyMap[i]);
     }
-    for (int j = 0; j < sampleCount(set) && m_noiseCount < uint32_t(kNoiseSamples); ++j) {
-        for (int s = 0; s < channels; ++s) {
-            m_buffer[s][m_noiseCount] = set.differenceValues[s][j];
-            m_noiseThresholds[s] = set.deviceThresholds[s];
-        }
-        ++m_noiseCount;
+    for (int s = 0; s < channels; ++s) {
+        m_buffer[s][m_noiseCount] = set.differenceValues[s][j];
+        m_noiseThresholds[s] = set.deviceThresholds[s];
     }
+    ++m_noiseCount;
     if (m_noiseCount == uint32_t(kNoiseSamples))
         judgeNoise(set, keyMap, messages);
 }
@@ -187,64 +192,59 @@ uint32_t KeyTestRun::testedSlots(const SampleSet &set, const KeyMap &keyMap) con
     return mask;
 }
 
-void KeyTestRun::pressStep(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages)
+void KeyTestRun::pressStep(const SampleSet &set, const KeyMap &keyMap, int slot, int j,
+                           std::vector<KeyTestMessage> &messages)
 {
     const int key = m_key + 1;
     const int attempt = int(m_attempt) + 1;
-    for (int j = 0; j < sampleCount(set); ++j) {
-        const int16_t d = set.differenceValues[slot][j];
-        m_record.Look(set, j);
-        if (int32_t(d) > set.compareValue)
-            m_buffer[slot][m_streak++] = d;
-        else
-            m_streak = 0;
-        ++m_runCount;
-        if (m_streak >= uint32_t(kPressStreak)) {
-            int32_t sum = 0;
-            for (int k = 0; k < kPressStreak; ++k)
-                sum += m_buffer[slot][k];
-            const uint16_t mean = uint16_t(sum / kPressStreak);
-            messages.push_back({QStringLiteral("Key%1第%2次测试阈值为%3").arg(key).arg(attempt).arg(mean), kBlue});
-            messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键").arg(key).arg(attempt), kWindowText});
-            const int t = m_results.testedCount;
-            m_results.testedChannels[t] = set.channelNumbers[slot];
-            m_results.results[t] = std::max(m_results.results[t], mean);
-            m_record.PressFound(set, slot, j, int(m_attempt), mean, testedSlots(set, keyMap));
-        } else if (m_runCount >= uint32_t(kAttemptSamples)) {
-            messages.push_back({QStringLiteral("Key%1第%2次测试未检测到阈值").arg(key).arg(attempt), kRed});
-            messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键！").arg(key).arg(attempt), kWindowText});
-        } else {
-            continue;
-        }
-        // The attempt is over; the rest of the set is not looked at.
-        ++m_attempt;
-        m_runCount = 0;
+    const int16_t d = set.differenceValues[slot][j];
+    m_record.Look(set, j);
+    if (int32_t(d) > set.compareValue)
+        m_buffer[slot][m_streak++] = d;
+    else
         m_streak = 0;
-        m_phase = 2;
+    ++m_runCount;
+    if (m_streak >= uint32_t(kPressStreak)) {
+        int32_t sum = 0;
+        for (int k = 0; k < kPressStreak; ++k)
+            sum += m_buffer[slot][k];
+        const uint16_t mean = uint16_t(sum / kPressStreak);
+        messages.push_back({QStringLiteral("Key%1第%2次测试阈值为%3").arg(key).arg(attempt).arg(mean), kBlue});
+        messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键").arg(key).arg(attempt), kWindowText});
+        const int t = m_results.testedCount;
+        m_results.testedChannels[t] = set.channelNumbers[slot];
+        m_results.results[t] = std::max(m_results.results[t], mean);
+        m_record.PressFound(set, slot, int(m_attempt), mean, testedSlots(set, keyMap));
+    } else if (m_runCount >= uint32_t(kAttemptSamples)) {
+        messages.push_back({QStringLiteral("Key%1第%2次测试未检测到阈值").arg(key).arg(attempt), kRed});
+        messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键！").arg(key).arg(attempt), kWindowText});
+    } else {
         return;
     }
+    // The attempt is over; the next frame waits for the release.
+    ++m_attempt;
+    m_runCount = 0;
+    m_streak = 0;
+    m_phase = 2;
 }
 
-void KeyTestRun::releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot,
-                          std::vector<KeyTestMessage> &messages)
+void KeyTestRun::releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot, int j,
+                             std::vector<KeyTestMessage> &messages)
 {
     const int16_t level = int16_t(uint16_t(uint32_t(set.compareValue) & 0xFFFFu));
-    for (int j = 0; j < sampleCount(set); ++j) {
-        m_record.Release(set.differenceValues[slot][j]);
-        if (set.differenceValues[slot][j] < level)
-            ++m_streak;
-        else
-            m_streak = 0;
-        ++m_runCount;
-        if (m_streak < uint32_t(kReleaseStreak) && m_runCount < uint32_t(kAttemptSamples))
-            continue;
-        // Released, or never released: either way the test moves on.
-        if (m_attempt < uint32_t(kAttempts))
-            promptOrFinish(set, messages);
-        else
-            finishKey(set, keyMap, slot, messages);
+    m_record.Release(set.differenceValues[slot][j]);
+    if (set.differenceValues[slot][j] < level)
+        ++m_streak;
+    else
+        m_streak = 0;
+    ++m_runCount;
+    if (m_streak < uint32_t(kReleaseStreak) && m_runCount < uint32_t(kAttemptSamples))
         return;
-    }
+    // Released, or never released: either way the test moves on.
+    if (m_attempt < uint32_t(kAttempts))
+        promptOrFinish(set, messages);
+    else
+        finishKey(set, keyMap, slot, messages);
 }
 
 void KeyTestRun::finishKey(const SampleSet &set, const KeyMap &keyMap, int slot,
@@ -269,10 +269,8 @@ void KeyTestRun::finishKey(const SampleSet &set, const KeyMap &keyMap, int slot,
             {QStringLiteral("Key%1测试阈值为%2，当前设置阈值为%3").arg(m_key + 1).arg(r).arg(preset), kBlue});
         setCell(row, TouchChangeColumn, QString::number(r), kResultCells);
         writeSuggestion(t);
-        // Touch change over the noise's peak-to-peak, rounded to tenths.
-        const int32_t peakToPeak = std::max(1, int32_t(m_noiseMax[slot]) - int32_t(m_noiseMin[slot]));
-        const int64_t tenths = (20 * int64_t(r) + peakToPeak) / (2 * int64_t(peakToPeak));
-        setCell(row, RatioColumn, ratioText(int(tenths)), tenths < 50 ? kRed : kResultCells);
+        const int tenths = SnrTenths(r, int32_t(m_noiseMax[slot]) - int32_t(m_noiseMin[slot]));
+        setCell(row, RatioColumn, RatioText(tenths), tenths < KeyFigures::kMinimumSnrTenths ? kRed : kResultCells);
     }
 
     m_key = nextTestable(set, keyMap, m_key + 1);

@@ -38,6 +38,9 @@ struct KeyTestCell
     bool written = false;
 };
 
+// The line that names the test's first frame: "测试起点：第 N 个样本".
+QString StartSampleText(int64_t sample);
+
 // The guided key test, without widgets: it is fed the sample sets of a live
 // run and keeps the result table; each step hands back the messages to add.
 //
@@ -102,6 +105,9 @@ public:
     // A recording carries no device thresholds: the preset column then shows
     // "-" and noise is judged by its sum alone.
     void SetPresetsKnown(bool known) { m_presetsKnown = known; }
+    // The sample number of the first frame the test looked at (-1 before it
+    // saw one): where a recording of the same run must start to agree.
+    int64_t StartSample() const { return m_startSample; }
     // True between Start() and the end of the test.
     bool Running() const { return m_running; }
     int Phase() const { return m_phase; }
@@ -113,16 +119,18 @@ private:
     int rowOf(int key, int channel);
     void setCell(int row, int column, const QString &text, uint32_t background);
     void writeSuggestion(int testedIndex);
-    void noiseStep(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
+    void noiseStep(const SampleSet &set, const KeyMap &keyMap, int j, std::vector<KeyTestMessage> &messages);
     void judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
-    void pressStep(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages);
-    void releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages);
+    void pressStep(const SampleSet &set, const KeyMap &keyMap, int slot, int j, std::vector<KeyTestMessage> &messages);
+    void releaseStep(const SampleSet &set, const KeyMap &keyMap, int slot, int j,
+                     std::vector<KeyTestMessage> &messages);
     void finishKey(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages);
     void giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
     void promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &messages);
     uint32_t testedSlots(const SampleSet &set, const KeyMap &keyMap) const;
 
     bool m_running = false;
+    int64_t m_startSample = -1;
     int m_phase = 0;
     uint32_t m_noiseCount = 0; // 0 to 128; 129 once judged
     int m_key = 0;             // key index under test, 0-based

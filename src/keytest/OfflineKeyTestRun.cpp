@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -82,26 +83,59 @@ bool OfflineKeyTestRun(const QString &path, const OfflineKeyTestOptions &options
     test.SetPresetsKnown(false);
     test.SetPercent(options.percent);
     test.Start();
-    // One frame per step: a step that ends a phase ignores the rest of its
-    // set, so blocks of 128 would skip what a live run, taking small chunks,
-    // still sees (the start of the next press).
+    // One frame per step, as a live run's sets are stepped through.
     auto frame = std::make_unique<SampleSet>();
     reader.ApplyChannelList(*frame);
     frame->compareValue = options.compareValue;
     frame->minimumThreshold = options.minimumThreshold;
     frame->sampleCount = 1;
+    // The noise window: a stretch above the compare value on a tested key.
+    std::array<int, SampleSet::kMaxChannels> run{};
+    std::array<int64_t, SampleSet::kMaxChannels> runStart{};
+    uint32_t testedSlots = 0;
+    for (int s = 0; s < channels; ++s)
+        if (keys.contains(reader.ChannelNumbers()[s]))
+            testedSlots |= 1u << s;
+    int fed = 0;
     while (!result->finished) {
         const int count = reader.ReadBlock(*set);
         if (count == 0)
             break;
         for (int j = 0; j < count && !result->finished; ++j) {
+            if (result->startSample < 0) {
+                if (options.fromSample >= 0 && int64_t(set->sampleNumbers[j]) < options.fromSample)
+                    continue;
+                result->startSample = set->sampleNumbers[j];
+            }
             for (int s = 0; s < channels; ++s)
                 frame->differenceValues[s][0] = set->differenceValues[s][j];
             frame->sampleNumbers[0] = set->sampleNumbers[j];
+            if (fed < KeyTestRun::kNoiseSamples && result->pressInNoise.channel < 0) {
+                for (int s = 0; s < channels; ++s) {
+                    if (!((testedSlots >> s) & 1u))
+                        continue;
+                    if (int32_t(set->differenceValues[s][j]) <= options.compareValue) {
+                        run[s] = 0;
+                        continue;
+                    }
+                    if (run[s]++ == 0)
+                        runStart[s] = set->sampleNumbers[j];
+                    if (run[s] >= PressInNoiseWindow::kFrames && result->pressInNoise.channel < 0)
+                        result->pressInNoise = {reader.ChannelNumbers()[s], runStart[s]};
+                }
+            }
+            ++fed;
             result->finished = test.OnSampleSet(*frame, keyMap, result->messages);
         }
     }
+    // The file's frame count, not how far the test read.
+    while (reader.ReadBlock(*set) > 0) {
+    }
     result->frames = reader.FramesRead();
+    if (result->startSample < 0 && options.fromSample >= 0) {
+        *error = QStringLiteral("no frame from sample %1 on; the file has %2 frames").arg(options.fromSample).arg(result->frames);
+        return false;
+    }
 
     const KeyTestResults &done = test.Results();
     for (int channel : keys) {
@@ -112,4 +146,13 @@ bool OfflineKeyTestRun(const QString &path, const OfflineKeyTestOptions &options
             result->untested << channel;
     }
     return true;
+}
+
+QString PressInNoiseWindowText(const PressInNoiseWindow &press)
+{
+    return QStringLiteral("TK%1 was pressed from sample %2, inside the noise measurement: the recording starts "
+                          "with a press, so the noise and the attempts are not those of a test started later; "
+                          "give --from with the sample at which the live test started")
+        .arg(press.channel)
+        .arg(press.sample);
 }

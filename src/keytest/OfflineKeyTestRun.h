@@ -16,6 +16,19 @@ struct OfflineKeyTestOptions
     int percent = 40;       // the suggestion's percentage: 40, 50 or 60
     int32_t compareValue = 30;
     int32_t minimumThreshold = 30;
+    // Sample number of the first frame to test (the live test's start, which
+    // its dialog and report state); -1: the file's first frame.
+    int64_t fromSample = -1;
+};
+
+// A noise measurement that held a press: the recording began with a key
+// pressed, or the live test started later than the recording.
+struct PressInNoiseWindow
+{
+    // A stretch of this many frames above the compare value is a press, not noise.
+    static constexpr int kFrames = 16;
+    int channel = -1; // -1: the noise window was quiet
+    int64_t sample = -1; // sample number of the stretch's first frame
 };
 
 struct OfflineKeyTestResult
@@ -23,13 +36,20 @@ struct OfflineKeyTestResult
     std::vector<KeyTestMessage> messages;
     QVector<int> keyChannels; // the channel of each key, in test order
     QVector<int> untested;    // channels of keys the file ended before
-    uint64_t frames = 0;
+    uint64_t frames = 0;      // the file's frames, all of them
+    int64_t startSample = -1; // sample number of the first frame tested
+    PressInNoiseWindow pressInNoise;
     bool finished = false;    // every key was tested
 };
 
+// What the offline test says of a press in its noise window, naming the
+// channel, the sample and how to start where the live test did.
+QString PressInNoiseWindowText(const PressInNoiseWindow &press);
+
 // Runs `test` over the file. Returns false with `error` set when the file
-// cannot be read or a requested channel is not in it ("TK9 is not in the
-// file; it has TK3, TK8"); otherwise the test holds the results (also when
+// cannot be read, a requested channel is not in it ("TK9 is not in the
+// file; it has TK3, TK8") or no frame has the sample number `fromSample` or a
+// later one; otherwise the test holds the results (also when
 // the file ended early: `untested` then names the keys it could not test).
 bool OfflineKeyTestRun(const QString &path, const OfflineKeyTestOptions &options, KeyTestRun &test,
                        OfflineKeyTestResult *result, QString *error);

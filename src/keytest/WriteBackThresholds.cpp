@@ -47,13 +47,14 @@ PatchedThresholds PatchThresholds(const QByteArray &text, const KeyTestResults &
             continue;
         out.found = true;
         ++out.channels;
+        out.channelList.append(results.testedChannels[i]);
         out.text = PatchDefine(out.text, pattern, SuggestedThreshold(results.results[i], percent));
     }
     return out;
 }
 
 WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &results, int percent,
-                                     QString *reason, QString *note, int *channelsWritten)
+                                     QString *reason, QString *note, PatchedThresholds *patchedOut)
 {
     QByteArray text;
     if (!ReadTextFile(path, &text, reason))
@@ -61,8 +62,8 @@ WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &
     const PatchedThresholds patched = PatchThresholds(text, results, percent);
     if (!patched.found)
         return WriteBackOutcome::NothingFound;
-    if (channelsWritten)
-        *channelsWritten = patched.channels;
+    if (patchedOut)
+        *patchedOut = patched;
     return WriteTextFile(path, patched.text, reason, note) ? WriteBackOutcome::Saved : WriteBackOutcome::NotWritten;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 // Writing the key test's suggested thresholds into a touch library config
 // header. Only finished keys with a result (not 0) take part.
@@ -27,6 +28,7 @@ struct PatchedThresholds
     QByteArray text;
     bool found = false; // at least one tested channel's define was there
     int channels = 0;   // tested channels whose defines were patched
+    QVector<int> channelList; // those channels, in test order
 };
 
 // Every define of every tested channel gets that key's suggestion, with the
@@ -44,11 +46,11 @@ enum class WriteBackOutcome {
 // file or over 16 MiB), patches it and, when a define was found, replaces it
 // with the result written with CR LF line ends (WriteUserFile: whole or not at
 // all). `reason` says why after NotRead and NotWritten; `note` what the user
-// should know of a save (UserFileWriter::Note); `channelsWritten` receives how
-// many channels were patched.
+// should know of a save (UserFileWriter::Note); `patched` receives the text
+// written and the channels patched, so the chip table can take them.
 WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &results, int percent,
                                      QString *reason = nullptr, QString *note = nullptr,
-                                     int *channelsWritten = nullptr);
+                                     PatchedThresholds *patched = nullptr);
 
 // "保存阈值成功!" with the file's name and the number of channels written.
 QString SavedThresholdsText(const QString &path, int channels);

@@ -33,14 +33,14 @@ QFont ReportFont(double points, bool bold = false)
     return font;
 }
 
-QString Signed(int32_t v)
+QString FalseDetectionText(const KeyFigures &f)
 {
-    return QString::asprintf("%+d", v);
+    return MarginWithShareText(f.falseDetectionMargin, f.falseDetectionShare, f.HasShares());
 }
 
-QString MarginText(int32_t counts, double share)
+QString DetectionText(const KeyFigures &f)
 {
-    return QStringLiteral("%1 (%2)").arg(Signed(counts), ShareText(share));
+    return MarginWithShareText(f.detectionMargin, f.detectionShare, f.HasShares());
 }
 
 // One horizontal line across a chart: a level, its label and its dash.
@@ -110,6 +110,8 @@ void ReportPainter::SummaryPage(const TuningReportFacts &facts)
     const std::pair<QString, QString> rows[] = {
         {QStringLiteral("测试时间"), facts.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
         {QStringLiteral("端口 / 数据文件"), facts.source},
+        {QStringLiteral("测试起点"),
+         facts.startSample < 0 ? QStringLiteral("-") : QStringLiteral("第 %1 个样本").arg(facts.startSample)},
         {QStringLiteral("波特率"), facts.baud},
         {QStringLiteral("帧类型"), facts.frameType},
         {QStringLiteral("芯片标识"), facts.chipId},
@@ -168,12 +170,12 @@ void ReportPainter::SummaryPage(const TuningReportFacts &facts)
             QString::number(key.noiseMax),
             QString::number(key.noiseMin),
             QString::number(f.noisePeakToPeak),
-            f.detected ? QString::number(f.snr, 'f', 1) : QStringLiteral("-"),
+            f.detected ? RatioText(f.snrTenths) : QStringLiteral("-"),
             f.detected ? QString::number(f.suggested) : QStringLiteral("-"),
             writtenBack ? QString::number(SuggestedThreshold(key.touchChange, facts.writtenBackPercent))
                         : QStringLiteral("-"),
-            f.detected ? MarginText(f.falseDetectionMargin, f.falseDetectionShare) : QStringLiteral("-"),
-            f.detected ? MarginText(f.detectionMargin, f.detectionShare) : QStringLiteral("-"),
+            f.detected ? FalseDetectionText(f) : QStringLiteral("-"),
+            f.detected ? DetectionText(f) : QStringLiteral("-"),
             f.detected ? CrossTalkText(f) : QStringLiteral("-"),
             f.Passes() ? QStringLiteral("通过") : QStringLiteral("✗ 不通过"),
         };
@@ -183,7 +185,7 @@ void ReportPainter::SummaryPage(const TuningReportFacts &facts)
                                        false,
                                        false,
                                        false,
-                                       f.detected && f.snr < KeyFigures::kMinimumSnr,
+                                       f.SnrTooLow(),
                                        f.detected && f.suggested < facts.minimumThreshold,
                                        false,
                                        f.detected && f.falseDetectionMargin < 0,
@@ -293,13 +295,12 @@ void ReportPainter::KeyPage(const TuningReportFacts &facts, const KeyRecord &key
     line << QStringLiteral("触摸建议值 %1").arg(f.detected ? QString::number(f.suggested) : QStringLiteral("-"));
     line << QStringLiteral("当前预设阈值 %1").arg(key.preset < 0 ? QStringLiteral("-") : QString::number(key.preset));
     line << QStringLiteral("噪声 %1 … %2（峰峰值 %3）").arg(key.noiseMin).arg(key.noiseMax).arg(f.noisePeakToPeak);
-    line << QStringLiteral("信噪比 %1").arg(f.detected ? QString::number(f.snr, 'f', 1) : QStringLiteral("-"));
+    line << QStringLiteral("信噪比 %1").arg(f.detected ? RatioText(f.snrTenths) : QStringLiteral("-"));
     y = Text(0, y, line.join(QStringLiteral("   ")), body);
     if (f.detected)
         y = Text(0, y,
                  QStringLiteral("误触发余量 %1   检测余量 %2   结论 %3")
-                     .arg(MarginText(f.falseDetectionMargin, f.falseDetectionShare),
-                          MarginText(f.detectionMargin, f.detectionShare),
+                     .arg(FalseDetectionText(f), DetectionText(f),
                           f.Passes() ? QStringLiteral("通过") : QStringLiteral("✗ 不通过")),
                  body);
     y += 3 * kMm;

@@ -18,6 +18,7 @@ struct TuningReportFacts
     QString baud = QStringLiteral("-");
     QString frameType = QStringLiteral("-");
     QString chipId = QStringLiteral("-");
+    int64_t startSample = -1;                 // the sample number of the test's first frame; -1 unknown
     int percent = 40;                         // the suggestion's percentage, 1 to 100 (0: none)
     QString writtenBackTo;                    // the config header written back, empty when none
     int writtenBackPercent = 0;               // the percentage it was written with

@@ -6,6 +6,7 @@
 #include "chipconfig/ChipTable.h"
 #include "chipconfig/ImportedConfigPath.h"
 #include "chipconfig/LoadChipDefinitions.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "support/TestSupport.h"
 
@@ -49,9 +50,15 @@ protected:
         SetProgramFolderForTesting(m_dir->path());
         ChipTable::instance().clear();
         ImportedConfigPath().clear();
+        // Questions are kept and answered from a queue, "是" when it is empty.
+        SetQuestionHandlerForTesting([this](const QString &text) {
+            m_questions << text;
+            return m_questionAnswers.isEmpty() ? true : m_questionAnswers.takeFirst();
+        });
     }
     void TearDown() override
     {
+        SetQuestionHandlerForTesting({});
         m_page.reset();
         SetProgramFolderForTesting(QString());
         ChipTable::instance().clear();
@@ -99,4 +106,6 @@ protected:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Page> m_page;
+    QStringList m_questions;
+    QList<bool> m_questionAnswers;
 };

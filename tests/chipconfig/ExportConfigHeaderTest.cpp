@@ -1,6 +1,7 @@
 #include "chipconfig/ConfigHeaderName.h"
 #include "chipconfig/ExportConfigHeader.h"
 #include "chipconfig/FindFileIgnoringCase.h"
+#include "platform/TextFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -234,4 +235,62 @@ TEST(ExportHeaderName, KeepsTheExtensionWhenNoVariantIsChosen)
     EXPECT_EQ(ExportHeaderName("QZK1", 1, false, true, false), "QZK1_TOUCH_M1_LIB_CFG.INC");
     EXPECT_EQ(ExportHeaderName("QZK1", 1, false, false, true), "QZK1.H");
     EXPECT_EQ(ExportHeaderName("QZK1", 2, true, false, false), "QZK1.INC");
+}
+
+// Before an export replaces a header it compares: the same values are
+// replaced unasked; other values, or another chip's channels, only when the
+// caller says yes, the file untouched otherwise.
+TEST_F(ExportFile, AnExistingHeaderIsReplacedUnaskedOnlyWhenNothingWouldChange)
+{
+    WriteFile(m_dir, "Data/QZKA_TOUCH_LIB_CFG.H", kTemplate);
+    QDir().mkpath(m_dir.filePath("project"));
+    const QString target = m_dir.filePath("project/QZKA_TOUCH_LIB_CFG.H");
+    const QByteArray exported = ToCrLfLineEnds(ExportConfigHeader(kTemplate, typicalChip()).text);
+    QByteArray tuned = exported;
+    tuned.replace("TKLib_TK4_F_THRESHOLD  35", "TKLib_TK4_F_THRESHOLD  36");
+    tuned.replace("TKLib_SPEED   120", "TKLib_SPEED   100");
+    const QByteArray fewer = "#define EnTk0 0\n#define EnTk1 1\n#define EnTk2 0\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray existing;
+        ExistingHeaderCheck::Outcome asked; // Same: not asked
+        QVector<HeaderDifference> differences;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"the same values", exported, ExistingHeaderCheck::Same, {}, {}},
+        {"tuned values",
+         tuned,
+         ExistingHeaderCheck::Differs,
+         {{"TK4 阈值", "36", "35"}, {"TKLib_SPEED（TKLib_SPEED）", "100", "120"}},
+         {}},
+        {"other channels", fewer, ExistingHeaderCheck::NotThisChip, {},
+         "它的通道（TK0、TK1、TK2）与芯片 QZKA 的通道（TK0、TK1、TK2、TK3、TK4、TK5）不同"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool answer : {false, true}) {
+            WriteFile(m_dir, "project/QZKA_TOUCH_LIB_CFG.H", c.existing);
+            QList<ExistingHeaderCheck> asked;
+            const ConfigHeaderFileExport out =
+                ExportConfigHeaderFile(m_dir.path(), "QZKA", typicalChip(), true, false, false, target,
+                                       [&](const ExistingHeaderCheck &check) {
+                                           asked << check;
+                                           return answer;
+                                       });
+            if (c.asked == ExistingHeaderCheck::Same) {
+                EXPECT_TRUE(asked.isEmpty());
+                EXPECT_EQ(out.outcome, ConfigHeaderFileExport::Written);
+                EXPECT_EQ(ReadFile(target), exported);
+                continue;
+            }
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_EQ(asked[0].outcome, c.asked);
+            EXPECT_EQ(asked[0].differences, c.differences);
+            EXPECT_EQ(asked[0].reason, c.reason);
+            EXPECT_EQ(out.outcome, answer ? ConfigHeaderFileExport::Written : ConfigHeaderFileExport::TargetKept);
+            EXPECT_EQ(ReadFile(target), answer ? exported : c.existing);
+        }
+    }
 }

@@ -1,12 +1,15 @@
 // The configuration page's export (the real page, offscreen) and kelvra-cli
-// export write the same bytes for the same choices, on generated chips and
-// templates; and the page's export of the cases that once went wrong.
+// export write the same bytes for the same choices, and refuse the same
+// thresholds with the same text, on generated chips and templates; and the
+// page's export of the cases that once went wrong.
 
 #include "ConfigPageFixture.h"
+#include "chipconfig/FindFileIgnoringCase.h"
 #include "cli/RunCli.h"
 #include "platform/FileDialog.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -37,7 +40,8 @@ protected:
         const QString target = m_dir->filePath("page_" + name + ".inc");
         m_answers << target;
         m_page->Item<QPushButton>(Page::IDC_EXPORT)->click();
-        return ReadFile(target);
+        m_answers.clear(); // a refusal comes before the file dialog
+        return QFileInfo::exists(target) ? ReadFile(target) : QByteArray();
     }
 
     QStringList m_answers;
@@ -64,8 +68,12 @@ GeneratedChip generateChip(std::mt19937 &rng)
     for (int n = 0; n < channels; ++n) {
         const int digit = QList<int>{0, 1, 2, 9}[pick(4)];
         h += "#define EnTk" + QByteArray::number(n) + QByteArray(1 + pick(3), ' ') + QByteArray::number(digit) + "\n";
-        // Within the chip's 0 to 255: the page refuses to export a threshold outside it.
-        h += "#define TKLib_TK" + QByteArray::number(n) + "_F_THRESHOLD " + QByteArray::number(pick(256)) + "\n";
+        // Now and then outside the chip's 1 to 255, or missing (read as 0):
+        // on an enabled channel both refuse the export.
+        const int kind = pick(24);
+        if (kind != 0)
+            h += "#define TKLib_TK" + QByteArray::number(n) + "_F_THRESHOLD "
+                 + QByteArray::number(kind == 1 ? 256 + pick(5000) : 1 + pick(255)) + "\n";
     }
     const int options = 1 + pick(26);
     QByteArray items;
@@ -96,7 +104,7 @@ GeneratedChip generateChip(std::mt19937 &rng)
         if (pick(8) != 0)
             h += "#define " + saveCfg + QByteArray(1 + pick(4), ' ') + value + " // option\n";
     }
-    chip.cfg = "[General]\nChipID=1\nHaveC=0\nHaveMulLib=0\nThreshold_Min=0\nThreshold_Max=255\n"
+    chip.cfg = "[General]\nChipID=1\nHaveC=0\nHaveMulLib=0\nThreshold_Min=1\nThreshold_Max=255\n"
                "[General_Cfg]\nGeneral_CfgWord=1\nGeneral_CfgItem0=" + QByteArray::number(options) + "\n" + items;
     return chip;
 }
@@ -112,26 +120,105 @@ const QByteArray kSpacedList =
 TEST_F(PageExport, PageAndCommandLineWriteTheSameBytesOnGeneratedChips)
 {
     std::mt19937 rng(20261216);
-    constexpr int kChips = 12;
+    constexpr int kChips = 20;
     for (int c = 0; c < kChips; ++c) {
         const GeneratedChip chip = generateChip(rng);
         const QString name = QStringLiteral("GEN%1").arg(c);
         addChip(name, chip.cfg);
         addHeader(name + "_TOUCH_LIB_CFG.INC", chip.header);
     }
+    int refusals = 0, exports = 0;
     open();
     for (int c = 0; c < kChips; ++c) {
         const QString name = QStringLiteral("GEN%1").arg(c);
+        SCOPED_TRACE(name.toStdString());
         selectChip(name);
-        ASSERT_TRUE(takeMessages().isEmpty()) << name.toStdString();
+        ASSERT_TRUE(takeMessages().isEmpty());
         const QByteArray page = exportPage(name);
-        ASSERT_FALSE(page.isEmpty()) << name.toStdString();
-        takeMessages(); // the export says where it wrote
+        const QStringList said = takeMessages(); // where it wrote, or why it refused
 
         const QString out = m_dir->filePath("cli_" + name + ".inc");
         const CliRun run = RunCli({"export", name, "--data", m_dir->filePath("Data"), "-o", out});
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_EQ(ReadFile(out), page) << name.toStdString();
+        ASSERT_EQ(said.size(), 1);
+        if (page.isEmpty()) {
+            ++refusals;
+            EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(said[0])) << said[0].toStdString() << "\n" << run.err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out));
+        } else {
+            ++exports;
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(ReadFile(out), page);
+        }
+    }
+    // Both paths taken.
+    EXPECT_GT(refusals, 0);
+    EXPECT_GT(exports, 0);
+}
+
+// Thresholds the chip does not take, on an enabled channel, whether from the
+// template (outside the range, or missing and so 0) or typed on the page /
+// given with --channel: the page and kelvra-cli refuse with the same text and
+// write nothing. A disabled channel's threshold is not checked.
+TEST_F(PageExport, PageAndCommandLineRefuseTheSameThresholds)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray header;  // TK0 .. TK2
+        int typedChannel;   // -1: nothing typed
+        const char *typed;
+        QString refusal;    // empty: both write the same file
+    };
+    const QByteArray lines = "#define EnTk0 1\n#define TKLib_TK0_F_THRESHOLD 40\n"
+                             "#define EnTk1 0\n#define TKLib_TK1_F_THRESHOLD 4000\n";
+    const Case cases[] = {
+        {"template above the range", lines + "#define EnTk2 1\n#define TKLib_TK2_F_THRESHOLD 300\n", -1, "",
+         "TK2 的阈值 300 超出芯片允许的范围 10 到 255，请修改后再导出。"},
+        {"template below the range", lines + "#define EnTk2 1\n#define TKLib_TK2_F_THRESHOLD 9\n", -1, "",
+         "TK2 的阈值 9 超出芯片允许的范围 10 到 255，请修改后再导出。"},
+        {"template threshold missing", lines + "#define EnTk2 1\n", -1, "",
+         "TK2 的阈值 0 超出芯片允许的范围 10 到 255，请修改后再导出。"},
+        {"typed above the range", lines + "#define EnTk2 1\n#define TKLib_TK2_F_THRESHOLD 50\n", 0, "256",
+         "TK0 的阈值 256 超出芯片允许的范围 10 到 255，请修改后再导出。"},
+        {"only a disabled channel outside", lines + "#define EnTk2 1\n#define TKLib_TK2_F_THRESHOLD 255\n", 0, "10",
+         QString()},
+    };
+    const QByteArray cfg = "[General]\nChipID=1\nHaveC=0\nHaveMulLib=0\nThreshold_Min=10\nThreshold_Max=255\n";
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString name = QStringLiteral("REF%1").arg(i);
+        addChip(name, cfg);
+        addHeader(name + "_TOUCH_LIB_CFG.INC", cases[i].header);
+    }
+    Page &page = open();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("REF%1").arg(i);
+        selectChip(name);
+        ASSERT_TRUE(takeMessages().isEmpty());
+        QStringList cli{"export", name, "--data", m_dir->filePath("Data")};
+        if (c.typedChannel >= 0) {
+            page.ThresholdEdit(c.typedChannel)->setText(c.typed);
+            page.OnThresholdKillFocus(c.typedChannel);
+            cli << "--channel" << QStringLiteral("%1=%2").arg(c.typedChannel).arg(c.typed);
+        }
+        const QByteArray written = exportPage(name);
+        const QString out = m_dir->filePath("cli_" + name + ".inc");
+        const CliRun run = RunCli(cli + QStringList{"-o", out});
+        if (c.refusal.isEmpty()) {
+            takeMessages();
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_FALSE(written.isEmpty());
+            EXPECT_EQ(ReadFile(out), written);
+            continue;
+        }
+        EXPECT_EQ(takeMessages(), QStringList{c.refusal});
+        EXPECT_TRUE(written.isEmpty());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.ErrLines(), QStringList{FindFileIgnoringCase(m_dir->filePath("Data"), name + "_TOUCH_LIB_CFG.INC")
+                                              + ": " + c.refusal});
+        EXPECT_FALSE(QFileInfo::exists(out));
     }
 }
 

@@ -428,7 +428,8 @@ TEST(CliUserFiles, OutputsKeepTheOldFileOrSayWhy)
     Simulator sim({"--channels", "1,4", "--rate", "300"});
     ASSERT_FALSE(sim.Port().isEmpty());
     const QStringList commands[] = {
-        {"export", "QZK2316", "--data", BundledProgramFolder() + "/Data", "-o"},
+        // --force: the old content is no header, and replacing it is what is tried here.
+        {"export", "QZK2316", "--data", BundledProgramFolder() + "/Data", "--force", "-o"},
         {"decode", raw, "-o"},
         {"record", "--port", sim.Port(), "--baud", "9600", "--frames", "50", "-o"},
     };

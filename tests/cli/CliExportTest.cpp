@@ -2,6 +2,7 @@
 // the same choices, and refusals of values the page would not take.
 
 #include "RunCli.h"
+#include "support/HostileFiles.h"
 #include "support/TestSupport.h"
 
 #include "chipconfig/ChipTable.h"
@@ -65,7 +66,8 @@ TEST(CliExport, WritesWhatThePagesExportWritesForTheSameChoices)
 }
 
 // Refused values: a message naming what is wrong, exit 1, and the target
-// left as it was. Bad usage: exit 2.
+// left as it was (an old file that is no header is refused for that first,
+// so --force). Bad usage: exit 2.
 TEST(CliExport, RefusesWhatThePageWouldNotTake)
 {
     QTemporaryDir dir;
@@ -77,7 +79,7 @@ TEST(CliExport, RefusesWhatThePageWouldNotTake)
         QString errFragment;
     };
     const Case cases[] = {
-        {{"QZK3432", "--channel", "4=5000"}, 1, "threshold 5000 for TK4 is outside the chip's 0 to 4095"},
+        {{"QZK3432", "--channel", "4=5000"}, 1, "TK4 的阈值 5000 超出芯片允许的范围 0 到 4095，请修改后再导出。"},
         {{"QZK3432", "--channel", "30=50"}, 1, "TK30 is not offered by this header"},
         {{"QZK3432", "--set", "TKLib_SAMPLE_PERIOD=121"}, 1, "TKLib_SAMPLE_PERIOD: 121 is outside its range; allowed: 2 to 120"},
         {{"QZK3432", "--set", "TKLib_SCAN_FREQ=5"}, 1, "TKLib_SCAN_FREQ: 5 is outside its range; allowed: one of 0 (1MHz)"},
@@ -93,7 +95,7 @@ TEST(CliExport, RefusesWhatThePageWouldNotTake)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const CliRun run = RunCli(QStringList{"export", "--data", BundledData(), "-o", target} + c.args);
+        const CliRun run = RunCli(QStringList{"export", "--data", BundledData(), "--force", "-o", target} + c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << Shown(run).toStdString();
         EXPECT_TRUE(run.err.contains(c.errFragment)) << run.err.toStdString();
     }
@@ -101,4 +103,85 @@ TEST(CliExport, RefusesWhatThePageWouldNotTake)
     EXPECT_EQ(noOutput.exitCode, 2);
     EXPECT_TRUE(noOutput.err.contains("-o FILE is required"));
     EXPECT_EQ(ReadFile(target), QByteArray("old"));
+}
+
+// An export over a header that holds tuned values: refused, naming every value
+// that would change, until --force; the file stays byte for byte meanwhile.
+TEST(CliExport, AnExistingHeaderWithOtherValuesIsNotRevertedWithoutForce)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("QZK3432_TOUCH_M1_LIB_CFG.H");
+    const QStringList base{"export", "QZK3432", "--data", BundledData(), "-o", target};
+    const CliRun tuned = RunCli(base + QStringList{"--channel", "4=35", "--set", "TKLib_SAMPLE_PERIOD=20"});
+    ASSERT_EQ(tuned.exitCode, 0) << Shown(tuned).toStdString();
+    const QByteArray tunedBytes = ReadFile(target);
+
+    // The same values again: nothing would change, so nothing is asked.
+    const CliRun again = RunCli(base + QStringList{"--channel", "4=35", "--set", "TKLib_SAMPLE_PERIOD=20"});
+    EXPECT_EQ(again.exitCode, 0) << Shown(again).toStdString();
+    EXPECT_EQ(ReadFile(target), tunedBytes);
+
+    // The template's values would revert three of them.
+    const CliRun revert = RunCli(base);
+    EXPECT_EQ(revert.exitCode, 1) << Shown(revert).toStdString();
+    EXPECT_EQ(revert.ErrLines(),
+              QStringList({target + ": " + target + " 已存在，其中有 3 个数值与将要导出的不同：",
+                           "  TK4 使能：文件中 1，导出 0", "  TK4 阈值：文件中 35，导出 250",
+                           "  采样周期(ms)（TKLib_SAMPLE_PERIOD）：文件中 20，导出 16", "Not written; --force replaces it."}))
+        << revert.err.toStdString();
+    EXPECT_TRUE(revert.out.isEmpty());
+    EXPECT_EQ(ReadFile(target), tunedBytes);
+
+    const CliRun forced = RunCli(base + QStringList{"--force"});
+    EXPECT_EQ(forced.exitCode, 0) << Shown(forced).toStdString();
+    const QString fresh = dir.filePath("fresh.h");
+    ASSERT_EQ(RunCli({"export", "QZK3432", "--data", BundledData(), "-o", fresh}).exitCode, 0);
+    EXPECT_EQ(ReadFile(target), ReadFile(fresh));
+}
+
+// What cannot be compared is said instead: another chip's header, a file
+// that holds no header, and what is no file to read (a pipe, a device, over
+// 16 MiB, unreadable); nothing is written.
+TEST(CliExport, ATargetThatCannotBeComparedIsSaidAndKept)
+{
+    QTemporaryDir dir;
+    const QString other = dir.filePath("QZK1208_TOUCH_LIB_CFG.INC");
+    ASSERT_EQ(RunCli({"export", "QZK1208", "--data", BundledData(), "-o", other}).exitCode, 0);
+    const QByteArray otherBytes = ReadFile(other);
+    const QString notes = WriteFile(dir, "notes.h", "/* my notes */\n");
+    struct Case
+    {
+        QString target;
+        QString said;
+    };
+    const Case cases[] = {
+        {other, other + " 已存在，但不是这个芯片的配置文件：它的文件名属于芯片 QZK1208。"},
+        {notes, notes + " 已存在，但不是这个芯片的配置文件：其中没有通道使能的定义（EnTk），不是触摸库配置文件。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        const CliRun run = RunCli({"export", "QZK3432", "--data", BundledData(), "-o", c.target});
+        EXPECT_EQ(run.exitCode, 1) << Shown(run).toStdString();
+        EXPECT_EQ(run.ErrLines(), QStringList({c.target + ": " + c.said, "Not written; --force replaces it."}));
+    }
+    EXPECT_EQ(ReadFile(other), otherBytes);
+    EXPECT_EQ(ReadFile(notes), "/* my notes */\n");
+
+    for (const HostileCase &c : HostileCases()) {
+        SCOPED_TRACE(c.name);
+        const QString target = dir.filePath(QStringLiteral("hostile/%1/QZK3432_TOUCH_M1_LIB_CFG.H").arg(int(c.kind)));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_TRUE(MakeHostile(c.kind, target, "#define EnTk4 1\n"));
+        const QFileInfo before(target);
+        const CliRun run =
+            RunCli({"export", "QZK3432", "--data", BundledData(), "-o", target}, 60000, DropFileOverrideForChild);
+        EXPECT_EQ(run.exitCode, 1) << Shown(run).toStdString();
+        EXPECT_TRUE(run.err.contains(target) && run.err.contains(c.reason)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("未导出，文件保持原样。")) << run.err.toStdString();
+        const QFileInfo after(target);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+    }
 }

@@ -218,10 +218,55 @@ TEST(KeyTestOffline, WithoutDeviceThresholdsThePresetIsADashAndNoiseIsJudgedByIt
     KeyTestRig rig({3}, 0);
     rig.test.SetPresetsKnown(false);
     rig.feed(KeyTestRun::kNoiseSamples, [](int, int i) { return int16_t(i == 5 ? 9 : 0); });
-    EXPECT_EQ(rig.messages.at(1).text, "Key1噪声正常！");
+    EXPECT_EQ(rig.messages.at(2).text, "Key1噪声正常！");
     for (int attempt = 0; attempt < 3; ++attempt)
         rig.pressAndRelease(0, 60);
     ASSERT_TRUE(rig.finished);
     EXPECT_EQ(rig.cell(0, KeyTestRun::PresetColumn).text, "-");
     EXPECT_EQ(rig.test.Record().Keys().at(0).preset, -1);
+}
+
+// One rounding for the ratio: the dialog's cell, the figures every other view
+// prints, and the verdict all read the same tenths, so a key never shows
+// "5.0" and fails for an SNR below 5, nor shows 4.8 in one place and 4.9 in
+// another.
+TEST(KeyFigures, TheRatioIsRoundedOnceAndJudgedAsShown)
+{
+    struct Case
+    {
+        int16_t press;  // over a noise of -10 .. +10 (peak-to-peak 20)
+        const char *shown;
+        bool passes;
+    };
+    const Case cases[] = {
+        {97, "4.9", false}, // 4.85: half up, in whole numbers
+        {98, "4.9", false},
+        {99, "5.0", true},  // 4.95 shows 5.0, so it passes
+        {100, "5.0", true},
+        {101, "5.1", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.press);
+        KeyTestRig rig({3}, 1000);
+        rig.feed(KeyTestRun::kNoiseSamples, [](int, int i) { return int16_t(i == 0 ? 10 : i == 1 ? -10 : 0); });
+        for (int attempt = 0; attempt < 3; ++attempt)
+            rig.pressAndRelease(0, c.press);
+        ASSERT_TRUE(rig.finished);
+        const KeyFigures f = ComputeKeyFigures(rig.test.Record().Keys().at(0), 40);
+        EXPECT_EQ(RatioText(f.snrTenths).toStdString(), c.shown);
+        EXPECT_EQ(f.Passes(), c.passes);
+        EXPECT_EQ(f.SnrTooLow(), !c.passes);
+        EXPECT_EQ(rig.cell(0, KeyTestRun::RatioColumn).text.toStdString(), c.shown);
+        EXPECT_EQ(rig.cell(0, KeyTestRun::RatioColumn).background, c.passes ? kResultCells : kRed);
+    }
+}
+
+TEST(KeyFigures, ASuggestionOfZeroGivesTheMarginsNoShare)
+{
+    KeyTestRig rig = RunKeyOne(8, {100, 60, 90}, 0);
+    const KeyFigures none = ComputeKeyFigures(rig.test.Record().Keys()[0], 0);
+    EXPECT_FALSE(none.HasShares());
+    EXPECT_EQ(MarginWithShareText(none.falseDetectionMargin, none.falseDetectionShare, none.HasShares()), "-8");
+    const KeyFigures some = ComputeKeyFigures(rig.test.Record().Keys()[0], 50);
+    EXPECT_EQ(MarginWithShareText(some.detectionMargin, some.detectionShare, some.HasShares()), "+10 (20%)");
 }

@@ -1,11 +1,12 @@
 // kelvra-cli keytest on data files written here: results, JSON, the report
-// as text, and the ways it refuses bad input.
+// as text, where it starts, and the ways it refuses bad input.
 
 #include "../cli/RunCli.h"
 #include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include "acquisition/DataFileWriter.h"
+#include "keytest/KeyTestRun.h"
 #include "model/SampleSet.h"
 
 #include <QDir>
@@ -329,4 +330,170 @@ TEST_F(KeyTestCommand, AReportThatCannotBeWrittenLeavesNoFileBehind)
     EXPECT_EQ(kept.readAll(), "the report of last week");
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).filter("report").size(), 1)
         << "no scratch file left beside it";
+}
+
+// The press level (--compare) and the chip's smallest threshold
+// (--min-threshold) are two settings: presses of 55 count only under a level
+// below 55, whatever the minimum, and the report names the minimum given.
+TEST_F(KeyTestCommand, ThePressLevelAndTheMinimumThresholdAreTwoSettings)
+{
+    const QString presses = WriteRecording(dir.filePath("presses.csv"), {3}, 200 + 20 * 600, [](int, int i) {
+        return int16_t(i >= 200 && (i - 200) % 600 < 300 ? 55 : 0);
+    });
+    struct Case
+    {
+        const char *compare, *minimum;
+        int touchChange, suggested;
+    };
+    for (const Case &c : {Case{"60", "20", 0, 0}, Case{"20", "60", 55, 22}}) {
+        SCOPED_TRACE(std::string("--compare ") + c.compare + " --min-threshold " + c.minimum);
+        const QString report = dir.filePath(QStringLiteral("r%1.pdf").arg(c.compare));
+        const CliRun run = RunCli(
+            {"keytest", presses, "--compare", c.compare, "--min-threshold", c.minimum, "--report", report, "--json"});
+        ASSERT_EQ(run.exitCode, 0) << Shown(run).toStdString();
+        const QJsonObject key = Json(run)["keys"].toArray().at(0).toObject();
+        EXPECT_EQ(key["touchChange"].toInt(), c.touchChange);
+        EXPECT_EQ(key["attempts"].toArray(), (QJsonArray{c.touchChange, c.touchChange, c.touchChange}));
+        if (c.touchChange)
+            EXPECT_EQ(key["suggested"].toInt(), c.suggested);
+        const QString text = PdfText(report);
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("最小阈值 +%1\\n").arg(c.minimum))))
+            << text.toStdString();
+    }
+}
+
+// A live test started 1000 frames into a recording that began with a press
+// and an early try: from the first frame the recording's test measures its
+// noise during the press and counts the try; from the live start (--from)
+// it gives the live test's numbers.
+TEST_F(KeyTestCommand, FromStartsWhereTheLiveTestStartedAndAPressInTheNoiseIsSaid)
+{
+    constexpr int kStart = 1000;
+    const auto script = [](int slot, int i) -> int16_t {
+        const int noise = (i * 7 + slot * 3) % 5 - 2;
+        if (slot == 0 && i < 150)
+            return int16_t(80 + noise); // the recording begins during a press
+        if (slot == 0 && i >= 400 && i < 700)
+            return int16_t(70 + noise); // a try before the test
+        const int at = i - 1300;
+        if (at >= 0 && at < 6 * 600 && at % 600 < 300) {
+            const int press = at / 600;
+            const int values[] = {90, 93, 97, 60, 62, 64};
+            if (slot == press / 3)
+                return int16_t(values[press] + noise);
+        }
+        return int16_t(noise);
+    };
+    constexpr int kFrames = 1300 + 6 * 600 + 200;
+    const QString late = WriteRecording(dir.filePath("late.csv"), {3, 8}, kFrames, script);
+
+    // The live test, handed the run's sets of 20 from the start on.
+    KeyTestRun live;
+    live.SetPresetsKnown(false);
+    live.Start();
+    auto set = std::make_unique<SampleSet>();
+    set->channelCount = 2;
+    set->channelNumbers[0] = 3;
+    set->channelNumbers[1] = 8;
+    set->compareValue = 30;
+    set->minimumThreshold = 30;
+    KeyTestRun::KeyMap keys{};
+    keys.fill(-1);
+    keys[0] = 3;
+    keys[1] = 8;
+    std::vector<KeyTestMessage> messages;
+    bool finished = false;
+    for (int at = kStart; at < kFrames && !finished; at += 20) {
+        set->sampleCount = std::min(20, kFrames - at);
+        for (int j = 0; j < set->sampleCount; ++j) {
+            set->sampleNumbers[j] = uint32_t(at + j);
+            for (int s = 0; s < 2; ++s)
+                set->differenceValues[s][j] = script(s, at + j);
+        }
+        finished = live.OnSampleSet(*set, keys, messages);
+    }
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(live.Record().Keys().size(), 2u);
+    EXPECT_EQ(live.StartSample(), kStart);
+
+    const CliRun from = RunCli({"keytest", late, "--from", QString::number(kStart), "--json"});
+    ASSERT_EQ(from.exitCode, 0) << Shown(from).toStdString();
+    EXPECT_TRUE(from.err.isEmpty()) << from.err.toStdString();
+    const QJsonObject doc = Json(from);
+    EXPECT_EQ(doc["startSample"].toInt(), kStart);
+    EXPECT_EQ(doc["frames"].toInt(), kFrames);
+    EXPECT_TRUE(doc["pressInNoise"].isNull());
+    const QJsonArray offline = doc["keys"].toArray();
+    ASSERT_EQ(offline.size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const KeyRecord &l = live.Record().Keys()[size_t(k)];
+        const QJsonObject o = offline[k].toObject();
+        EXPECT_EQ(o["channel"].toInt(), l.channel);
+        EXPECT_EQ(o["touchChange"].toInt(), int(l.touchChange));
+        EXPECT_EQ(o["noiseMax"].toInt(), l.noiseMax);
+        EXPECT_EQ(o["noiseMin"].toInt(), l.noiseMin);
+        EXPECT_EQ(o["attempts"].toArray(),
+                  (QJsonArray{int(l.presses[0].mean), int(l.presses[1].mean), int(l.presses[2].mean)}));
+    }
+    EXPECT_NEAR(live.Record().Keys()[0].touchChange, 97, 2);
+
+    // From the first frame: other numbers, and the reason said.
+    const CliRun first = RunCli({"keytest", late, "--json"});
+    ASSERT_EQ(first.exitCode, 0) << Shown(first).toStdString();
+    const QJsonObject whole = Json(first);
+    EXPECT_EQ(whole["startSample"].toInt(), 0);
+    EXPECT_EQ(whole["pressInNoise"].toObject(), (QJsonObject{{"channel", 3}, {"sample", 0}}));
+    EXPECT_NE(whole["keys"].toArray().at(0).toObject()["attempts"], offline.at(0).toObject()["attempts"]);
+    ASSERT_EQ(first.ErrLines().size(), 1) << first.err.toStdString();
+    EXPECT_TRUE(first.ErrLines()[0].startsWith(late + ": TK3 was pressed from sample 0, inside the noise measurement"))
+        << first.err.toStdString();
+
+    // A start beyond the recording, and no number.
+    const CliRun beyond = RunCli({"keytest", late, "--from", "99999"});
+    EXPECT_EQ(beyond.exitCode, 1);
+    EXPECT_EQ(beyond.ErrLines(),
+              QStringList{late + QStringLiteral(": no frame from sample 99999 on; the file has %1 frames").arg(kFrames)});
+    const CliRun bad = RunCli({"keytest", late, "--from", "-3"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.ErrLines().value(0), "kelvra-cli keytest: --from takes a sample number from 0 to 4294967295");
+}
+
+// One rounding: an SNR of 4.85 is 4.9 in the table, the JSON and the report,
+// and fails; 4.95 is 5.0 everywhere, and passes.
+TEST_F(KeyTestCommand, TheRatioReadsTheSameEverywhereAndTheVerdictFollowsIt)
+{
+    // Noise -10 .. +10 on both keys, then TK3 pressed with 97 and TK8 with 99.
+    const QString ratio = WriteRecording(dir.filePath("ratio.csv"), {3, 8}, 200 + 6 * 600, [](int slot, int i) {
+        if (i < 200)
+            return int16_t(i == 0 ? 10 : i == 1 ? -10 : 0);
+        const int at = i - 200;
+        return int16_t(at % 600 < 300 && slot == at / 1800 ? (slot == 0 ? 97 : 99) : 0);
+    });
+    const QString report = dir.filePath("ratio.pdf");
+    const CliRun table = RunCli({"keytest", ratio, "--report", report});
+    ASSERT_EQ(table.exitCode, 0) << Shown(table).toStdString();
+    const QStringList lines = table.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << table.out.toStdString();
+    const QStringList first = lines[2].simplified().split(u' ');
+    const QStringList second = lines[3].simplified().split(u' ');
+    ASSERT_EQ(first.size(), 12);
+    ASSERT_EQ(second.size(), 12);
+    EXPECT_EQ(first[7], "4.9");
+    EXPECT_EQ(first[11], "FAIL");
+    EXPECT_EQ(second[7], "5.0");
+    EXPECT_EQ(second[11], "pass");
+
+    const QJsonArray keys = Json(RunCli({"keytest", ratio, "--json"}))["keys"].toArray();
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_DOUBLE_EQ(keys[0].toObject()["snr"].toDouble(), 4.9);
+    EXPECT_FALSE(keys[0].toObject()["pass"].toBool());
+    EXPECT_DOUBLE_EQ(keys[1].toObject()["snr"].toDouble(), 5.0);
+    EXPECT_TRUE(keys[1].toObject()["pass"].toBool());
+
+    const QString text = PdfText(report);
+    EXPECT_TRUE(text.contains(QRegularExpression("Key1 +TK3 +97 +10 +-10 +20 +4\\.9 "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Key2 +TK8 +99 +10 +-10 +20 +5\\.0 "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("信噪比 4\\.9[^\\n]*\\n[^\\n]*结论 ✗ 不通过"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("信噪比 5\\.0[^\\n]*\\n[^\\n]*结论 通过"))) << text.toStdString();
 }

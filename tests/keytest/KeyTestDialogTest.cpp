@@ -1,6 +1,7 @@
 // The key test dialog, fed sample sets made here, and its write-back.
 
 #include "KeyTestRig.h"
+#include "chipconfig/ChipTable.h"
 #include "debugpage/CKeyTestDlg.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -162,7 +165,8 @@ TEST_F(KeyTestDialog, AFinishedTestShowsColouredCellsAndMessages)
     QListWidget *list = dlg.MessageList();
     ASSERT_GT(list->count(), 10);
     EXPECT_EQ(list->item(0)->text(), "数据计算中，请稍后！");
-    EXPECT_EQ(list->item(1)->foreground().color(), QColor(Qt::green));
+    EXPECT_EQ(list->item(1)->text(), "测试起点：第 0 个样本"); // where a recording must start to agree
+    EXPECT_EQ(list->item(2)->foreground().color(), QColor(Qt::green));
     EXPECT_EQ(list->item(list->count() - 1)->text(), "所有按键测试结束！");
     EXPECT_EQ(list->item(list->count() - 1)->foreground().color(), QColor(Qt::blue));
     QCoreApplication::processEvents();
@@ -224,6 +228,72 @@ TEST_F(KeyTestDialog, WriteBackChecksTheMinimumThenPatchesTheChosenFile)
     saveInto(dlg, QString());
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(finished.count(), 2);
+}
+
+// The chip table owns the configuration page's thresholds: a write-back into
+// a chip's header hands it the written values, and says so. The report
+// written afterwards shows what was written, at the write-back's percentage,
+// beside the suggestion at the percentage now chosen.
+TEST_F(KeyTestDialog, AWriteBackTellsTheChipTableAndTheReportShowsWhatWasWritten)
+{
+    ChipTable &table = ChipTable::instance();
+    table.clear();
+    ChipDefinition chip;
+    chip.Threshold_Max = 255;
+    for (int n : {3, 8}) {
+        chip.ChannelAvailable[size_t(n)] = 1;
+        chip.ChannelThreshold[size_t(n)] = 120;
+    }
+    chip.ChannelEnabled[3] = 1;
+    chip.ChannelThreshold[5] = 77; // no key: untouched
+    table.store("QZKW", chip);
+    table.store("QZKX", chip);
+    QStringList told;
+    const int listener = table.addListener([&](const QString &name) { told << name; });
+
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "qzkw_touch_lib_cfg.h",
+                                   "#define EnTk3 1\n#define TKLib_TK3_F_THRESHOLD 120\n"
+                                   "#define EnTk8 1\n#define TKLib_TK8_F_THRESHOLD 120\n");
+    QWidget owner;
+    CKeyTestDlg dlg(&owner);
+    dlg.show();
+    runTest(dlg); // key 1 (TK3) 52, key 2 (TK8) 90
+    QSignalSpy finished(&dlg, &CKeyTestDlg::writeBackFinished);
+    dlg.Item<QComboBox>(CKeyTestDlg::IDC_PERCENT)->setCurrentIndex(2); // 60 %: 31 and 54
+    saveInto(dlg, path);
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(kWaitMs));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "保存阈值成功!\n" + QDir::toNativeSeparators(path) +
+                               "：已写入 2 个通道的阈值。\n配置页已更新：芯片 QZKW 的阈值已改为写入的值。");
+    EXPECT_EQ(told, QStringList{"QZKW"});
+    ChipDefinition expected = chip;
+    expected.ChannelThreshold[3] = 31;
+    expected.ChannelThreshold[8] = 54;
+    expected.ChannelEnabled[8] = 1; // as the header has it
+    EXPECT_EQ(table.lookup("QZKW"), expected);
+    EXPECT_EQ(table.lookup("QZKX"), chip);
+    table.removeListener(listener);
+
+    // The report at 40 %: suggestions 20 and 36, written 31 and 54.
+    dlg.Item<QComboBox>(CKeyTestDlg::IDC_PERCENT)->setCurrentIndex(0);
+    messages.clear();
+    chosenFile = dir.filePath("report.pdf");
+    button(dlg, CKeyTestDlg::IDC_REPORT)->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    QProcess pdf;
+    pdf.start("pdftotext", {"-layout", chosenFile, "-"});
+    ASSERT_TRUE(pdf.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdf.readAllStandardOutput());
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext found no text";
+    // key, channel, touch, noise max, min, peak-to-peak, SNR, suggestion, written
+    for (const QString &row : {QStringLiteral("Key1 +TK3 +52 +\\S+ +\\S+ +\\S+ +\\S+ +20 +31 "),
+                               QStringLiteral("Key2 +TK8 +90 +\\S+ +\\S+ +\\S+ +\\S+ +36 +54 ")})
+        EXPECT_TRUE(text.contains(QRegularExpression(row))) << row.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("写回的配置文件 +\\S*qzkw_touch_lib_cfg.h（60%）")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("测试起点 +第 0 个样本"))) << text.toStdString();
+    table.clear();
 }
 
 // A typed percentage counts as typed; text that is no whole percentage from 1

@@ -1,6 +1,12 @@
 // The key test's steps, fed with sample sets made here.
 
 #include "KeyTestRig.h"
+#include "acquisition/DataFileReader.h"
+#include "acquisition/DataFileWriter.h"
+#include "keytest/OfflineKeyTestRun.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,10 +39,11 @@ TEST(KeyTestNoise, JudgesBySumAndByHalfTheDeviceThreshold)
         SCOPED_TRACE(c.name);
         KeyTestRig rig({5}, c.deviceThreshold);
         rig.feed(KeyTestRun::kNoiseSamples, [&](int, int i) { return c.sample(i); });
-        ASSERT_GE(rig.messages.size(), 2u);
+        ASSERT_GE(rig.messages.size(), 3u);
         EXPECT_EQ(rig.messages[0].text, "数据计算中，请稍后！");
-        EXPECT_EQ(rig.messages[1].text, c.noisy ? "Key1噪声过大，建议重新布线或者调整电源！" : "Key1噪声正常！");
-        EXPECT_EQ(rig.messages[1].colour, c.noisy ? kRed : kGreen);
+        EXPECT_EQ(rig.messages[1].text, "测试起点：第 0 个样本");
+        EXPECT_EQ(rig.messages[2].text, c.noisy ? "Key1噪声过大，建议重新布线或者调整电源！" : "Key1噪声正常！");
+        EXPECT_EQ(rig.messages[2].colour, c.noisy ? kRed : kGreen);
         for (int column : {KeyTestRun::NoiseMaxColumn, KeyTestRun::NoiseMinColumn}) {
             EXPECT_TRUE(rig.cell(0, column).written);
             EXPECT_EQ(rig.cell(0, column).background, c.noisy ? kRed : kGreen);
@@ -64,7 +71,7 @@ TEST(KeyTestNoise, RowsAndExtremesOfEveryKeyAcrossSampleSets)
     EXPECT_EQ(rig.cell(1, KeyTestRun::NoiseMaxColumn).text, "3"); // 999 came after the 128th sample
     EXPECT_EQ(rig.cell(1, KeyTestRun::NoiseMinColumn).text, "0");
     EXPECT_FALSE(rig.cell(0, KeyTestRun::TouchChangeColumn).written);
-    EXPECT_EQ(rig.texts().mid(3),
+    EXPECT_EQ(rig.texts().mid(4),
               QStringList({"开始单键测试，请根据提示操作！", "开始Key1第1次测试，请按住该键！"}));
 }
 
@@ -259,7 +266,8 @@ TEST(KeyTestKeys, NoKeyInTheMaskEndsAfterTheNoise)
     rig.quietNoise();
     EXPECT_TRUE(rig.finished);
     EXPECT_TRUE(rig.test.Rows().empty());
-    EXPECT_EQ(rig.texts(), QStringList({"数据计算中，请稍后！", "开始单键测试，请根据提示操作！", "所有按键测试结束！"}));
+    EXPECT_EQ(rig.texts(), QStringList({"数据计算中，请稍后！", "测试起点：第 0 个样本", "开始单键测试，请根据提示操作！",
+                                        "所有按键测试结束！"}));
     EXPECT_EQ(rig.test.Results().testedCount, 0);
 }
 
@@ -314,4 +322,165 @@ TEST(KeyTestKeys, ANewStartKeepsTheResultsUntilItsNoiseIsJudged)
     EXPECT_EQ(rig.test.Results().results[0], 80);
     rig.feedOn(0, 0, 28);
     EXPECT_EQ(rig.test.Results().testedCount, 0);
+}
+
+namespace {
+
+// A recording whose timing is awkward on purpose: presses of varying
+// strength and length (some too short to count), releases that barely reach
+// 150 samples, and presses that follow an attempt's end at once, so that a
+// step which skipped the rest of its set would see different frames.
+QString WriteAwkwardRecording(const QString &path)
+{
+    std::vector<std::array<int16_t, 2>> frames;
+    uint32_t seed = 12345;
+    const auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(n));
+    };
+    for (int i = 0; i < 200; ++i)
+        frames.push_back({int16_t(next(7) - 3), int16_t(next(7) - 3)});
+    for (int key = 0; key < 2; ++key) {
+        // Key 2 starts with a dozen presses too short to count: a missed attempt.
+        const int shortOnes = key == 1 ? 12 : 0;
+        for (int press = 0; press < shortOnes + 9; ++press) {
+            const int length = press < shortOnes ? 60 + next(60) : 100 + next(200);
+            const int strength = 40 + next(80);
+            for (int i = 0; i < length; ++i) {
+                std::array<int16_t, 2> f{int16_t(next(5) - 2), int16_t(next(5) - 2)};
+                f[size_t(key)] = int16_t(strength + (i * 7) % 23 - 11);
+                frames.push_back(f);
+            }
+            const int gap = 140 + next(40);
+            for (int i = 0; i < gap; ++i)
+                frames.push_back({int16_t(next(5) - 2), int16_t(next(5) - 2)});
+        }
+    }
+    auto set = std::make_unique<SampleSet>();
+    set->channelCount = 2;
+    set->channelNumbers[0] = 3;
+    set->channelNumbers[1] = 8;
+    QByteArray bytes;
+    for (size_t done = 0; done < frames.size();) {
+        const int count = int(std::min<size_t>(frames.size() - done, SampleSet::kMaxSamples));
+        set->sampleCount = count;
+        for (int j = 0; j < count; ++j) {
+            set->sampleNumbers[j] = uint32_t(5000 + done + size_t(j));
+            for (int s = 0; s < 2; ++s) {
+                const int16_t d = frames[done + size_t(j)][size_t(s)];
+                set->baseValues[s][j] = 1000;
+                set->currentValues[s][j] = uint16_t(1000 + d);
+                set->differenceValues[s][j] = d;
+            }
+        }
+        QByteArray block;
+        DataFileWriter::Format(*set, done == 0, block);
+        bytes += block;
+        done += size_t(count);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// Everything the test leaves: messages with colours, every cell, the
+// results and the kept samples.
+QStringList Outcome(const KeyTestRun &test, const std::vector<KeyTestMessage> &messages)
+{
+    QStringList out;
+    for (const KeyTestMessage &m : messages)
+        out << QStringLiteral("msg %1 %2").arg(m.text).arg(m.colour);
+    for (const KeyTestRun::Row &row : test.Rows())
+        for (const KeyTestCell &c : row)
+            out << QStringLiteral("cell %1 %2 %3").arg(c.text).arg(c.background).arg(c.written);
+    const KeyTestResults &r = test.Results();
+    for (int i = 0; i < r.testedCount; ++i)
+        out << QStringLiteral("result TK%1 %2").arg(r.testedChannels[size_t(i)]).arg(r.results[size_t(i)]);
+    for (const KeyRecord &k : test.Record().Keys()) {
+        QStringList trace;
+        for (const KeyPressTrace &p : k.presses) {
+            trace << QString::number(p.mean) << QString::number(p.streakStart);
+            for (int16_t v : p.samples)
+                trace << QString::number(v);
+        }
+        for (const KeyNeighbour &n : k.neighbours)
+            trace << QStringLiteral("TK%1=%2").arg(n.channel).arg(n.largest);
+        out << QStringLiteral("key %1 TK%2 %3 %4").arg(k.key).arg(k.channel).arg(k.touchChange).arg(trace.join(u','));
+    }
+    out << QStringLiteral("start %1").arg(test.StartSample());
+    return out;
+}
+
+} // namespace
+
+// The live test takes the reader's sets as they come; however the stream is
+// cut, it must step through every frame as the offline test of the recording
+// does, frame by frame.
+TEST(KeyTestSets, AnySetSizeGivesTheResultsOfTheRecordingFrameByFrame)
+{
+    QTemporaryDir dir;
+    const QString path = WriteAwkwardRecording(dir.filePath("awkward.csv"));
+    ASSERT_FALSE(path.isEmpty());
+
+    KeyTestRun offline;
+    OfflineKeyTestOptions options;
+    OfflineKeyTestResult run;
+    QString error;
+    ASSERT_TRUE(OfflineKeyTestRun(path, options, offline, &run, &error)) << error.toStdString();
+    ASSERT_TRUE(run.finished);
+    const QStringList expected = Outcome(offline, run.messages);
+    // The recording is awkward enough to matter: misses and presses both.
+    ASSERT_TRUE(expected.join('\n').contains("未检测到阈值"));
+    ASSERT_EQ(offline.Results().testedCount, 2);
+    EXPECT_EQ(offline.StartSample(), 5000);
+
+    // All frames of the file, then played in sets of each size.
+    DataFileReader reader;
+    ASSERT_EQ(reader.Open(path), DataFileReader::OpenResult::Opened);
+    auto block = std::make_unique<SampleSet>();
+    std::vector<std::array<int16_t, 2>> frames;
+    std::vector<uint32_t> numbers;
+    while (const int n = reader.ReadBlock(*block)) {
+        for (int j = 0; j < n; ++j) {
+            frames.push_back({block->differenceValues[0][j], block->differenceValues[1][j]});
+            numbers.push_back(block->sampleNumbers[j]);
+        }
+    }
+    EXPECT_EQ(run.frames, frames.size()) << "the file's frame count, not how far the test read";
+
+    for (int size : {1, 7, 20, 128}) {
+        SCOPED_TRACE(size);
+        KeyTestRig rig({3, 8}, 0, options.compareValue, options.minimumThreshold);
+        rig.test.SetPresetsKnown(false);
+        rig.test.SetPercent(options.percent);
+        rig.test.Start();
+        for (size_t done = 0; done < frames.size() && !rig.finished;) {
+            const int count = int(std::min<size_t>(frames.size() - done, size_t(size)));
+            rig.set->sampleCount = count;
+            for (int j = 0; j < count; ++j) {
+                rig.set->sampleNumbers[j] = numbers[done + size_t(j)];
+                rig.set->differenceValues[0][j] = frames[done + size_t(j)][0];
+                rig.set->differenceValues[1][j] = frames[done + size_t(j)][1];
+            }
+            rig.finished = rig.test.OnSampleSet(*rig.set, rig.keyMap, rig.messages);
+            done += size_t(count);
+        }
+        EXPECT_EQ(Outcome(rig.test, rig.messages), expected);
+    }
+}
+
+TEST(KeyTestSets, TheFirstFrameLookedAtIsTheStartAndIsSaid)
+{
+    KeyTestRig rig({3});
+    rig.set->sampleCount = 3;
+    for (int j = 0; j < 3; ++j)
+        rig.set->sampleNumbers[j] = uint32_t(3200 + j);
+    rig.test.OnSampleSet(*rig.set, rig.keyMap, rig.messages);
+    EXPECT_EQ(rig.test.StartSample(), 3200);
+    ASSERT_GE(rig.messages.size(), 2u);
+    EXPECT_EQ(rig.messages[1].text, "测试起点：第 3200 个样本");
+    // A new start forgets it until its first frame.
+    rig.test.Start();
+    EXPECT_EQ(rig.test.StartSample(), -1);
 }
