@@ -19,7 +19,7 @@ namespace {
 
 QStringList ScratchFiles(const QString &folder)
 {
-    return QDir(folder).entryList(QStringList{QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList(QStringList{ScratchFileGlob()}, QDir::Files | QDir::Hidden);
 }
 
 bool IsFifo(const QString &path)
