@@ -36,7 +36,7 @@ LinkRates RatesBetween(const LinkHealth::Snapshot &before, const LinkHealth::Sna
 
 QString ConnectingText(const QString &port, int attempt, int attempts)
 {
-    return QStringLiteral("正在连接 %1：第 %2 次，共 %3 次").arg(port).arg(attempt).arg(attempts);
+    return QStringLiteral("正在连接 %1：第 %2 次，共 %3 次").arg(port, QString::number(attempt), QString::number(attempts));
 }
 
 QString ProgrammingAdapterText(int powerChoice)
@@ -70,7 +70,7 @@ QString StoppedLinkText(const LinkHealth::Snapshot &last)
 
 QString ReplayProgressText(uint64_t frames, int percent)
 {
-    return QStringLiteral("回放中 · %1 帧 · %2 %").arg(frames).arg(percent);
+    return QStringLiteral("回放中 · %1 帧 · %2 %").arg(QString::number(frames), QString::number(percent));
 }
 
 QString ReplaySummaryText(uint64_t frames, uint64_t misfitLines)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -84,21 +85,24 @@ void RunJournal::Open()
     m_othersBytes = 0;
     for (const RunJournalFile &run : m_others)
         m_othersBytes += run.bytes;
-    const QDateTime now = QDateTime::currentDateTime();
-    m_options.header.started = now.toUTC();
+    // UTC, in the header and the name: a clock moved to another zone or back
+    // by an hour must not make a newer run look older.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_options.header.started = now;
     if (m_options.header.version.isEmpty())
         m_options.header.version = QStringLiteral(KELVRA_VERSION);
-    const QString path = NewRunJournalPath(m_options.folder, now);
+    EnforceBudget();
+    if (CurrentState() == State::Stopped)
+        return;
+    auto file = std::make_unique<QFile>();
+    QString reason, path;
+    if (!CreateRunJournalFile(m_options.folder, now, *file, &path, &reason)) {
+        Stop(reason);
+        return;
+    }
     {
         QMutexLocker lock(&m_textLock);
         m_path = path;
-    }
-    EnforceBudget();
-    auto file = std::make_unique<QFile>();
-    QString reason;
-    if (!OpenUserFileForAppend(path, *file, &reason)) {
-        Stop(reason);
-        return;
     }
     m_file = std::move(file);
     m_gathered.reset(new char[kGatherCapacity]);
@@ -261,13 +265,26 @@ void RunJournal::Close(uint64_t linkBytes, uint64_t frames)
 void RunJournal::EnforceBudget()
 {
     const qint64 budget = m_options.budgetBytes;
-    while (!m_others.isEmpty() && FileBytes() + m_othersBytes > budget) {
-        const RunJournalFile oldest = m_others.takeFirst();
-        QFile::remove(oldest.path); // one already gone frees its bytes all the same
-        m_othersBytes -= oldest.bytes;
+    // Oldest first. A journal that cannot go (another window's run writes it,
+    // or the system refuses) still takes its room and stays in the list, to
+    // be tried again.
+    QString kept;
+    for (qsizetype i = 0; i < m_others.size() && FileBytes() + m_othersBytes > budget;) {
+        const RunJournalFile &oldest = m_others[i];
+        QString why;
+        if (DeleteRunJournal(m_options.folder, oldest.path, &why) || !QFileInfo::exists(oldest.path)) {
+            m_othersBytes -= oldest.bytes;
+            m_others.removeAt(i);
+            continue;
+        }
+        if (kept.isEmpty())
+            kept = QStringLiteral("；无法删除较早的运行记录 %1（%2）").arg(oldest.name, why);
+        ++i;
     }
-    if (FileBytes() > budget)
-        Stop(QStringLiteral("已达到运行记录的空间上限 %1 MB").arg(budget >> 20));
+    // Past the budget with every journal that could go gone: this one stops
+    // growing, and says what stayed.
+    if (FileBytes() + m_othersBytes > budget)
+        Stop(QStringLiteral("已达到运行记录的空间上限 %1 MB").arg(budget >> 20) + kept);
 }
 
 void RunJournal::Stop(const QString &reason)

@@ -42,9 +42,12 @@ struct RunJournalOptions
 // being written as the next is due (a disk slower than the link), and at the
 // end. A failed write stops the journal at the next hand-over or at the end.
 //
+// The file is created under a free name of its UTC start and locked while it
+// is open (RunJournalFolder.h), so nothing deletes it while it is written.
 // The budget covers every journal in the folder. Whenever the runs together
-// pass it, the oldest are deleted, never the one being written; should this
-// one alone pass it, it stops growing. A write that fails (full disk, file size
+// pass it, the oldest are deleted, never one being written (here or in another
+// window); should the runs that cannot go and this one still pass it, this
+// one stops growing and says which run could not go and why. A write that fails (full disk, file size
 // limit, folder gone) stops the journal with the reason; the live run goes on.
 // State, path and reason may be read from any thread.
 class RunJournal

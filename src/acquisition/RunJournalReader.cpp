@@ -3,6 +3,7 @@
 #include "RunJournalFolder.h"
 #include "platform/UserFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,48 @@ RunJournalReader::RunJournalReader() : m_payload(new uint8_t[RunJournalFormat::k
 
 RunJournalReader::~RunJournalReader() = default;
 
+bool ParseRunJournalHeader(const QByteArray &head, RunJournalHeader *header, qint64 *headerBytes, QString *reason)
+{
+    const qsizetype magicBytes = qsizetype(std::strlen(RunJournalFormat::kMagicLine));
+    if (!head.startsWith(RunJournalFormat::kMagicLine)) {
+        if (reason)
+            *reason = QStringLiteral("is not a run journal");
+        return false;
+    }
+    RunJournalHeader read;
+    qsizetype at = magicBytes;
+    const qsizetype limit = std::min<qsizetype>(head.size(), magicBytes + RunJournalFormat::kMaxHeaderBytes);
+    while (at < limit) {
+        const qsizetype end = head.indexOf('\n', at);
+        if (end < 0 || end >= limit)
+            break; // cut inside the header, or a header too long
+        const QByteArray line = head.mid(at, end - at);
+        at = end + 1;
+        if (line.isEmpty()) {
+            if (header)
+                *header = read;
+            if (headerBytes)
+                *headerBytes = at;
+            return true;
+        }
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray key = line.left(eq), value = eq < 0 ? QByteArray() : line.mid(eq + 1);
+        if (key == "started")
+            read.started = QDateTime::fromString(QString::fromUtf8(value), Qt::ISODateWithMs);
+        else if (key == "port")
+            read.port = QString::fromUtf8(value);
+        else if (key == "baud")
+            read.baudRate = value.toInt();
+        else if (key == "power")
+            read.powerChoice = value.toInt();
+        else if (key == "version")
+            read.version = QString::fromUtf8(value);
+    }
+    if (reason)
+        *reason = QStringLiteral("the journal's header is cut short or damaged");
+    return false;
+}
+
 bool RunJournalReader::Open(const QString &path, QString *reason)
 {
     m_file.close();
@@ -37,43 +80,14 @@ bool RunJournalReader::Open(const QString &path, QString *reason)
     if (!OpenUserFileForReading(path, m_file, reason))
         return false;
     m_fileBytes = m_file.size();
-    const QByteArray magic = m_file.read(qint64(std::strlen(RunJournalFormat::kMagicLine)));
-    if (magic != RunJournalFormat::kMagicLine) {
-        if (reason)
-            *reason = QStringLiteral("is not a run journal");
+    const QByteArray head =
+        m_file.read(qint64(std::strlen(RunJournalFormat::kMagicLine)) + RunJournalFormat::kMaxHeaderBytes);
+    qint64 headerBytes = 0;
+    if (!ParseRunJournalHeader(head, &m_header, &headerBytes, reason) || !m_file.seek(headerBytes)) {
         m_file.close();
         return false;
     }
-    bool ended = false;
-    while (m_file.pos() < RunJournalFormat::kMaxHeaderBytes) {
-        QByteArray line = m_file.readLine(RunJournalFormat::kMaxHeaderBytes);
-        if (!line.endsWith('\n'))
-            break; // cut inside the header
-        line.chop(1);
-        if (line.isEmpty()) {
-            ended = true;
-            break;
-        }
-        const qsizetype eq = line.indexOf('=');
-        const QByteArray key = line.left(eq), value = eq < 0 ? QByteArray() : line.mid(eq + 1);
-        if (key == "started")
-            m_header.started = QDateTime::fromString(QString::fromUtf8(value), Qt::ISODateWithMs);
-        else if (key == "port")
-            m_header.port = QString::fromUtf8(value);
-        else if (key == "baud")
-            m_header.baudRate = value.toInt();
-        else if (key == "power")
-            m_header.powerChoice = value.toInt();
-        else if (key == "version")
-            m_header.version = QString::fromUtf8(value);
-    }
-    if (!ended) {
-        if (reason)
-            *reason = QStringLiteral("the journal's header is cut short or damaged");
-        m_file.close();
-        return false;
-    }
-    m_position = m_file.pos();
+    m_position = headerBytes;
     return true;
 }
 
@@ -145,7 +159,7 @@ RunJournalReader::Next RunJournalReader::ReadNext(bool checkData)
     }
 }
 
-RunJournalSummary SummarizeRunJournal(const QString &path)
+RunJournalSummary SummarizeRunJournal(const QString &path, const std::atomic<bool> *cancel)
 {
     RunJournalSummary summary;
     summary.path = path;
@@ -157,6 +171,10 @@ RunJournalSummary SummarizeRunJournal(const QString &path)
     summary.header = reader.Header();
     summary.fileBytes = reader.FileBytes();
     while (true) {
+        if (cancel && cancel->load()) {
+            summary.known = false;
+            break;
+        }
         const RunJournalReader::Next next = reader.ReadNext(false);
         if (next == RunJournalReader::Next::Index || next == RunJournalReader::Next::End) {
             summary.last = reader.LastIndex();
@@ -165,10 +183,99 @@ RunJournalSummary SummarizeRunJournal(const QString &path)
             break;
         } else if (next == RunJournalReader::Next::Damaged) {
             summary.damaged = true;
-            summary.problem = QStringLiteral("%1 at byte %2").arg(reader.Damage()).arg(reader.Position());
+            summary.problem = QStringLiteral("%1 at byte %2").arg(reader.Damage(), QString::number(reader.Position()));
             break;
         }
     }
+    return summary;
+}
+
+namespace {
+
+bool KnownRecordType(char type)
+{
+    return type == RunJournalFormat::Data || type == RunJournalFormat::LinkLost || type == RunJournalFormat::Index
+           || type == RunJournalFormat::End;
+}
+
+// The size of the whole record at `at` of `tail` (head and payload), when its
+// head is one a writer makes and it ends inside `tail` with its CRC right;
+// 0 when not, -1 when its head is right but the tail ends inside it.
+qint64 RecordAt(const QByteArray &tail, qint64 at)
+{
+    const qint64 head = RunJournalFormat::kRecordHeadBytes;
+    if (at + head > tail.size())
+        return -1;
+    const char *r = tail.constData() + at;
+    if (!KnownRecordType(r[0]) || r[1] || r[2] || r[3])
+        return 0;
+    const uint32_t size = GetLE32(r + 4);
+    const bool index = r[0] == RunJournalFormat::Index || r[0] == RunJournalFormat::End;
+    if (size > RunJournalFormat::kMaxPayloadBytes || (index && size != RunJournalFormat::kIndexPayloadBytes)
+        || (r[0] == RunJournalFormat::LinkLost && size != 0))
+        return 0;
+    if (at + head + qint64(size) > tail.size())
+        return -1;
+    uint32_t crc = RunJournalFormat::Crc32(r, 8);
+    crc = RunJournalFormat::Crc32(r + head, size, crc);
+    return crc == GetLE32(r + 8) ? head + qint64(size) : 0;
+}
+
+} // namespace
+
+RunJournalSummary QuickSummarizeRunJournal(const QString &path, qint64 tailBytes)
+{
+    RunJournalSummary summary;
+    summary.path = path;
+    QFile file;
+    if (!OpenUserFileForReading(path, file, &summary.problem)) {
+        summary.damaged = true;
+        return summary;
+    }
+    const qint64 fileBytes = file.size();
+    const QByteArray head =
+        file.read(qint64(std::strlen(RunJournalFormat::kMagicLine)) + RunJournalFormat::kMaxHeaderBytes);
+    qint64 headerBytes = 0;
+    if (!ParseRunJournalHeader(head, &summary.header, &headerBytes, &summary.problem)) {
+        summary.damaged = true;
+        return summary;
+    }
+    summary.fileBytes = fileBytes;
+    if (fileBytes - headerBytes <= tailBytes) {
+        file.close();
+        return SummarizeRunJournal(path); // a short file costs no more read whole
+    }
+    const qint64 tailStart = fileBytes - tailBytes;
+    if (!file.seek(tailStart)) {
+        summary.known = false;
+        return summary;
+    }
+    const QByteArray tail = file.read(tailBytes);
+    // The last index entry from which whole records lead to the end of the
+    // file (the last one may be cut short by a crash, or garbled).
+    for (qint64 at = tail.size() - RunJournalFormat::kRecordHeadBytes - RunJournalFormat::kIndexPayloadBytes;
+         at >= 0; --at) {
+        const char type = tail[at];
+        if ((type != RunJournalFormat::Index && type != RunJournalFormat::End) || RecordAt(tail, at) <= 0)
+            continue;
+        qint64 next = at;
+        qint64 size = 0;
+        while (next < tail.size() && (size = RecordAt(tail, next)) > 0)
+            next += size;
+        const char *r = tail.constData() + at + RunJournalFormat::kRecordHeadBytes;
+        summary.last.linkBytes = GetLE64(r);
+        summary.last.frames = GetLE64(r + 8);
+        summary.last.elapsedMs = int64_t(GetLE64(r + 16));
+        summary.ended = type == RunJournalFormat::End;
+        if (next < tail.size()) {
+            summary.damaged = true;
+            summary.problem = QStringLiteral("%1 at byte %2")
+                                  .arg(size < 0 ? QStringLiteral("cut short") : QStringLiteral("not a record"),
+                                       QString::number(tailStart + next));
+        }
+        return summary;
+    }
+    summary.known = false;
     return summary;
 }
 
@@ -177,6 +284,6 @@ QList<RunJournalSummary> RecentRunJournals(const QString &folder, int count)
     const QList<RunJournalFile> runs = ListRunJournals(folder);
     QList<RunJournalSummary> recent;
     for (qsizetype i = runs.size() - 1; i >= 0 && recent.size() < count; --i)
-        recent.append(SummarizeRunJournal(runs[i].path));
+        recent.append(QuickSummarizeRunJournal(runs[i].path));
     return recent;
 }

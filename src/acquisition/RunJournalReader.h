@@ -6,8 +6,14 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+
+// Parses a journal's header from the first bytes of its file (the magic line and
+// at most kMaxHeaderBytes after it). On success `headerBytes` gets where the
+// records start; otherwise `reason` says why the bytes are no journal.
+bool ParseRunJournalHeader(const QByteArray &head, RunJournalHeader *header, qint64 *headerBytes, QString *reason);
 
 // Reads a journal back record by record (format in RunJournalFormat.h). The
 // readable part ends at the end of the file or at the first record that is
@@ -64,8 +70,21 @@ struct RunJournalSummary
     bool ended = false;   // the run's end entry was found
     bool damaged = false;
     QString problem; // why the file could not be read, or the damage
+    // False when `last`, `ended` and `damaged` are not known (a quick summary
+    // that found no index entry near the end): shown as "?".
+    bool known = true;
 };
-RunJournalSummary SummarizeRunJournal(const QString &path);
+// Reads every record head of the file: exact, but as slow as the file is long
+// in records.
+// `cancel`, when set, ends the reading early (the summary then unknown).
+RunJournalSummary SummarizeRunJournal(const QString &path, const std::atomic<bool> *cancel = nullptr);
 
-// The newest `count` journals in `folder`, newest first, summarized.
+// The header and the last index entry found in the file's last
+// kQuickTailBytes, whatever the file's length: a few reads. A file no longer
+// than that is read whole. When the tail holds no index entry the chain of
+// records after which reaches the end, the summary is not `known`.
+constexpr qint64 kQuickTailBytes = qint64(1) << 20;
+RunJournalSummary QuickSummarizeRunJournal(const QString &path, qint64 tailBytes = kQuickTailBytes);
+
+// The newest `count` journals in `folder`, newest first, summarized quickly.
 QList<RunJournalSummary> RecentRunJournals(const QString &folder, int count);

@@ -9,6 +9,12 @@
 // The texts that show journals to the user: the command line's list, the
 // items of "最近的运行" and the status line while a run is reopened.
 
+// Text from a journal's header (its port above all, which names whatever the
+// run was given) as printable text: control characters, terminal escape
+// sequences included, and other unprintable ones become \xNN or \u{NNNN}, a
+// backslash "\\", so nothing reaches a terminal or a menu but plain text.
+QString PrintableText(const QString &text);
+
 // "0:07", "1:05:09"
 QString RunDurationText(int64_t ms);
 // For kelvra-cli runs list: start (local time), duration, port, baud rate,

@@ -7,9 +7,6 @@
 
 #include "AppIcon.h"
 #include "debugpage/CVexloDlg.h"
-#include "acquisition/RunJournalFolder.h"
-#include "acquisition/RunJournalReader.h"
-#include "acquisition/RunJournalText.h"
 #include "chipconfig/CTouchKeyToolDlg.h"
 #include "chipconfig/ImportedConfigPath.h"
 #include "chipconfig/LoadChipDefinitions.h"
@@ -242,19 +239,7 @@ void CKelvraDlg::UpdateFileCommands()
 
 void CKelvraDlg::FillRecentRunsMenu()
 {
-    m_recentRuns->clear();
-    const QList<RunJournalSummary> runs = RecentRunJournals(RunJournalFolder(), 10);
-    for (const RunJournalSummary &run : runs) {
-        const QString path = run.path;
-        QAction *item = m_recentRuns->addAction(RecentRunCaption(run));
-        item->setData(path);
-        connect(item, &QAction::triggered, this, [this, path] { m_debugPage->OnOpenRecentRun(path); });
-    }
-    if (runs.isEmpty())
-        m_recentRuns->addAction(QStringLiteral("（没有记录的运行）"))->setEnabled(false);
-    m_recentRuns->addSeparator();
-    connect(m_recentRuns->addAction(QStringLiteral("运行记录空间...")), &QAction::triggered, m_debugPage,
-            &CVexloDlg::OnJournalBudget);
+    m_debugPage->FillRecentRunsMenu(m_recentRuns);
 }
 
 void CKelvraDlg::OnTabSelChange(int index)

@@ -1,6 +1,7 @@
 #include "CKelvraApp.h"
 #include "DemoTarget.h"
 #include "DeviceSimulator.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -32,6 +33,7 @@ bool displayAvailable()
 
 int main(int argc, char *argv[])
 {
+    IgnoreFileSizeLimitSignal();
     // Answered without a display, so scripts and package checks can ask.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {

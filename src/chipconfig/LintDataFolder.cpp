@@ -149,10 +149,10 @@ void Linter::LintChip(const ChipDefinitionFile &file)
     for (const ProfileDuplicate &d : ini.duplicates()) {
         if (d.key.isEmpty())
             Add(file.path, d.line, QStringLiteral("section [%1] repeated; the one on line %2 is read, this one is ignored")
-                                       .arg(d.section).arg(d.winnerLine));
+                                       .arg(d.section, QString::number(d.winnerLine)));
         else
             Add(file.path, d.line, QStringLiteral("key %1 repeated in [%2]; line %3 is read, this one is ignored")
-                                       .arg(d.key, d.section).arg(d.winnerLine));
+                                       .arg(d.key, d.section, QString::number(d.winnerLine)));
     }
     LintReads(file.path, reads, chip);
     LintModel(file.path, ini, chip);
@@ -180,15 +180,16 @@ void Linter::LintReads(const QString &file, const QVector<ProfileRead> &reads, c
                 continue;
             if (!IsPlainInteger(r.rawValue)) {
                 Add(file, r.line, QStringLiteral("%1 = %2 in [%3] is not a whole number; it reads as %4")
-                                      .arg(r.key, Describe(IniProfile::cleanText(r.rawValue)), r.section)
-                                      .arg(IniProfile::parseInt(r.rawValue)));
+                                      .arg(r.key, Describe(IniProfile::cleanText(r.rawValue)), r.section,
+                                           QString::number(IniProfile::parseInt(r.rawValue))));
                 continue;
             }
             const std::optional<Range> range = IntegerRange(r.section, r.key);
             const qint64 value = IniProfile::cleanText(r.rawValue).toLongLong();
             if (range && (value < range->low || value > range->high))
                 Add(file, r.line, QStringLiteral("%1 = %2 in [%3] is outside %4 to %5")
-                                      .arg(r.key).arg(value).arg(r.section).arg(range->low).arg(range->high));
+                                      .arg(r.key, QString::number(value), r.section, QString::number(range->low),
+                                           QString::number(range->high)));
             continue;
         }
         if (r.line == 0) {
@@ -258,10 +259,10 @@ void Linter::LintModel(const QString &file, const IniProfile &ini, const ChipDef
             continue;
         if (package.ItemType == 0 && pins % 2 != 0)
             Add(file, cntLine, QStringLiteral("two-row package %1 with %2 pins: not divisible by 2")
-                                   .arg(Describe(package.ItemName)).arg(pins));
+                                   .arg(Describe(package.ItemName), QString::number(pins)));
         if (package.ItemType == 1 && pins % 4 != 0)
             Add(file, cntLine, QStringLiteral("four-sided package %1 with %2 pins: not divisible by 4")
-                                   .arg(Describe(package.ItemName)).arg(pins));
+                                   .arg(Describe(package.ItemName), QString::number(pins)));
     }
 }
 
@@ -303,7 +304,7 @@ QSet<int> Linter::LintTemplates(const QString &file, const QString &chipName, co
             const int line = ini.lineOf(QStringLiteral("General_Cfg%1_Item%2").arg(w).arg(j), "SaveCfg");
             if (!IsUsableSaveCfg(item.SaveCfg))
                 Add(file, line, QStringLiteral("SaveCfg %1 is longer than %2 bytes; the option is never read or written")
-                                    .arg(item.SaveCfg).arg(kMaxSaveCfgBytes));
+                                    .arg(item.SaveCfg, QString::number(kMaxSaveCfgBytes)));
             else if (item.SaveCfg.contains(QStringLiteral("(?#")))
                 Add(file, line, QStringLiteral("SaveCfg %1 holds a pattern comment \"(?#\"; the option is never read or written")
                                     .arg(item.SaveCfg));
@@ -370,7 +371,7 @@ void Linter::LintTemplate(const QString &path, const ChipDefinition &chip, const
             for (int i = 1; i < lines->size(); ++i)
                 Add(path, lines->at(i), QStringLiteral("SaveCfg %1 of option %2 matches another define (first on line %3); "
                                                        "the first is read, export rewrites both")
-                                            .arg(item.SaveCfg, Describe(item.Name)).arg(lines->at(0)));
+                                            .arg(item.SaveCfg, Describe(item.Name), QString::number(lines->at(0))));
             const double v = item.CurrentValue;
             if (item.ItemType == 0) {
                 bool known = false;
@@ -378,10 +379,11 @@ void Linter::LintTemplate(const QString &path, const ChipDefinition &chip, const
                     known = known || c.Value == v;
                 if (!known && !item.Choices.isEmpty())
                     Add(path, lines->at(0), QStringLiteral("%1 is %2, which is none of the option's choices")
-                                                .arg(item.SaveCfg).arg(v, 0, 'f', 0));
+                                                .arg(item.SaveCfg, QString::number(v, 'f', 0)));
             } else if (item.ItemType == 1 && (v < item.ItemMin || v > item.ItemMax)) {
                 Add(path, lines->at(0), QStringLiteral("%1 is %2, outside the option's %3 to %4")
-                                            .arg(item.SaveCfg).arg(v, 0, 'f', 0).arg(item.ItemMin).arg(item.ItemMax));
+                                            .arg(item.SaveCfg, QString::number(v, 'f', 0), QString::number(item.ItemMin),
+                                                 QString::number(item.ItemMax)));
             }
         }
     }
@@ -405,7 +407,7 @@ void Linter::LintPins(const QString &file, const IniProfile &ini, const ChipDefi
             // The diagram's rule, so lint checks exactly the pins a click toggles.
             const int n = LabelChannel(pins[i]);
             if (n >= 0 && checkChannels && !offered.contains(n))
-                Add(file, line, QStringLiteral("%1 names TK%2, but no template of the chip defines EnTk%2").arg(key).arg(n));
+                Add(file, line, QStringLiteral("%1 names TK%2, but no template of the chip defines EnTk%2").arg(key, QString::number(n)));
         }
     }
 }

@@ -14,10 +14,8 @@ ThresholdRefusal FindThresholdOutOfRange(const ChipDefinition &chip,
         if (ThresholdInRange(chip, uint32_t(LeadingInt32(typed))))
             continue;
         return {n, QStringLiteral("TK%1 的阈值 %2 超出芯片允许的范围 %3 到 %4，请修改后再导出。")
-                       .arg(n)
-                       .arg(typed.isEmpty() ? QStringLiteral("（空）") : typed)
-                       .arg(chip.Threshold_Min)
-                       .arg(chip.Threshold_Max)};
+                       .arg(QString::number(n), typed.isEmpty() ? QStringLiteral("（空）") : typed,
+                            QString::number(chip.Threshold_Min), QString::number(chip.Threshold_Max))};
     }
     return {};
 }

@@ -80,7 +80,7 @@ QString ChannelRuns(const QVector<int> &channels)
         while (j + 1 < channels.size() && channels[j + 1] == channels[j] + 1)
             ++j;
         runs << (i == j ? QStringLiteral("TK%1").arg(channels[i])
-                        : QStringLiteral("TK%1-TK%2").arg(channels[i]).arg(channels[j]));
+                        : QStringLiteral("TK%1-TK%2").arg(QString::number(channels[i]), QString::number(channels[j])));
         i = j + 1;
     }
     return runs.isEmpty() ? QStringLiteral("none") : runs.join(QStringLiteral(", "));
@@ -146,7 +146,8 @@ QJsonObject ChipJson(const QString &name, const ChipDefinition &chip, const QVec
 QString ChipText(const QString &name, const ChipDefinition &chip, const QVector<TemplateFacts> &templates)
 {
     QString text = QStringLiteral("%1  chip id %2 (0x%3)\n")
-                       .arg(name).arg(chip.ChipID).arg(uint32_t(chip.ChipID), 4, 16, QChar(u'0'));
+                       .arg(name, QString::number(chip.ChipID),
+                            QStringLiteral("%1").arg(uint32_t(chip.ChipID), 4, 16, QChar(u'0')));
     const QStringList variants = Words(templates, false);
     text += QStringLiteral("  languages: %1; variants: %2; thresholds %3 to %4\n")
                 .arg(Words(templates, true).join(QStringLiteral(", ")),
@@ -157,7 +158,8 @@ QString ChipText(const QString &name, const ChipDefinition &chip, const QVector<
                     .arg(t.choice.fileName,
                          t.readable ? QStringLiteral("channels ") + ChannelRuns(t.channels) : QStringLiteral("missing"));
     for (const PackageType &p : chip.PackageTypes)
-        text += QStringLiteral("  package %1: %2, %3 pins\n").arg(p.ItemName, PackageTypeWord(p.ItemType)).arg(p.Pins.size());
+        text += QStringLiteral("  package %1: %2, %3 pins\n")
+                    .arg(p.ItemName, PackageTypeWord(p.ItemType), QString::number(p.Pins.size()));
     for (const ConfigWord &word : chip.ConfigWords) {
         for (const ConfigItem &item : word.Items) {
             QString what;

@@ -23,7 +23,7 @@ void PrintError(const QString &text)
 void ReportProblem(const QString &file, int line, const QString &what)
 {
     if (line > 0)
-        PrintError(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(what));
+        PrintError(QStringLiteral("%1:%2: %3").arg(file, QString::number(line), what));
     else
         PrintError(QStringLiteral("%1: %2").arg(file, what));
 }

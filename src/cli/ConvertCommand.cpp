@@ -70,6 +70,6 @@ int RunConvertCommand(const QStringList &args)
         return CliProblems;
     }
     PrintOut(QStringLiteral("%1: %2 frames, %3 channel(s) written as UTF-8")
-                 .arg(outPath).arg(reader.FramesRead()).arg(set->channelCount));
+                 .arg(outPath, QString::number(reader.FramesRead()), QString::number(set->channelCount)));
     return CliOk;
 }

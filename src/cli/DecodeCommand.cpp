@@ -66,7 +66,8 @@ int RunDecodeCommand(const QStringList &args)
         return CliProblems;
     const LinkHealth::Snapshot counts = health.Read();
     PrintOut(QStringLiteral("%1: %2 frames of %3 channel(s) from %4 bytes; %5 bad checksum(s), %6 bytes skipped")
-                 .arg(out.Path()).arg(out.Sink().Frames()).arg(out.Set().channelCount).arg(result.bytesRead)
-                 .arg(counts.badChecksumFrames).arg(counts.skippedBytes));
+                 .arg(out.Path(), QString::number(out.Sink().Frames()), QString::number(out.Set().channelCount),
+                      QString::number(result.bytesRead), QString::number(counts.badChecksumFrames),
+                      QString::number(counts.skippedBytes)));
     return CliOk;
 }

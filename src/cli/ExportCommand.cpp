@@ -205,7 +205,7 @@ int RunExportCommand(const QStringList &args)
         if (item->ItemType == 1 && number > double(std::numeric_limits<int32_t>::max())) {
             // The page's entry reads at most this; it would write that instead.
             refuse(QStringLiteral("option %1: %2 is more than the page's entry takes (at most %3)")
-                       .arg(item->SaveCfg, value).arg(std::numeric_limits<int32_t>::max()));
+                       .arg(item->SaveCfg, value, QString::number(std::numeric_limits<int32_t>::max())));
             continue;
         }
         // As the page takes the choice or the typed number.
@@ -232,15 +232,15 @@ int RunExportCommand(const QStringList &args)
         item = FindOption(chip, issue.saveCfg, &slot);
         QString allowed;
         if (item && item->ItemType == 1)
-            allowed = QStringLiteral("%1 to %2").arg(item->ItemMin).arg(item->ItemMax);
+            allowed = QStringLiteral("%1 to %2").arg(QString::number(item->ItemMin), QString::number(item->ItemMax));
         else if (item) {
             QStringList choices;
             for (const ConfigChoice &c : item->Choices)
-                choices << QStringLiteral("%1 (%2)").arg(c.Value).arg(c.Name);
+                choices << QStringLiteral("%1 (%2)").arg(QString::number(c.Value), c.Name);
             allowed = QStringLiteral("one of ") + choices.join(u", ");
         }
         refuse(QStringLiteral("option %1: %2 is outside its range; allowed: %3")
-                   .arg(issue.saveCfg).arg(issue.value).arg(allowed));
+                   .arg(issue.saveCfg, QString::number(issue.value), allowed));
     }
     if (refused > 0)
         return CliProblems;

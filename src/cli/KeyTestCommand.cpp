@@ -193,11 +193,8 @@ int RunKeyTestCommand(const QStringList &args)
                                        .toJson(QJsonDocument::Indented)));
     } else {
         QString text = QStringLiteral("%1: %2 frames, test from sample %3, %4 key(s), thresholds at %5\n")
-                           .arg(path)
-                           .arg(run.frames)
-                           .arg(run.startSample)
-                           .arg(run.keyChannels.size())
-                           .arg(PercentText(options.percent));
+                           .arg(path, QString::number(run.frames), QString::number(run.startSample),
+                                QString::number(run.keyChannels.size()), PercentText(options.percent));
         text += QStringLiteral("key   chan preset  touch suggested noise-max noise-min    snr    margins  cross-talk\n");
         for (const KeyRecord &key : keys)
             text += KeyLine(key, ComputeKeyFigures(key, options.percent)) + u'\n';
@@ -211,7 +208,7 @@ int RunKeyTestCommand(const QStringList &args)
     if (!run.untested.isEmpty()) {
         QStringList names;
         for (int channel : run.untested)
-            names << QStringLiteral("Key%1 (TK%2)").arg(run.keyChannels.indexOf(channel) + 1).arg(channel);
+            names << QStringLiteral("Key%1 (TK%2)").arg(QString::number(run.keyChannels.indexOf(channel) + 1), QString::number(channel));
         ReportProblem(path, 0,
                       QStringLiteral("the file ended after %1 frames, before %2 could be tested%3")
                           .arg(run.frames)

@@ -183,7 +183,8 @@ int RunRecordCommand(const QStringList &args)
                                       "%5 bad checksum(s), %6 bytes skipped")
                            .arg(QString::number(now / 1000.0, 'f', 1), QString::number(rates.framesPerSecond, 'f', 1),
                                 QString::number(rates.bytesPerSecond, 'f', 0))
-                           .arg(sink.Frames()).arg(health.badChecksumFrames).arg(health.skippedBytes));
+                           .arg(QString::number(sink.Frames()), QString::number(health.badChecksumFrames),
+                                QString::number(health.skippedBytes)));
             lastHealth = health;
             lastReportMs = now;
         }
@@ -204,8 +205,8 @@ int RunRecordCommand(const QStringList &args)
 
     const LinkHealth::Snapshot health = run.Health().Read();
     PrintError(QStringLiteral("record: %1 frames in %2 s into %3; %4 bad checksum(s), %5 bytes skipped")
-                   .arg(sink.Frames()).arg(QString::number(clock.elapsed() / 1000.0, 'f', 1), outPath)
-                   .arg(health.badChecksumFrames).arg(health.skippedBytes));
+                   .arg(QString::number(sink.Frames()), QString::number(clock.elapsed() / 1000.0, 'f', 1), outPath,
+                        QString::number(health.badChecksumFrames), QString::number(health.skippedBytes)));
     if (!failure.isEmpty())
         PrintError(failure);
     return failure.isEmpty() && kept ? CliOk : CliProblems;

@@ -11,10 +11,8 @@
 #include "acquisition/RunJournalReader.h"
 #include "acquisition/RunJournalText.h"
 #include "model/SampleSet.h"
+#include "platform/FileLock.h"
 
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,7 +32,9 @@ const char kHelp[] =
     "port, baud rate, frames and size. export decodes a run into a data file, as\n"
     "decode does, with the frame rules of the live run; a damaged journal is\n"
     "decoded up to the damage, which is reported (exit status 1). delete removes\n"
-    "a run. RUN is a name from the list or a path to a journal file.\n"
+    "a run, never one that a live run is still writing. RUN is a name from the\n"
+    "list or the path of a journal in the runs folder; any other file is refused\n"
+    "untouched.\n"
     "\n"
     "  --folder DIR        the runs folder to use instead of the user's\n"
     "  --json              list as JSON, for scripts\n"
@@ -74,14 +74,14 @@ int List(const CliArguments &cli)
                                      {"damaged", s.damaged},
                                      {"problem", s.problem}});
         } else {
-            text += QStringLiteral("%1  %2\n").arg(run.name, RunSummaryLine(s));
+            text += QStringLiteral("%1  %2\n").arg(PrintableText(run.name), RunSummaryLine(s));
         }
     }
     if (json)
         PrintOut(QString::fromUtf8(
             QJsonDocument(QJsonObject{{"folder", folder}, {"runs", items}}).toJson(QJsonDocument::Indented)));
     else if (runs.isEmpty())
-        PrintOut(QStringLiteral("no runs in %1").arg(folder.isEmpty() ? QStringLiteral("(no data folder)") : folder));
+        PrintOut(QStringLiteral("no runs in %1").arg(folder.isEmpty() ? QStringLiteral("(no data folder)") : PrintableText(folder)));
     else
         PrintOut(text.chopped(1));
     return CliOk;
@@ -94,13 +94,13 @@ int Export(const CliArguments &cli)
     if (!cli.IsSet(QStringLiteral("--output")))
         return cli.UsageError(QStringLiteral("-o FILE.csv is required"));
     const QString run = cli.Positional().at(1);
-    const QString path = FindRunJournal(FolderOf(cli), run);
+    QString reason;
+    const QString path = FindRunJournal(FolderOf(cli), run, &reason);
     if (path.isEmpty()) {
-        ReportProblem(run, 0, QStringLiteral("no such run"));
+        ReportProblem(run, 0, reason);
         return CliProblems;
     }
     RunJournalReader reader;
-    QString reason;
     if (!reader.Open(path, &reason)) {
         ReportProblem(path, 0, reason);
         return CliProblems;
@@ -121,10 +121,12 @@ int Export(const CliArguments &cli)
         return CliProblems;
     if (out.Sink().Frames() > 0)
         PrintOut(QStringLiteral("%1: %2 frames of %3 channel(s) from %4 link bytes")
-                     .arg(out.Path()).arg(out.Sink().Frames()).arg(out.Set().channelCount).arg(result.linkBytes));
+                     .arg(out.Path(), QString::number(out.Sink().Frames()), QString::number(out.Set().channelCount),
+                          QString::number(result.linkBytes)));
     if (result.damaged) {
         ReportProblem(path, 0, QStringLiteral("%1 at byte %2 of %3; read up to there")
-                                   .arg(result.damage).arg(result.stoppedAt).arg(result.fileBytes));
+                                   .arg(result.damage, QString::number(result.stoppedAt),
+                                        QString::number(result.fileBytes)));
         return CliProblems;
     }
     return CliOk;
@@ -135,20 +137,17 @@ int Delete(const CliArguments &cli)
     if (cli.Positional().size() != 2)
         return cli.UsageError(QStringLiteral("delete takes one RUN"));
     const QString run = cli.Positional().at(1);
-    const QString path = FindRunJournal(FolderOf(cli), run);
+    const QString folder = FolderOf(cli);
+    QString reason;
+    const QString path = FindRunJournal(folder, run, &reason);
     if (path.isEmpty()) {
-        ReportProblem(run, 0, QStringLiteral("no such run"));
+        ReportProblem(run, 0, reason);
         return CliProblems;
     }
-    // A run without its end entry that grew a moment ago is still being written.
-    const RunJournalSummary s = SummarizeRunJournal(path);
-    if (!s.ended && !s.damaged && QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < 3) {
-        ReportProblem(path, 0, QStringLiteral("is being written by a live run"));
-        return CliProblems;
-    }
-    QFile file(path);
-    if (!file.remove()) {
-        ReportProblem(path, 0, QStringLiteral("cannot be deleted: %1").arg(file.errorString()));
+    // Checked again as it goes: a journal, in the folder, and no live run's
+    // lock on it (the run holds it while its port is gone too).
+    if (!DeleteRunJournal(folder, path, &reason)) {
+        ReportProblem(path, 0, reason == LockedFileRefusal() ? reason : QStringLiteral("cannot be deleted: %1").arg(reason));
         return CliProblems;
     }
     PrintOut(QStringLiteral("%1: deleted").arg(path));

@@ -33,7 +33,8 @@ QJsonObject SeriesJson(const DataFileStats::Series &s)
 // Minimum, maximum and mean, each right-aligned in 8 columns.
 QString SeriesText(const DataFileStats::Series &s)
 {
-    return QStringLiteral("%1%2%3").arg(s.minimum, 8).arg(s.maximum, 8).arg(QString::number(s.mean, 'f', 1), 8);
+    return QStringLiteral("%1%2%3").arg(QStringLiteral("%1").arg(s.minimum, 8), QStringLiteral("%1").arg(s.maximum, 8),
+                                        QStringLiteral("%1").arg(QString::number(s.mean, 'f', 1), 8));
 }
 
 } // namespace
@@ -73,20 +74,19 @@ int RunStatsCommand(const QStringList &args)
                                        .toJson(QJsonDocument::Indented)));
     } else {
         QString text = QStringLiteral("%1: %2 frames, %3 channel(s)\n")
-                           .arg(path).arg(stats.frames).arg(stats.channels.size());
+                           .arg(path, QString::number(stats.frames), QString::number(stats.channels.size()));
         text += QStringLiteral("channel   frames |       base: min/max/mean |    current: min/max/mean "
                                "| difference: min/max/mean | noise p-p\n");
         for (const DataFileStats::Channel &c : stats.channels)
             text += QStringLiteral("TK%1 %2 |%3 |%4 |%5 | %6\n")
-                        .arg(c.channel, 2, 10, QChar(u'0'))
-                        .arg(c.frames, 11)
-                        .arg(SeriesText(c.base), SeriesText(c.current), SeriesText(c.difference))
-                        .arg(c.noisePeakToPeak, 9);
+                        .arg(QStringLiteral("%1").arg(c.channel, 2, 10, QChar(u'0')),
+                             QStringLiteral("%1").arg(c.frames, 11), SeriesText(c.base), SeriesText(c.current),
+                             SeriesText(c.difference), QStringLiteral("%1").arg(c.noisePeakToPeak, 9));
         PrintOut(text);
     }
     if (stats.misfitLines > 0) {
         ReportProblem(path, 0, QStringLiteral("%1 data line(s) did not hold the header's %2 fields")
-                                   .arg(stats.misfitLines).arg(stats.headerFields));
+                                   .arg(QString::number(stats.misfitLines), QString::number(stats.headerFields)));
         return CliProblems;
     }
     return CliOk;

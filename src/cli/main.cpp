@@ -5,6 +5,8 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -73,6 +75,7 @@ void QuietRuntimeDirWarning(QtMsgType type, const QMessageLogContext &context, c
 
 int main(int argc, char **argv)
 {
+    IgnoreFileSizeLimitSignal();
     std::unique_ptr<QCoreApplication> app;
     if (WritesAReport(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

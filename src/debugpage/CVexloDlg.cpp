@@ -4,6 +4,8 @@
 #include "device/EnumeratePortItems.h"
 #include "acquisition/LinkStatusText.h"
 #include "acquisition/RunJournalFolder.h"
+#include "acquisition/RunJournalRecent.h"
+#include "platform/PlainToolTip.h"
 #include "acquisition/RunJournalText.h"
 #include "acquisition/SerialPortNameFromText.h"
 #include "CKeyTestDlg.h"
@@ -55,6 +57,8 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     connect(&m_starter, &RunStarter::done, this, &CVexloDlg::onStarterDone);
     connect(&m_run, &LiveRun::finished, this, &CVexloDlg::onRunFinished);
     connect(&m_replay, &ReplayRun::finished, this, &CVexloDlg::onReplayFinished);
+    m_recentRunList = new RunJournalRecent(this);
+    connect(m_recentRunList, &RunJournalRecent::summarized, this, &CVexloDlg::onRunSummarized);
     m_statusTimer.setInterval(kStatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &CVexloDlg::RefreshStatusLine);
 
@@ -428,7 +432,7 @@ void CVexloDlg::RefreshStatusLine()
 void CVexloDlg::setStatus(const QString &text, bool alarm)
 {
     m_status->setText(text);
-    m_status->setToolTip(text); // whole, when the line is too narrow
+    m_status->setToolTip(PlainToolTip(text)); // whole, when the line is too narrow; names shown, never loaded
     m_status->setStyleSheet(alarm ? QStringLiteral("color: #d00000;") : QString());
 }
 

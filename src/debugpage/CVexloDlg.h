@@ -21,6 +21,9 @@
 #include <atomic>
 
 class CColorStatic;
+class QMenu;
+class RunJournalRecent;
+struct RunJournalSummary;
 class CDataDlg;
 class CKeyTestDlg;
 class KeyStatusView;
@@ -80,9 +83,16 @@ public:
     // "最近的运行": replays a live run's journal into both views, as a data
     // file is replayed (refused during a live run or a replay).
     void OnOpenRecentRun(const QString &journal);
+    // Fills "最近的运行" with the ten newest runs and "运行记录空间...".
+    void FillRecentRunsMenu(QMenu *menu);
+    RunJournalRecent &recentRunList() { return *m_recentRunList; }
     // "运行记录空间...": asks for the journals' budget in MB (0: no journal).
     void OnJournalBudget();
-    // The budget as "History"/"JournalMB" gives it (empty: the default).
+    // Takes a budget the user gave, after asking when it is below the runs
+    // kept (naming how many would go); false when the user said no.
+    bool SetJournalBudgetAsked(int megabytes);
+    // The user's budget as the bench keeps it (empty: the default); never
+    // taken from a debug settings file.
     void SetJournalBudgetMB(const QString &megabytes) { m_journalMB = megabytes; }
     QString journalBudgetMB() const { return m_journalMB; }
 
@@ -184,6 +194,7 @@ private:
     int splitFlag() const;
     void showHistoryNotice(uint64_t dropped);
     void onReplayFinished();
+    void onRunSummarized(const RunJournalSummary &summary);
 
     // Controls
     QComboBox *m_port = nullptr;
@@ -202,8 +213,11 @@ private:
     KeyStatusView *m_keyStatus = nullptr;
     QLabel *m_historyNotice = nullptr;
     QString m_historyMemoryMB; // "History"/"MemoryMB" of the last settings file loaded
-    QString m_journalMB;       // "History"/"JournalMB": set in the menu or by a settings file
+    QString m_journalMB;       // the user's journal budget, MB: set in the menu, kept by the bench
+    QString m_settingsJournalMB; // "History"/"JournalMB" of the last settings file loaded, for its next save
     QString m_replayName;      // the journal being reopened
+    RunJournalRecent *m_recentRunList = nullptr;
+    QPointer<QMenu> m_recentRunsMenu;
     CKeyTestDlg *m_keyTestDlg = nullptr;
     QCheckBox *m_channelCheck[kRows] = {};
     CColorStatic *m_swatchA[kRows] = {};

@@ -112,7 +112,20 @@ void CVexloDlg::OnJournalBudget()
                                         QStringLiteral("运行记录最多占用的磁盘空间（MB，0 表示不记录）："),
                                         int(JournalBudgetFromText(m_journalMB) >> 20), 0, 1 << 24, 256, &ok);
     if (ok)
-        m_journalMB = QString::number(mb);
+        SetJournalBudgetAsked(mb);
+}
+
+bool CVexloDlg::SetJournalBudgetAsked(int megabytes)
+{
+    // A budget below what the kept runs take deletes the oldest at the next
+    // run's start: say how many first.
+    const int going = RunJournalsOverBudget(ListRunJournals(RunJournalFolder()), qint64(megabytes) << 20);
+    if (megabytes > 0 && going > 0
+        && !AskYesNo(this, QStringLiteral("已保存的运行记录超过 %1 MB。下次开始调试时将删除最早的 %2 个运行记录。\n确定吗？")
+                               .arg(QString::number(megabytes), QString::number(going))))
+        return false;
+    m_journalMB = QString::number(megabytes);
+    return true;
 }
 
 void CVexloDlg::OnSaveDataFile()
@@ -152,8 +165,10 @@ void CVexloDlg::OnOpenSettingsFile()
         return;
     }
     m_historyMemoryMB = settings.historyMemoryMB; // kept for the next save
-    if (!settings.journalMB.isEmpty())
-        m_journalMB = settings.journalMB; // the next live run's journal budget
+    // The journals' budget is the user's own: a colleague's file that carries
+    // one must not make the next run delete this bench's runs. Kept as read,
+    // for the next save.
+    m_settingsJournalMB = settings.journalMB;
     ApplyHistoryBudget(settings.historyMemoryMB);
     for (int k = 0; k < settings.KeysToApply(); ++k) {
         m_keys.keyMap[k] = settings.keys[k];
@@ -193,7 +208,7 @@ void CVexloDlg::OnSaveSettingsFile()
     settings.count = count;
     std::copy(m_keys.keyMap.begin(), m_keys.keyMap.end(), settings.keys.begin());
     settings.historyMemoryMB = m_historyMemoryMB;
-    settings.journalMB = m_journalMB;
+    settings.journalMB = m_settingsJournalMB;
     QString reason, note;
     if (!SaveDebugSettings(path, settings, &reason, &note))
         ShowMessage(this, FileNotWrittenText(path, reason));

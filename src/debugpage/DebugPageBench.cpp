@@ -3,11 +3,13 @@
 #include "CVexloDlg.h"
 #include "platform/BenchSettings.h"
 #include "platform/CTabCtrl.h"
+#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -27,6 +29,9 @@ QCheckBox *check(CVexloDlg &page, int id)
 
 void RestoreBench(CVexloDlg &page)
 {
+    // A damaged bench is said once, when the window is up.
+    if (const QString problem = TakeBenchSettingsProblem(); !problem.isEmpty())
+        QTimer::singleShot(0, &page, [&page, problem] { OpenMessage(&page, problem); });
     QComboBox *port = combo(page, CVexloDlg::IDC_PORT);
     if (const QString kept = BenchValue(QStringLiteral("Bench/Port")).toString(); !kept.isEmpty()) {
         // A port that is gone (an adapter unplugged, a simulator's terminal)
@@ -67,14 +72,17 @@ void MarkDemoBench(CVexloDlg &page)
 
 void RememberBench(CVexloDlg &page)
 {
+    QList<std::pair<QString, QVariant>> values = {
+        {QStringLiteral("Bench/Baud"), combo(page, CVexloDlg::IDC_BAUD)->currentText().trimmed()},
+        {QStringLiteral("Views/ShowBase"), check(page, CVexloDlg::IDC_SHOW_BASE)->isChecked()},
+        {QStringLiteral("Views/ShowCurrent"), check(page, CVexloDlg::IDC_SHOW_CURRENT)->isChecked()},
+        {QStringLiteral("Views/Split"), check(page, CVexloDlg::IDC_SPLIT)->isChecked()},
+        {QStringLiteral("Views/Tab"), page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->GetCurSel()},
+        {QStringLiteral("History/JournalMB"), page.journalBudgetMB()},
+    };
     if (!page.property(kDemoBench).toBool()) {
-        SetBenchValue(QStringLiteral("Bench/Port"), combo(page, CVexloDlg::IDC_PORT)->currentText().trimmed());
-        SetBenchValue(QStringLiteral("Bench/Power"), combo(page, CVexloDlg::IDC_POWER)->currentIndex());
+        values.append({QStringLiteral("Bench/Port"), combo(page, CVexloDlg::IDC_PORT)->currentText().trimmed()});
+        values.append({QStringLiteral("Bench/Power"), combo(page, CVexloDlg::IDC_POWER)->currentIndex()});
     }
-    SetBenchValue(QStringLiteral("Bench/Baud"), combo(page, CVexloDlg::IDC_BAUD)->currentText().trimmed());
-    SetBenchValue(QStringLiteral("Views/ShowBase"), check(page, CVexloDlg::IDC_SHOW_BASE)->isChecked());
-    SetBenchValue(QStringLiteral("Views/ShowCurrent"), check(page, CVexloDlg::IDC_SHOW_CURRENT)->isChecked());
-    SetBenchValue(QStringLiteral("Views/Split"), check(page, CVexloDlg::IDC_SPLIT)->isChecked());
-    SetBenchValue(QStringLiteral("Views/Tab"), page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->GetCurSel());
-    SetBenchValue(QStringLiteral("History/JournalMB"), page.journalBudgetMB());
+    SetBenchValues(values);
 }

@@ -69,5 +69,5 @@ WriteBackOutcome WriteBackThresholds(const QString &path, const KeyTestResults &
 
 QString SavedThresholdsText(const QString &path, int channels)
 {
-    return QStringLiteral("保存阈值成功!\n%1：已写入 %2 个通道的阈值。").arg(QDir::toNativeSeparators(path)).arg(channels);
+    return QStringLiteral("保存阈值成功!\n%1：已写入 %2 个通道的阈值。").arg(QDir::toNativeSeparators(path), QString::number(channels));
 }

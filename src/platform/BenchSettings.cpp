@@ -3,12 +3,15 @@
 #include "UserFile.h"
 #include "UserFolders.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QMap>
 #include <QMutex>
 #include <QStringList>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -43,12 +46,25 @@ QString Unescaped(const QString &text)
     return out;
 }
 
-Values ReadValues(const QString &path)
+// Every key the program keeps; anything else in the file is dropped at the
+// next write, so the file cannot grow with keys nobody reads.
+bool KnownKey(const QString &key)
+{
+    static const QStringList known = {
+        QStringLiteral("Bench/Port"),        QStringLiteral("Bench/Baud"),     QStringLiteral("Bench/Power"),
+        QStringLiteral("Views/ShowBase"),    QStringLiteral("Views/ShowCurrent"), QStringLiteral("Views/Split"),
+        QStringLiteral("Views/Tab"),         QStringLiteral("History/JournalMB"),
+    };
+    if (known.contains(key))
+        return true;
+    // The file dialogs' folders, one per kind of file ("Folders/csv").
+    static const QRegularExpression folder(QStringLiteral("^Folders/[A-Za-z0-9_]{1,64}$"));
+    return folder.match(key).hasMatch();
+}
+
+Values ParseValues(const QByteArray &bytes)
 {
     Values values;
-    QByteArray bytes;
-    if (!QFileInfo(path).isFile() || !ReadUserFile(path, &bytes))
-        return values; // never written yet, or unreadable: the defaults
     QString group;
     for (QString line : QString::fromUtf8(bytes).split(u'\n')) {
         if (line.endsWith(u'\r'))
@@ -65,9 +81,56 @@ Values ReadValues(const QString &path)
             continue;
         const QString name = line.left(eq).trimmed();
         const bool general = group.isEmpty() || group == QLatin1String("General");
-        values.insert(general ? name : group + u'/' + name, Unescaped(line.mid(eq + 1)));
+        const QString key = general ? name : group + u'/' + name;
+        if (KnownKey(key) && !values.contains(key))
+            values.insert(key, Unescaped(line.mid(eq + 1)));
     }
     return values;
+}
+
+// The bench as read at the start, changed in memory; the file is read once
+// and written only when a value changed.
+struct Bench
+{
+    bool loaded = false;
+    QString path;
+    Values values;
+    bool keepFile = false; // refused at the start: left as it is
+    QString problem;       // said once
+};
+
+Bench &TheBench()
+{
+    static Bench bench;
+    return bench;
+}
+
+// With g_lock held.
+Bench &Loaded(const QString &path)
+{
+    Bench &bench = TheBench();
+    if (bench.loaded && bench.path == path)
+        return bench;
+    bench = Bench();
+    bench.loaded = true;
+    bench.path = path;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return bench; // the first start: the defaults
+    QByteArray bytes;
+    QString reason;
+    if (!ReadUserFile(path, &bytes, &reason, kMaxBenchSettingsBytes)) {
+        // Damaged or no file at all (a pipe, a folder, far too large): the
+        // defaults, the file left for the user to look at.
+        bench.keepFile = true;
+        bench.problem = QStringLiteral("%1: %2。本次以默认设置开始，退出时不写入该文件。")
+                            .arg(QDir::toNativeSeparators(path),
+                                 QFileInfo(path).size() > kMaxBenchSettingsBytes
+                                     ? QStringLiteral("大于 64 KiB，看作已损坏")
+                                     : reason);
+        return bench;
+    }
+    bench.values = ParseValues(bytes);
+    return bench;
 }
 
 QByteArray Serialised(const Values &values)
@@ -99,6 +162,8 @@ QString Text(const QVariant &value)
 void SetBenchMemoryEnabled(bool enabled)
 {
     g_enabled.store(enabled);
+    QMutexLocker hold(&g_lock);
+    TheBench().loaded = false; // read afresh, as at a start
 }
 
 bool BenchMemoryEnabled()
@@ -118,21 +183,43 @@ QVariant BenchValue(const QString &key, const QVariant &fallback)
     if (path.isEmpty())
         return fallback;
     QMutexLocker hold(&g_lock);
-    const Values values = ReadValues(path);
+    const Values &values = Loaded(path).values;
     const auto it = values.constFind(key);
     return it == values.cend() ? fallback : QVariant(*it);
 }
 
 void SetBenchValue(const QString &key, const QVariant &value)
 {
+    SetBenchValues({{key, value}});
+}
+
+void SetBenchValues(const QList<QPair<QString, QVariant>> &changes)
+{
     const QString path = BenchMemoryEnabled() ? BenchSettingsPath() : QString();
     if (path.isEmpty())
         return;
     QMutexLocker hold(&g_lock);
-    Values values = ReadValues(path);
-    const QString text = Text(value);
-    if (values.value(key) == text && values.contains(key))
-        return; // unchanged: the file is not rewritten
-    values.insert(key, text);
-    WriteUserFile(path, Serialised(values));
+    Bench &bench = Loaded(path);
+    bool changed = false;
+    for (const auto &[key, value] : changes) {
+        if (!KnownKey(key))
+            continue;
+        const QString text = Text(value);
+        if (bench.values.contains(key) && bench.values.value(key) == text)
+            continue; // unchanged: the file is not rewritten
+        bench.values.insert(key, text);
+        changed = true;
+    }
+    if (changed && !bench.keepFile)
+        WriteUserFile(path, Serialised(bench.values));
+}
+
+QString TakeBenchSettingsProblem()
+{
+    const QString path = BenchMemoryEnabled() ? BenchSettingsPath() : QString();
+    if (path.isEmpty())
+        return QString();
+    QMutexLocker hold(&g_lock);
+    Bench &bench = Loaded(path);
+    return std::exchange(bench.problem, QString());
 }

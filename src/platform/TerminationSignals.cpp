@@ -50,8 +50,15 @@ void CloseOnTerminationSignals(QObject *owner, const std::function<void()> &clos
     });
 }
 
+void IgnoreFileSizeLimitSignal()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 #else
 
 void CloseOnTerminationSignals(QObject *, const std::function<void()> &) {}
+
+void IgnoreFileSizeLimitSignal() {}
 
 #endif

@@ -1,9 +1,11 @@
 #include "UserFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <filesystem>
@@ -200,6 +202,67 @@ bool OpenUserFileForAppend(const QString &path, QFile &file, QString *reason)
 #endif
 }
 
+bool CreateNewUserFile(const QString &path, QFile &file, QString *reason, bool *taken)
+{
+    if (taken)
+        *taken = false;
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
+#ifdef Q_OS_WIN
+    file.setFileName(path);
+    if (!file.open(mode | QIODevice::NewOnly)) {
+        if (taken)
+            *taken = QFileInfo::exists(path);
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    return true;
+#else
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        if (taken)
+            *taken = error == EEXIST;
+        if (reason)
+            *reason = ErrnoText(error);
+        return false;
+    }
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        if (reason)
+            *reason = file.errorString();
+        ::close(fd);
+        ::unlink(name.constData());
+        return false;
+    }
+    return true;
+#endif
+}
+
+namespace {
+const QString kScratchMark = QStringLiteral(".kelvra-unfinished.");
+}
+
+bool IsStaleScratchFileName(const QString &fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.kelvra-unfinished\\.[0-9a-f]{6}$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+void RemoveStaleScratchFiles(const QString &folder)
+{
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-kStaleScratchSeconds);
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral(".*") + kScratchMark + u'*'},
+                                                             QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        // Only our own regular files; a link of that name is left alone.
+        if (entry.isSymLink() || !entry.isFile() || !IsStaleScratchFileName(entry.fileName()))
+            continue;
+        if (entry.lastModified().toUTC() <= limit)
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
 bool ReadUserFile(const QString &path, QByteArray *content, QString *reason, qint64 maxBytes)
 {
     QFile file;
@@ -290,12 +353,15 @@ bool UserFileWriter::Open()
     if (!folder.exists())
         return Fail(QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder.path())));
 
-    // A scratch file beside the target, so the final rename stays on one disk.
+    // What a writer killed mid-write left here a day or more ago.
+    RemoveStaleScratchFiles(folder.path());
+    // A scratch file beside the target, so the final rename stays on one disk;
+    // its name says what it is to a user who finds one.
     QString lastError;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString name = QStringLiteral(".%1.%2.tmp")
-                                 .arg(target.fileName())
-                                 .arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        const QString name = u'.' + target.fileName() + kScratchMark
+                             + QStringLiteral("%1").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16,
+                                                        QLatin1Char('0'));
         auto scratch = std::make_unique<QFile>(folder.filePath(name));
         if (scratch->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             if (exists)
@@ -357,7 +423,7 @@ bool UserFileWriter::Commit()
         return Fail(m_scratch->errorString());
     const qint64 onDisk = QFileInfo(m_scratch->fileName()).size();
     if (onDisk != m_written)
-        return Fail(QStringLiteral("only %1 of %2 bytes reached the disk").arg(onDisk).arg(m_written));
+        return Fail(QStringLiteral("only %1 of %2 bytes reached the disk").arg(QString::number(onDisk), QString::number(m_written)));
     if (HardLinkCount(m_target) > 1)
         m_note = QStringLiteral("the file had other hard links; they keep the old content");
     QString reason;

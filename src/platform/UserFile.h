@@ -37,6 +37,20 @@ bool OpenUserFileForReading(const QString &path, QFile &file, QString *reason = 
 // a refused write shows at once. Refuses pipes and devices without blocking.
 bool OpenUserFileForAppend(const QString &path, QFile &file, QString *reason = nullptr);
 
+// Creates a new file for appending, unbuffered; fails when the name is taken
+// (`taken` set), so that two writers choosing a name at the same moment never
+// share a file.
+bool CreateNewUserFile(const QString &path, QFile &file, QString *reason = nullptr, bool *taken = nullptr);
+
+// The scratch files a writer leaves only when it is killed mid-write:
+// ".NAME.kelvra-unfinished.XXXXXX" beside NAME. Writing into a folder removes
+// those of a day and older.
+bool IsStaleScratchFileName(const QString &fileName);
+// A glob that finds every scratch file of ours in a folder (hidden files included).
+inline QString ScratchFileGlob() { return QStringLiteral(".*.kelvra-unfinished.*"); }
+constexpr qint64 kStaleScratchSeconds = 24 * 3600;
+void RemoveStaleScratchFiles(const QString &folder);
+
 // Writes a file whole or not at all. Normally into a scratch file beside the
 // target that replaces it only once every byte was written, flushed, synced and
 // its size checked. When the folder cannot take a scratch file but the file

@@ -10,7 +10,10 @@
 #include "device/LiveRun.h"
 #include "acquisition/ReplayJournal.h"
 #include "acquisition/RunJournal.h"
+#include "acquisition/RunJournalFolder.h"
 #include "acquisition/RunJournalReader.h"
+#include "acquisition/RunJournalRecent.h"
+#include "acquisition/RunJournalText.h"
 #include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
@@ -18,12 +21,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -178,7 +183,7 @@ TEST_P(JournalOfALiveRun, ReopensToExactlyTheFramesTheLiveRunDelivered)
     ASSERT_EQ(live.state, RunJournal::State::Writing) << live.stopReason.toStdString();
     EXPECT_EQ(QFileInfo(live.journalPath).dir().absolutePath(), QDir(dir.path()).absolutePath());
     EXPECT_TRUE(QFileInfo(live.journalPath).fileName().contains(QRegularExpression(
-        R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.kelvra-run$)")));
+        R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\dZ\.kelvra-run$)")));
 
     const Reopened again = Reopen(live.journalPath);
     ASSERT_TRUE(again.openProblem.isEmpty()) << again.openProblem.toStdString();
@@ -342,20 +347,38 @@ TEST(JournalReplay, BytesCarriedWhenThePortWasLostAreDroppedAsTheLiveRunDroppedT
     EXPECT_EQ(again.frames[1].base, (std::vector<uint16_t>{500, 600}));
 }
 
-TEST(JournalBudget, DeletesTheOldestRunsAndNeverTheOneBeingWritten)
+namespace {
+
+// A journal as another run left it: its header (start in UTC) and `bytes` of records' room.
+QString WriteOldJournal(const QTemporaryDir &dir, const QString &name, const char *startedUtc, int bytes)
+{
+    QByteArray content = QByteArray("KELVRA-RUN 1\nstarted=") + startedUtc + "\nport=/dev/ttyUSB0\nbaud=115200\n\n";
+    content += QByteArray(bytes - int(content.size()), 'x');
+    return WriteFile(dir, name + ".kelvra-run", content);
+}
+
+} // namespace
+
+// The oldest go first, by the start in their headers: names made from a
+// local time say nothing once the zone changed or an hour repeated.
+TEST(JournalBudget, DeletesTheOldestRunsByTheirStartAndNeverTheOneBeingWritten)
 {
     QTemporaryDir dir;
-    const QByteArray old(400 * 1024, 'x');
-    const QString oldest = WriteFile(dir, "2026-01-01_00-00-01.kelvra-run", old);
-    const QString second = WriteFile(dir, "2026-01-01_00-00-02.kelvra-run", old);
-    const QString second2 = WriteFile(dir, "2026-01-01_00-00-02_2.kelvra-run", old);
-    const QString other = WriteFile(dir, "notes.txt", old); // not a journal: never counted nor deleted
+    const int old = 400 * 1024;
+    // Named in local time before a move of six hours east: the names sort
+    // the other way round from the starts.
+    const QString oldest = WriteOldJournal(dir, "2026-01-01_09-00-01", "2026-01-01T01:00:01.000Z", old);
+    const QString second = WriteOldJournal(dir, "2026-01-01_03-30-00", "2026-01-01T03:30:00.000Z", old);
+    // The repeated hour at the end of daylight saving: the later run has the earlier name.
+    const QString third = WriteOldJournal(dir, "2026-01-01_02-30-00", "2026-01-01T03:30:00.500Z", old);
+    const QString other = WriteFile(dir, "notes.txt", QByteArray(old, 'x')); // never counted nor deleted
+    const QString fake = WriteFile(dir, "fake.kelvra-run", QByteArray(old, 'x')); // named so, but no journal
 
     RunJournal journal(OptionsFor(dir.path(), 1 << 20));
     journal.Open();
     EXPECT_FALSE(QFile::exists(oldest)) << "three old runs already pass the budget";
     EXPECT_TRUE(QFile::exists(second));
-    EXPECT_TRUE(QFile::exists(second2));
+    EXPECT_TRUE(QFile::exists(third));
 
     const std::vector<uint8_t> bytes(60000, 0x11);
     for (int i = 0; i < 5; ++i)
@@ -363,14 +386,14 @@ TEST(JournalBudget, DeletesTheOldestRunsAndNeverTheOneBeingWritten)
     QTest::qWait(1100);
     journal.Tick(300000, 0);
     EXPECT_FALSE(QFile::exists(second)) << "the oldest left goes when the run grows past the budget";
-    EXPECT_TRUE(QFile::exists(second2)) << "the second of the same second is younger";
+    EXPECT_TRUE(QFile::exists(third)) << "started half a second later, whatever its name";
     EXPECT_EQ(journal.CurrentState(), RunJournal::State::Writing);
 
     for (int i = 0; i < 14; ++i)
         journal.Append(bytes.data(), int(bytes.size()));
     QTest::qWait(1100);
     journal.Tick(1140000, 0);
-    EXPECT_FALSE(QFile::exists(second2));
+    EXPECT_FALSE(QFile::exists(third));
     EXPECT_TRUE(QFile::exists(journal.Path())) << "the run being written is never deleted";
     EXPECT_EQ(journal.CurrentState(), RunJournal::State::Stopped) << "alone past the budget, it stops growing";
     EXPECT_TRUE(journal.StopReason().contains("上限")) << journal.StopReason().toStdString();
@@ -378,7 +401,219 @@ TEST(JournalBudget, DeletesTheOldestRunsAndNeverTheOneBeingWritten)
     journal.Append(bytes.data(), int(bytes.size()));
     EXPECT_EQ(QFileInfo(journal.Path()).size(), size);
     EXPECT_TRUE(QFile::exists(other));
+    EXPECT_TRUE(QFile::exists(fake));
     EXPECT_FALSE(Reopen(journal.Path()).result.damaged) << "stopped between records";
+}
+
+// Two windows: the second one's budget must not delete the journal the first
+// is writing (locked as long as it is open), and a journal that cannot go
+// stops the new one with the reason instead of letting the folder grow.
+TEST(JournalBudget, AJournalBeingWrittenElsewhereOrUndeletableIsKeptAndSaid)
+{
+    QTemporaryDir dir;
+    RunJournal first(OptionsFor(dir.path()));
+    first.Open();
+    ASSERT_EQ(first.CurrentState(), RunJournal::State::Writing);
+    const std::vector<uint8_t> bytes(60000, 0x22);
+    for (int i = 0; i < 10; ++i)
+        first.Append(bytes.data(), int(bytes.size()));
+    first.Tick(600000, 0);
+    QTest::qWait(300);
+    first.Tick(600000, 0);
+    ASSERT_GT(QFileInfo(first.Path()).size(), 500000);
+
+    RunJournal second(OptionsFor(dir.path(), 512 * 1024));
+    second.Open();
+    EXPECT_TRUE(QFile::exists(first.Path())) << "another run's journal is never deleted";
+    EXPECT_EQ(first.CurrentState(), RunJournal::State::Writing);
+    EXPECT_EQ(second.CurrentState(), RunJournal::State::Stopped);
+    const QString firstName = QFileInfo(first.Path()).completeBaseName();
+    EXPECT_TRUE(second.StopReason().contains("上限") && second.StopReason().contains(firstName)
+                && second.StopReason().contains("is being written by a live run"))
+        << second.StopReason().toStdString();
+    first.Close(600000, 0);
+
+    // Once the first run ended, its journal may go.
+    RunJournal third(OptionsFor(dir.path(), 512 * 1024));
+    third.Open();
+    EXPECT_FALSE(QFile::exists(first.Path()));
+    EXPECT_EQ(third.CurrentState(), RunJournal::State::Writing);
+    third.Close(0, 0);
+}
+
+// The one way a journal is deleted refuses everything that is not a journal
+// by its header, inside the runs folder, and not being written.
+TEST(JournalFolder, DeletesOnlyAJournalInTheFolderThatNoRunWrites)
+{
+    QTemporaryDir home, elsewhere;
+    const QString folder = home.filePath("runs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString journal = WriteOldJournal(home, "runs/2026-01-01_00-00-01Z", "2026-01-01T00:00:01.000Z", 1000);
+    const QString outside = WriteOldJournal(elsewhere, "2026-01-01_00-00-02Z", "2026-01-01T00:00:02.000Z", 1000);
+    const QString notes = WriteFile(home, "runs/notes.txt", "my notes\n");
+    const QString named = WriteFile(home, "runs/named.kelvra-run", "TIME,TK01_R\r\n");
+    const QString link = folder + "/link.kelvra-run";
+    ASSERT_TRUE(QFile::link(outside, link));
+    RunJournal writing(OptionsFor(folder));
+    writing.Open();
+    ASSERT_EQ(writing.CurrentState(), RunJournal::State::Writing);
+
+    const struct
+    {
+        QString path;
+        const char *says;
+    } refused[] = {
+        {notes, "is not a run journal"},
+        {named, "is not a run journal"},
+        {outside, "is not in the runs folder"},
+        {link, "link"},
+        {writing.Path(), "is being written by a live run"},
+    };
+    for (const auto &c : refused) {
+        const QByteArray before = ReadFile(c.path);
+        QString reason;
+        EXPECT_FALSE(DeleteRunJournal(folder, c.path, &reason)) << c.path.toStdString();
+        EXPECT_TRUE(reason.contains(c.says)) << c.path.toStdString() << ": " << reason.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(c.path)) << c.path.toStdString();
+        EXPECT_EQ(ReadFile(c.path), before) << c.path.toStdString();
+        // Found by name or path: the same refusals.
+        reason.clear();
+        EXPECT_EQ(FindRunJournal(folder, c.path, &reason), c.path == writing.Path() ? c.path : QString());
+    }
+    EXPECT_TRUE(QFile::exists(outside)) << "the link's target is untouched";
+    QString reason;
+    EXPECT_EQ(FindRunJournal(folder, "2026-01-01_00-00-01Z", &reason), journal) << reason.toStdString();
+    EXPECT_TRUE(DeleteRunJournal(folder, journal, &reason)) << reason.toStdString();
+    EXPECT_FALSE(QFile::exists(journal));
+    writing.Close(0, 0);
+    EXPECT_TRUE(DeleteRunJournal(folder, writing.Path(), &reason)) << "no longer written: " << reason.toStdString();
+}
+
+// Journals are named by their UTC start, whatever the zone, and two runs
+// starting in the same second never share a file, even when the name was
+// taken between looking and creating.
+TEST(JournalFolder, NamesByUtcAndNeverSharesAFile)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    QTemporaryDir dir;
+    const QDateTime start = QDateTime::fromString("2026-03-08T01:30:00.250Z", Qt::ISODateWithMs);
+    EXPECT_EQ(RunJournalName(start), "2026-03-08_01-30-00Z");
+    EXPECT_EQ(RunJournalName(start.toLocalTime(), 3), "2026-03-08_01-30-00Z_3");
+
+    WriteFile(dir, "2026-03-08_01-30-00Z.kelvra-run", "someone else's\n");
+    QFile a, b;
+    QString pathA, pathB, reason;
+    ASSERT_TRUE(CreateRunJournalFile(dir.path(), start, a, &pathA, &reason)) << reason.toStdString();
+    ASSERT_TRUE(CreateRunJournalFile(dir.path(), start, b, &pathB, &reason)) << reason.toStdString();
+    EXPECT_EQ(QFileInfo(pathA).fileName(), "2026-03-08_01-30-00Z_2.kelvra-run");
+    EXPECT_EQ(QFileInfo(pathB).fileName(), "2026-03-08_01-30-00Z_3.kelvra-run");
+    EXPECT_EQ(ReadFile(dir.filePath("2026-03-08_01-30-00Z.kelvra-run")), "someone else's\n");
+
+    RunJournal journal(OptionsFor(dir.path()));
+    journal.Open();
+    RunJournalReader reader;
+    ASSERT_TRUE(reader.Open(journal.Path()));
+    EXPECT_EQ(QFileInfo(journal.Path()).completeBaseName().left(20), RunJournalName(reader.Header().started))
+        << "the name is the header's start, in UTC";
+    journal.Close(0, 0);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+}
+
+namespace {
+
+// Bytes this process has read through system calls so far.
+qint64 BytesReadSoFar()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// "最近的运行" lists a run from its header and the tail of its file: a long
+// journal of tiny reads costs as much as a short one, and gives what reading
+// every record gives. A tail without an index entry leaves the facts unknown,
+// to be read in the background.
+TEST(RecentRunSummary, ComesFromTheTailWithTheFactsOfAFullRead)
+{
+    QTemporaryDir dir;
+    RunJournal journal(OptionsFor(dir.path()));
+    journal.Open();
+    const uint8_t byte = 0x5A;
+    uint64_t linkBytes = 0;
+    // About 13 MB of one-byte reads, an index entry every 250,000.
+    for (int i = 0; i < 1000000; ++i) {
+        journal.Append(&byte, 1);
+        ++linkBytes;
+        if (i % 250000 == 249999) {
+            QTest::qWait(1001); // an index entry is due once a second
+            journal.Tick(linkBytes, linkBytes / 10);
+        }
+    }
+    journal.Close(linkBytes, linkBytes / 10);
+    const QString path = journal.Path();
+    ASSERT_GT(QFileInfo(path).size(), 12 * 1000 * 1000);
+
+    const RunJournalSummary full = SummarizeRunJournal(path);
+    const qint64 before = BytesReadSoFar();
+    const RunJournalSummary quick = QuickSummarizeRunJournal(path);
+    const qint64 read = BytesReadSoFar() - before;
+    ASSERT_TRUE(quick.known);
+    EXPECT_LT(read, kQuickTailBytes + 64 * 1024) << "the header and the tail only";
+    EXPECT_TRUE(quick.ended && full.ended);
+    EXPECT_EQ(quick.last.frames, full.last.frames);
+    EXPECT_EQ(quick.last.linkBytes, linkBytes);
+    EXPECT_EQ(quick.last.elapsedMs, full.last.elapsedMs);
+    EXPECT_FALSE(quick.damaged);
+
+    // Cut inside the last record, as a crash leaves it: the index before it, and the cut.
+    QFile::resize(path, QFileInfo(path).size() - 5);
+    const RunJournalSummary cutFull = SummarizeRunJournal(path);
+    const RunJournalSummary cutQuick = QuickSummarizeRunJournal(path);
+    EXPECT_TRUE(cutQuick.known && cutQuick.damaged && cutFull.damaged);
+    EXPECT_EQ(cutQuick.last.frames, cutFull.last.frames);
+    EXPECT_EQ(cutQuick.problem, cutFull.problem);
+
+    // More than the tail of reads after the last index entry: not known cheaply.
+    RunJournal quiet(OptionsFor(dir.path()));
+    quiet.Open();
+    const std::vector<uint8_t> block(60000, 0x33);
+    QTest::qWait(1001);
+    quiet.Tick(0, 0);
+    for (int i = 0; i < 30; ++i)
+        quiet.Append(block.data(), int(block.size()));
+    quiet.LinkLost(); // handed to the writer; no index entry since
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(quiet.Path()).size() == quiet.FileBytes(); }, 5000));
+    const RunJournalSummary unknown = QuickSummarizeRunJournal(quiet.Path());
+    EXPECT_FALSE(unknown.known);
+    const QString caption = RecentRunCaption(unknown);
+    EXPECT_TRUE(caption.contains("  ?  ") && caption.endsWith("? 帧")) << caption.toStdString();
+
+    RunJournalRecent recent;
+    QSignalSpy summarized(&recent, &RunJournalRecent::summarized);
+    const QList<RunJournalSummary> listed = recent.List(dir.path());
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].path, quiet.Path()) << "newest first";
+    EXPECT_FALSE(listed[0].known);
+    ASSERT_TRUE(summarized.wait(20000)) << "read whole in the background";
+    const auto whole = summarized.first().at(0).value<RunJournalSummary>();
+    EXPECT_TRUE(whole.known);
+    EXPECT_EQ(whole.path, quiet.Path());
+    EXPECT_EQ(whole.last.elapsedMs, SummarizeRunJournal(quiet.Path()).last.elapsedMs);
+    const QList<RunJournalSummary> again = recent.List(dir.path());
+    EXPECT_TRUE(again[0].known) << "kept for the next look";
+    quiet.Close(0, 0);
 }
 
 TEST(JournalWriter, WhatWasReadIsOnDiskWithinAQuarterOfASecondWithoutAnEnd)
@@ -514,7 +749,9 @@ TEST(JournalOnAFullDisk, StopsTheJournalAndNeverTheLiveRun)
     }
 }
 
-TEST(JournalBudget, ComesFromHistoryJournalMBAndASaveKeepsIt)
+// A settings file may carry "History"/"JournalMB" (read, and kept by a save);
+// the budget itself is the bench's own (the page never takes it from a file).
+TEST(JournalBudget, TextGivesTheBudgetAndASettingsFileKeepsItsKey)
 {
     const struct
     {
@@ -537,4 +774,56 @@ TEST(JournalBudget, ComesFromHistoryJournalMBAndASaveKeepsIt)
     ASSERT_TRUE(LoadDebugSettings(path, again));
     EXPECT_EQ(again.journalMB, "300");
     EXPECT_EQ(again.baudRate, 9600);
+}
+
+// A live run holds its journal's lock for the whole run, the time its port
+// is gone included: `kelvra-cli runs delete`, another process, refuses it
+// then (the file has not changed for seconds, which used to count as ended),
+// and deletes it once the run is over.
+TEST(JournalLock, HoldsThroughAnUnplugAgainstRunsDeleteInAnotherProcess)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("runs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SimulatorConfig config;
+    config.slotTable = {3, 8, 12};
+    config.frameType = 2;
+    DeviceSimulator simulator(config);
+    ASSERT_TRUE(simulator.Open());
+    // The port is a link to the terminal, as a USB adapter's stable name is.
+    const QString port = dir.filePath("ttyKELVRA0");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(simulator.PortPath()), port));
+    simulator.Start();
+    Page page;
+    FrameParser parser(*page.set, page.flags, page.sink);
+    LiveRun run;
+    run.SetJournalOptions(OptionsFor(folder));
+    QSignalSpy finished(&run, &LiveRun::finished);
+    ASSERT_TRUE(run.Start(port, 2000000, simulator.FrameLength(), parser));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.sink.Frames().size() >= 50; }, kLongWaitMs));
+    const QString journal = run.Journal()->Path();
+    const QString name = QFileInfo(journal).completeBaseName();
+
+    simulator.ClosePort();
+    ASSERT_TRUE(QFile::remove(port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.IsPortOpen(); }, kLongWaitMs));
+    QTest::qWait(3500); // longer than any "changed a moment ago" guess
+    ASSERT_TRUE(run.IsActive()) << "the run waits for its port";
+    const QByteArray before = ReadFile(journal);
+    auto deleteRun = [&] {
+        QProcess cli;
+        cli.start(QStringLiteral(KELVRA_BIN_DIR "/kelvra-cli"), {"runs", "delete", name, "--folder", folder});
+        cli.waitForFinished(60000);
+        return std::make_pair(cli.exitCode(), QString::fromUtf8(cli.readAllStandardError()));
+    };
+    const auto [refusedExit, refusedSays] = deleteRun();
+    EXPECT_EQ(refusedExit, 1);
+    EXPECT_EQ(refusedSays.trimmed(), journal + ": is being written by a live run");
+    EXPECT_EQ(ReadFile(journal), before);
+
+    run.RequestStop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, kLongWaitMs));
+    const auto [doneExit, doneSays] = deleteRun();
+    EXPECT_EQ(doneExit, 0) << doneSays.toStdString();
+    EXPECT_FALSE(QFile::exists(journal));
 }

@@ -10,6 +10,7 @@
 #include "platform/BenchSettings.h"
 #include "platform/CTabCtrl.h"
 #include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
 #include "support/FullDisk.h"
@@ -20,10 +21,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -212,9 +215,117 @@ TEST_F(BenchMemory, KeptValuesRoundTripAndASettingsFileThatIsAPipeGivesTheDefaul
     const QString path = BenchSettingsPath();
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    SetBenchMemoryEnabled(true); // as at the next start, which reads the file
     EXPECT_EQ(BenchValue("Bench/Power", -1).toInt(), -1);
     SetBenchValue("Bench/Power", 1);
     EXPECT_FALSE(QFileInfo(path).isFile()) << "the pipe is not replaced";
 }
 
 } // namespace
+
+namespace {
+
+// Counts files renamed into a folder: each is one write of a file there.
+class RenameWatch
+{
+public:
+    explicit RenameWatch(const QString &folder)
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~RenameWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+    // Writes of `name` since the last call.
+    int writes(const QString &name) const
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char *p = buffer; p < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                if (event->len && QString::fromUtf8(event->name) == name)
+                    ++count;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+QByteArray ManyKeys(int sections)
+{
+    QByteArray text = "[Bench]\nPort=/dev/ttyKELVRA3\nBaud=57600\n";
+    for (int i = 0; i < sections; ++i)
+        text += "[Old" + QByteArray::number(i) + "]\nKey=" + QByteArray(40, 'v') + "\n";
+    return text;
+}
+
+} // namespace
+
+// The bench is read once at the start and written once, when something
+// changed, with only the keys the program knows.
+TEST_F(BenchMemory, ReadOnceWrittenOnceWhenChangedWithOnlyTheKnownKeys)
+{
+    const QString path = m_config.filePath("bench.ini");
+    QFile::remove(path);
+    WriteFile(m_config, "bench.ini", ManyKeys(600)); // about 33 KB of keys nobody reads
+    ASSERT_LT(QFileInfo(path).size(), kMaxBenchSettingsBytes);
+    RenameWatch watch(m_config.path());
+    ASSERT_TRUE(watch.ok());
+    SetBenchMemoryEnabled(true);
+    Session([&](CKelvraDlg &dlg) {
+        CVexloDlg &page = *dlg.debugPage();
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_PORT)->currentText(), "/dev/ttyKELVRA3");
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_BAUD)->currentText(), "57600");
+        combo(page, CVexloDlg::IDC_BAUD)->setEditText("115200");
+    });
+    EXPECT_EQ(watch.writes("bench.ini"), 1) << "one write for all the values kept at the close";
+    const QByteArray kept = ReadFile(path);
+    EXPECT_FALSE(kept.contains("[Old")) << "keys nobody reads are gone";
+    EXPECT_TRUE(kept.contains("Baud=115200\n")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("Port=/dev/ttyKELVRA3\n"));
+
+    Session([](CKelvraDlg &) {});
+    EXPECT_EQ(watch.writes("bench.ini"), 0) << "nothing changed, nothing written";
+    EXPECT_EQ(ReadFile(path), kept);
+}
+
+// A bench.ini past 64 KiB (a file of many keys took 41 s to start and 120 s to
+// close) is damaged: the defaults, said once, and the file left as it is.
+TEST_F(BenchMemory, AnOversizedBenchStartsWithTheDefaultsSaysSoOnceAndKeepsTheFile)
+{
+    const QString path = m_config.filePath("bench.ini");
+    const QByteArray huge = ManyKeys(300000); // about 15 MB
+    WriteFile(m_config, "bench.ini", huge);
+    QStringList messages;
+    SetMessageHandlerForTesting([&](const QString &text) {
+        if (text.contains("bench.ini")) // the test chips have no templates, which the other page says
+            messages << text;
+    });
+    SetBenchMemoryEnabled(true);
+    for (int session = 0; session < 2; ++session) {
+        Session([&](CKelvraDlg &dlg) {
+            CVexloDlg &page = *dlg.debugPage();
+            QCoreApplication::processEvents(); // the message comes once the window is up
+            EXPECT_NE(combo(page, CVexloDlg::IDC_PORT)->currentText().toStdString(), "/dev/ttyKELVRA3");
+            if (session == 0)
+                EXPECT_EQ(combo(page, CVexloDlg::IDC_BAUD)->currentText().toStdString(), "9600") << "the defaults";
+            combo(page, CVexloDlg::IDC_BAUD)->setEditText("115200");
+        });
+    }
+    SetMessageHandlerForTesting({});
+    ASSERT_EQ(messages.size(), 1) << ("[" + messages.join("]\n[") + "]").toStdString();
+    EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(path)) && messages[0].contains("64 KiB"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(ReadFile(path) == huge) << "the damaged file is kept as it was";
+}

@@ -9,6 +9,7 @@
 #include "FrameEncoder.h"
 #include "acquisition/DataFileReader.h"
 #include "model/SampleSet.h"
+#include "platform/UserFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -485,6 +486,6 @@ TEST(CliUserFiles, OutputsKeepTheOldFileOrSayWhy)
     }
     ::chmod(QFile::encodeName(roomy).constData(), 0755);
     ::chmod(QFile::encodeName(disk.filePath("locked")).constData(), 0755);
-    EXPECT_EQ(QDir(disk.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(disk.path()).entryList({ScratchFileGlob()}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QDir(roomy).entryList(QDir::Files | QDir::Hidden).size(), 3) << "nothing left beside the files";
 }

@@ -7,13 +7,16 @@
 #include "acquisition/RunJournalFolder.h"
 #include "app/CKelvraDlg.h"
 #include "platform/CTabCtrl.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/UserFolders.h"
 #include "support/FullDisk.h"
+#include "support/TestSupport.h"
 #include "views/CDataDlg.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -197,4 +201,97 @@ TEST_F(RecentRuns, AFullDiskStopsTheJournalSaysSoAndTheRunGoesOn)
     ASSERT_TRUE(start(page, sim));
     EXPECT_EQ(page.liveRun().Journal(), nullptr);
     ASSERT_TRUE(stop(page));
+}
+
+namespace {
+
+// A journal another run left: its header (start in UTC) and `bytes` in all.
+QString WriteJournal(const QString &folder, const QString &name, const QDateTime &started, int bytes,
+                     const QString &port = QStringLiteral("/dev/ttyUSB0"))
+{
+    QByteArray content = "KELVRA-RUN 1\nstarted=" + started.toString(Qt::ISODateWithMs).toUtf8() + "\nport="
+                         + port.toUtf8() + "\nbaud=115200\npower=1\n\n";
+    content += QByteArray(std::max<int>(bytes - int(content.size()), 0), '\0');
+    QFile file(folder + u'/' + name + ".kelvra-run");
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return file.fileName();
+}
+
+} // namespace
+
+// Exactly the ten newest runs by the start in their headers, newest first:
+// not nine, not eleven, not the last ten names.
+TEST_F(RecentRuns, ListsExactlyTheTenNewestRunsByTheirStart)
+{
+    QTemporaryDir data, config;
+    SetUserFoldersForTesting(data.path(), config.path());
+    const QString folder = RunJournalFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // Twelve runs an hour apart, named as a clock in another zone would have
+    // named some of them: names and starts sort differently.
+    const QDateTime first = QDateTime::fromString("2026-10-25T00:00:00.000Z", Qt::ISODateWithMs);
+    const int hoursFromName[12] = {11, 3, 7, 0, 9, 1, 10, 2, 8, 4, 6, 5};
+    QStringList newestFirst(12);
+    for (int i = 0; i < 12; ++i) {
+        const QDateTime started = first.addSecs(3600 * i);
+        const QString name = first.addSecs(3600 * hoursFromName[i]).toString("yyyy-MM-dd_HH-mm-ss");
+        newestFirst[11 - i] = WriteJournal(folder, name, started, 2000, QStringLiteral("/dev/ttyS%1").arg(i));
+        ASSERT_FALSE(newestFirst[11 - i].isEmpty());
+    }
+    CKelvraDlg window;
+    window.FillRecentRunsMenu();
+    QStringList listed;
+    for (QAction *item : window.recentRunsMenu()->actions())
+        if (!item->data().toString().isEmpty())
+            listed << item->data().toString();
+    EXPECT_EQ(listed, newestFirst.mid(0, 10));
+    EXPECT_TRUE(window.recentRunsMenu()->actions().at(0)->text().contains("/dev/ttyS11"));
+}
+
+// The journals' budget is the bench's own: a settings file that carries one
+// (a colleague's "JournalMB=1") changes nothing, and its save keeps the key as
+// it was read. A budget below the runs kept asks first, naming how many go.
+TEST_F(RecentRuns, ASettingsFileNeverSetsTheBudgetAndALowBudgetAsksFirst)
+{
+    QTemporaryDir data, config, files;
+    SetUserFoldersForTesting(data.path(), config.path());
+    const QString folder = RunJournalFolder();
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+    QStringList runs;
+    for (int i = 0; i < 3; ++i)
+        runs << WriteJournal(folder, QStringLiteral("run%1").arg(i), start.addSecs(i), 600 * 1024);
+    const QString colleague = WriteFile(files, "colleague.ini",
+                                        "[SPConfig]\r\nBaudRate=115200\r\nVol=2\r\n[History]\r\nJournalMB=1\r\n");
+    QStringList answers{colleague, files.filePath("mine.ini")};
+    SetFileDialogHandlerForTesting([&](const FileDialogRequest &) { return answers.takeFirst(); });
+    QStringList questions;
+    bool answer = false;
+    SetQuestionHandlerForTesting([&](const QString &text) {
+        questions << text;
+        return answer;
+    });
+
+    CVexloDlg page;
+    page.SetJournalBudgetMB("512");
+    page.OnOpenSettingsFile();
+    EXPECT_EQ(page.journalBudgetMB(), "512") << "the file's JournalMB is not taken";
+    EXPECT_EQ(page.Item<QComboBox>(CVexloDlg::IDC_POWER)->currentIndex(), 2) << "the rest of the file is";
+    page.OnSaveSettingsFile();
+    EXPECT_TRUE(ReadFile(files.filePath("mine.ini")).contains("JournalMB=1\r\n")) << "kept as read";
+
+    // 1.8 MB kept; 1 MB means the two oldest go: asked, and "no" keeps the budget.
+    EXPECT_FALSE(page.SetJournalBudgetAsked(1));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("最早的 2 个运行记录")) << questions[0].toStdString();
+    EXPECT_EQ(page.journalBudgetMB(), "512");
+    answer = true;
+    EXPECT_TRUE(page.SetJournalBudgetAsked(1));
+    EXPECT_EQ(page.journalBudgetMB(), "1");
+    EXPECT_TRUE(page.SetJournalBudgetAsked(2)) << "room for all: nothing to ask";
+    EXPECT_EQ(questions.size(), 2);
+    for (const QString &run : runs)
+        EXPECT_TRUE(QFile::exists(run)) << "nothing is deleted before a run starts";
+    SetFileDialogHandlerForTesting({});
+    SetQuestionHandlerForTesting({});
 }

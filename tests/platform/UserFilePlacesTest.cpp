@@ -221,7 +221,7 @@ TEST(UserFilePlaces, EveryWriterKeepsTheOldFileOrSaysWhy)
         EXPECT_FALSE(place.write(full, &reason));
         EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(ReadFile(full), old);
-        EXPECT_EQ(QDir(disk.filePath("full")).entryList({".*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(disk.filePath("full")).entryList({ScratchFileGlob()}, QDir::Files | QDir::Hidden), QStringList());
 
         // Written in place only when the disk has room for the growth; here it has not.
         const QString locked = disk.filePath("locked/" + name);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace {
 
 QStringList ScratchFiles(const QString &folder)
 {
-    return QDir(folder).entryList(QStringList{QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList(QStringList{ScratchFileGlob()}, QDir::Files | QDir::Hidden);
 }
 
 bool IsFifo(const QString &path)
@@ -178,4 +179,51 @@ TEST(UserFile, AppendRefusesPipesWithoutBlocking)
     EXPECT_EQ(file.write("c"), 1);
     file.close();
     EXPECT_EQ(ReadFile(fresh), QByteArray("abc"));
+}
+
+// A writer killed mid-write leaves its scratch file beside the target, named
+// so that a user sees what it is; the next write into that folder removes
+// those of a day and older, and nothing else.
+TEST(UserFile, StaleScratchFilesOfOursAreRemovedAndNothingElse)
+{
+    QTemporaryDir dir;
+    const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+    auto make = [&](const QString &name, bool old) {
+        const QString path = WriteFile(dir, name, "left over\n");
+        QFile file(path);
+        if (old && (!file.open(QIODevice::ReadWrite) || !file.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime)))
+            ADD_FAILURE() << "cannot age " << name.toStdString();
+        return path;
+    };
+    const QString stale = make(".run.csv.kelvra-unfinished.a1b2c3", true);
+    const QString otherTarget = make(".report.pdf.kelvra-unfinished.00ff00", true);
+    const QString fresh = make(".run.csv.kelvra-unfinished.d4e5f6", false); // may be another writer's, now
+    const QString notOurs[] = {
+        make(".run.csv.1a2b3c.tmp", true),                 // someone else's pattern
+        make(".run.csv.kelvra-unfinished.XYZ123", true),   // not our hexadecimal tail
+        make("run.csv.kelvra-unfinished.a1b2c3", true),    // not hidden
+        make(".run.csv.kelvra-unfinished.a1b2c3d", true),  // longer tail
+    };
+    const QString link = dir.filePath(".x.kelvra-unfinished.abcdef");
+    ASSERT_TRUE(QFile::link(stale, link));
+
+    // While a write is under way, its own scratch file says what it is.
+    UserFileWriter writer(dir.filePath("run.csv"));
+    ASSERT_TRUE(writer.Open());
+    QStringList scratch = ScratchFiles(dir.path());
+    scratch.removeAll(QFileInfo(fresh).fileName());
+    scratch.removeAll(QFileInfo(notOurs[1]).fileName());
+    scratch.removeAll(QFileInfo(notOurs[3]).fileName());
+    ASSERT_EQ(scratch.size(), 1) << scratch.join(' ').toStdString();
+    EXPECT_TRUE(IsStaleScratchFileName(scratch[0])) << scratch[0].toStdString();
+    EXPECT_TRUE(scratch[0].startsWith(".run.csv.kelvra-unfinished.")) << scratch[0].toStdString();
+    ASSERT_TRUE(writer.Write(QByteArray("new\n")) && writer.Commit());
+
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_FALSE(QFile::exists(otherTarget));
+    EXPECT_TRUE(QFile::exists(fresh));
+    for (const QString &path : notOurs)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "a link of that name is left alone";
+    EXPECT_EQ(ReadFile(dir.filePath("run.csv")), "new\n");
 }
