@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -211,7 +212,7 @@ void DeviceSimulator::Run()
         for (size_t j = 0; j < channels; ++j) {
             const uint16_t base = ValueFor<uint16_t>(c.baseValues, j, 1000);
             int current = base + noise(random);
-            for (const std::vector<KeyPress> *presses : {&c.presses, &added}) {
+            for (const std::vector<KeyPress> *presses : {&c.presses, &std::as_const(added)}) {
                 for (const KeyPress &press : *presses) {
                     if (size_t(press.slot) == j && t >= press.atSeconds && t < press.atSeconds + press.durationSeconds)
                         current += press.delta;
