@@ -3,13 +3,19 @@
 #include <memory>
 
 class CKelvraDlg;
+class CVexloDlg;
 class DeviceSimulator;
 
 // "kelvra --demo": the device simulator plays a 12-channel target with noise
-// and key presses inside the program, and the debugging page is shown with its
-// port filled in and "外部供电" chosen, so that "开始调试" alone starts a run.
-// The presses go round the twelve keys, three presses each, five seconds
-// apart, from 20 s after start, so that a key test started in the first
-// quarter minute can follow them. Null when no pseudo-terminal can be had.
+// inside the program, and the debugging page is shown with its port filled in
+// and "外部供电" chosen, so that "开始调试" alone starts a run. Null when no
+// pseudo-terminal can be had.
 std::unique_ptr<DeviceSimulator> StartDemoTarget();
-void PrepareDemoPage(CKelvraDlg &dlg, const DeviceSimulator &target);
+void PrepareDemoPage(CKelvraDlg &dlg, DeviceSimulator &target);
+
+// The demo's presses, as a person at the bench would make them: while no key
+// test runs, one key after the other every few seconds, for as long as the
+// page lives; when the key test asks for a key, that key, after a moment
+// (0.5 to 1.5 s), held long enough to count. A key test can so be started at
+// any time and follows its own prompts.
+void PressKeysForDemo(CVexloDlg &page, DeviceSimulator &target);

@@ -105,6 +105,7 @@ void CKeyTestDlg::PrepareNewTest(const QString &port, const QString &baud)
     m_started = QDateTime::currentDateTime();
     m_writtenBackTo.clear();
     m_writtenBackPercent = 0;
+    emit testStarted();
 }
 
 void CKeyTestDlg::OnSampleSet(const SampleSet &set, const KeyTestRun::KeyMap &keyMap)
@@ -131,7 +132,11 @@ void CKeyTestDlg::addMessages()
         if (m.colour != KeyTestColour::kWindowText)
             item->setForeground(ColorRefToQColor(m.colour));
     }
-    m_newMessages.clear();
+    std::vector<KeyTestMessage> said;
+    said.swap(m_newMessages);
+    for (const KeyTestMessage &m : said)
+        if (m.pressChannel >= 0)
+            emit pressPrompted(m.pressChannel);
     m_messages->scrollToBottom();
 }
 

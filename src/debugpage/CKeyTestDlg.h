@@ -60,6 +60,10 @@ public:
     bool IsWritingBack() const { return m_writer != nullptr; }
 
 signals:
+    // A new test began (its noise window comes first), and it asks the user
+    // to press the key on `channel`.
+    void testStarted();
+    void pressPrompted(int channel);
     void keyTestDone();
     void acquisitionEnd();
     // The write-back ended with this outcome (after its message box).

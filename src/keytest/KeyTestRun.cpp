@@ -165,18 +165,19 @@ void KeyTestRun::judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vec
     m_streak = 0;
     m_results = KeyTestResults{};
     m_results.minimumThreshold = uint32_t(set.minimumThreshold);
-    promptOrFinish(set, messages);
+    promptOrFinish(set, keyMap, messages);
 }
 
-void KeyTestRun::promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &messages)
+void KeyTestRun::promptOrFinish(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
 {
     m_runCount = 0;
     m_streak = 0;
     if (m_key < channelCount(set)) {
         m_phase = 1;
         m_record.BeginAttempt();
-        messages.push_back(
-            {QStringLiteral("开始Key%1第%2次测试，请按住该键！").arg(m_key + 1).arg(m_attempt + 1), kWindowText});
+        const int slot = slotOf(set, keyMap, m_key);
+        messages.push_back({QStringLiteral("开始Key%1第%2次测试，请按住该键！").arg(m_key + 1).arg(m_attempt + 1),
+                            kWindowText, slot >= 0 ? int(set.channelNumbers[slot]) : -1});
         return;
     }
     messages.push_back({QStringLiteral("所有按键测试结束！"), kBlue});
@@ -242,7 +243,7 @@ void KeyTestRun::releaseStep(const SampleSet &set, const KeyMap &keyMap, int slo
         return;
     // Released, or never released: either way the test moves on.
     if (m_attempt < uint32_t(kAttempts))
-        promptOrFinish(set, messages);
+        promptOrFinish(set, keyMap, messages);
     else
         finishKey(set, keyMap, slot, messages);
 }
@@ -278,7 +279,7 @@ void KeyTestRun::finishKey(const SampleSet &set, const KeyMap &keyMap, int slot,
     m_results.testedCount = t + 1;
     if (m_key < channelCount(set))
         m_results.results[m_results.testedCount] = 0;
-    promptOrFinish(set, messages);
+    promptOrFinish(set, keyMap, messages);
 }
 
 void KeyTestRun::giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
@@ -288,7 +289,7 @@ void KeyTestRun::giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vect
     m_record.DropKey();
     m_attempt = 0;
     m_key = nextTestable(set, keyMap, m_key + 1);
-    promptOrFinish(set, messages);
+    promptOrFinish(set, keyMap, messages);
 }
 
 void KeyTestRun::writeSuggestion(int testedIndex)

@@ -27,6 +27,8 @@ struct KeyTestMessage
 {
     QString text;
     uint32_t colour = KeyTestColour::kWindowText;
+    // A prompt to press: the channel of the key to press, else -1.
+    int pressChannel = -1;
 };
 
 // A cell of the result table. Cells the test wrote are drawn bold, black on
@@ -126,7 +128,7 @@ private:
                      std::vector<KeyTestMessage> &messages);
     void finishKey(const SampleSet &set, const KeyMap &keyMap, int slot, std::vector<KeyTestMessage> &messages);
     void giveUpKey(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
-    void promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &messages);
+    void promptOrFinish(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
     uint32_t testedSlots(const SampleSet &set, const KeyMap &keyMap) const;
 
     bool m_running = false;

@@ -37,6 +37,7 @@ int main(int argc, char **argv)
     CVexloDlg page;
     page.show();
     AimPageAtSimulator(page, *target);
+    PressKeysForDemo(page, *target);
     page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
     auto *keyTest = page.Item<QPushButton>(CVexloDlg::IDC_KEY_TEST);
     if (!QTest::qWaitFor([&] { return keyTest->isEnabled(); }, 15000)) {

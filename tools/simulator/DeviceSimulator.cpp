@@ -200,6 +200,10 @@ void DeviceSimulator::Run()
 
         {
             std::lock_guard<std::mutex> guard(m_pressLock);
+            if (m_cancelPresses) {
+                added.clear();
+                m_cancelPresses = false;
+            }
             if (!m_addedPresses.empty()) {
                 added.insert(added.end(), m_addedPresses.begin(), m_addedPresses.end());
                 m_addedPresses.clear();
@@ -286,6 +290,13 @@ void DeviceSimulator::AddPress(const KeyPress &press)
 {
     std::lock_guard<std::mutex> guard(m_pressLock);
     m_addedPresses.push_back(press);
+}
+
+void DeviceSimulator::CancelAddedPresses()
+{
+    std::lock_guard<std::mutex> guard(m_pressLock);
+    m_addedPresses.clear();
+    m_cancelPresses = true;
 }
 
 double DeviceSimulator::SecondsStreamed() const

@@ -92,6 +92,8 @@ public:
     // what happens now (the demo follows the key test's prompts). Its time is
     // counted, like theirs, from the start of the stream.
     void AddPress(const KeyPress &press);
+    // Every added press ends now, also one being held.
+    void CancelAddedPresses();
     // Seconds since Start(); 0 before it.
     double SecondsStreamed() const;
 
@@ -120,4 +122,5 @@ private:
     std::atomic<int64_t> m_startTicks{0}; // Clock ticks of the stream's start, 0 before it
     mutable std::mutex m_pressLock;
     std::vector<KeyPress> m_addedPresses;
+    bool m_cancelPresses = false; // under m_pressLock
 };
