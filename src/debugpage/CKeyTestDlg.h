@@ -57,7 +57,6 @@ public:
     const KeyTest &Test() const { return m_test; }
     QTableView *ResultTable() const { return m_table; }
     QListWidget *MessageList() const { return m_messages; }
-    bool IsWritingBack() const { return m_writer != nullptr; }
 
 signals:
     void keyTestDone();
