@@ -14,7 +14,6 @@ QString DataFileRecorder::Record(const QString &path, const SampleSet &set)
         m_failing = false;
         return QString();
     }
-    m_lost.fetch_add(uint64_t(set.sampleCount));
     if (m_failing)
         return QString();
     m_failing = true;

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 
 struct SampleSet;
@@ -19,13 +18,10 @@ class DataFileRecorder
 public:
     // Empty when the set went in or the failure was already said.
     QString Record(const QString &path, const SampleSet &set);
-    // Frames the file refused since the recorder was made.
-    uint64_t LostFrames() const { return m_lost.load(); }
 
 private:
     DataFileWriter m_writer;
     bool m_failing = false;
-    std::atomic<uint64_t> m_lost{0};
 };
 
 // Why a file chosen to record into cannot be: a pipe, a device, a folder or a

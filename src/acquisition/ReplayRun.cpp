@@ -76,7 +76,6 @@ bool ReplayRun::Launch(SampleSet &set, SampleSink &sink, bool journal, std::func
     m_journalProblem.clear();
     m_journalDamaged = false;
     m_journalStoppedAt = 0;
-    m_journalDamage.clear();
     m_sink = &sink;
     const quint64 generation = ++m_generation;
     m_thread = QThread::create(std::move(work));
@@ -98,7 +97,6 @@ void ReplayRun::ReplayJournalFile(const QString &journal, SampleSet &set, RunFla
         batcher.Flush();
         m_journalDamaged = result.damaged;
         m_journalStoppedAt = result.stoppedAt;
-        m_journalDamage = result.damage;
     }
     set.sampleCount = 0;
     set.channelCount = 0;

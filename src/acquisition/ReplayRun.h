@@ -56,7 +56,6 @@ public:
     QString JournalProblem() const { return m_journalProblem; }
     bool JournalDamaged() const { return m_journalDamaged; }
     qint64 JournalStoppedAt() const { return m_journalStoppedAt; }
-    QString JournalDamage() const { return m_journalDamage; }
 
     // True from a successful Start() until finished() is emitted.
     bool IsActive() const { return m_thread != nullptr; }
@@ -98,7 +97,6 @@ private:
     QString m_journalProblem;
     bool m_journalDamaged = false;
     qint64 m_journalStoppedAt = 0;
-    QString m_journalDamage;
     std::atomic<int> m_percent{0};
     QThread *m_thread = nullptr;
     SampleSink *m_sink = nullptr;

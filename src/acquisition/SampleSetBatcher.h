@@ -55,7 +55,3 @@ private:
     int m_waiting = 0;
     std::chrono::steady_clock::time_point m_firstWaiting;
 };
-
-// Copies everything a receiver may read: the arrays, the run's facts and the
-// display mask as it is now.
-void CopySampleSet(const SampleSet &from, SampleSet &to);

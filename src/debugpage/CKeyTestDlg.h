@@ -57,7 +57,6 @@ public:
     const KeyTestRun &Test() const { return m_test; }
     QTableView *ResultTable() const { return m_table; }
     QListWidget *MessageList() const { return m_messages; }
-    bool IsWritingBack() const { return m_writer != nullptr; }
 
 signals:
     // A new test began (its noise window comes first), and it asks the user

@@ -10,7 +10,6 @@ void KeyStatus::StartRun(bool thresholdsKnown)
     m_thresholdsKnown = thresholdsKnown;
     m_source = LevelSource::CompareValue;
     m_count = 0;
-    ++m_revision;
 }
 
 void KeyStatus::startChannels(const SampleSet &set)
@@ -41,7 +40,6 @@ void KeyStatus::OnSampleSet(const SampleSet &set)
         for (int j = 0; j < samples; ++j)
             feed(slot, d[j], level);
     }
-    ++m_revision;
 }
 
 void KeyStatus::feed(Slot &slot, int16_t d, int32_t level)
@@ -110,7 +108,6 @@ void KeyStatus::ResetStatistics()
         slot.touchRun = 0;
         slot.touchSum = 0;
     }
-    ++m_revision;
 }
 
 void KeyStatus::ReleaseAll()
@@ -121,7 +118,6 @@ void KeyStatus::ReleaseAll()
         slot.pendingHead = 0;
         slot.quietToSkip = 0;
     }
-    ++m_revision;
 }
 
 KeyStatus::Channel KeyStatus::ChannelStatus(int slot) const

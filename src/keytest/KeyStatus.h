@@ -68,8 +68,6 @@ public:
     Channel ChannelStatus(int slot) const;
     LevelSource Source() const { return m_source; }
     bool ThresholdsKnown() const { return m_thresholdsKnown; }
-    // Changes whenever anything a tile shows may have changed.
-    uint64_t Revision() const { return m_revision; }
 
 private:
     struct Slot
@@ -105,5 +103,4 @@ private:
     int m_count = 0;
     bool m_thresholdsKnown = true;
     LevelSource m_source = LevelSource::CompareValue;
-    uint64_t m_revision = 0;
 };

@@ -17,16 +17,10 @@ void CColorStatic::SetBkColor(uint32_t colorRef)
     applyPalette();
 }
 
-void CColorStatic::SetTextColor(uint32_t colorRef)
-{
-    m_textColor = colorRef & 0x00FFFFFFu;
-    applyPalette();
-}
-
 void CColorStatic::applyPalette()
 {
     QPalette p = palette();
     p.setColor(QPalette::Window, ColorRefToQColor(m_bkColor));
-    p.setColor(QPalette::WindowText, ColorRefToQColor(m_textColor));
+    p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// A static text with a background and a text colour of its own; the debugging
+// A static text in black on a background colour of its own; the debugging
 // page's colour swatches. Colours are COLORREF values (0x00BBGGRR).
 class CColorStatic : public QLabel
 {
@@ -14,13 +14,10 @@ public:
     explicit CColorStatic(QWidget *parent = nullptr);
 
     void SetBkColor(uint32_t colorRef);
-    void SetTextColor(uint32_t colorRef);
     uint32_t BkColor() const { return m_bkColor; }
-    uint32_t TextColor() const { return m_textColor; }
 
 private:
     void applyPalette();
 
     uint32_t m_bkColor;
-    uint32_t m_textColor = 0;
 };

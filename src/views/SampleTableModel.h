@@ -54,8 +54,6 @@ public:
     // with room around them; false when they already were.
     bool ShowRows(uint64_t top, int page);
     const TableRowWindow &Window() const { return m_window; }
-    // Rows stored and announced: those the list can scroll through.
-    uint64_t PublishedRows() const { return m_window.total(); }
     // Removes all rows and columns at once.
     void Clear();
     // The font whose bold form the written cells use.

@@ -138,3 +138,74 @@ TEST(SampleSetBatcher, HandsOnWhatWaitedOnceTheOldestWaitedTheMaximum)
     }
     EXPECT_EQ(page.batches, (std::vector<int>{2, 2, 2}));
 }
+
+namespace {
+
+// Notes each call by kind and, for sets, by the number of their first frame.
+class OrderSink : public SampleSink
+{
+public:
+    void RebuildChannelPanel(const SampleSet &) override { calls.push_back("panel"); }
+    void ShowReplayChannels(const SampleSet &) override { calls.push_back("channels"); }
+    void RecordSampleSet(const SampleSet &) override {}
+    bool DisplayOn() const override { return true; }
+    bool KeyTestRunning() const override { return true; }
+    void DeliverToViews(const SampleSet &set) override { calls.push_back("v" + std::to_string(set.sampleNumbers[0])); }
+    void DeliverToKeyTest(const SampleSet &set) override
+    {
+        calls.push_back("k" + std::to_string(set.sampleNumbers[0]));
+    }
+    void AcquisitionEnd() override { calls.push_back("end"); }
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+// Whatever the mix of calls, the receiver meets them in the order they were
+// made: sets waiting for the views are handed on before a key-test set, a
+// panel, the replay's channels or the end that came after them. Batches are
+// never full and never wait long enough here, so only that rule hands them on.
+TEST(SampleSetBatcher, NoCallOvertakesViewSetsWaitingBeforeIt)
+{
+    // v: a set for the views, k: one for the key test, p: the panel,
+    // c: the replay's channels, e: the end.
+    for (const std::string script : {"vvk", "kvvvkvk", "vvpvve", "cvvcvk", "vkkvv", "vvvv"}) {
+        SCOPED_TRACE(script);
+        OrderSink page;
+        auto set = std::make_unique<SampleSet>();
+        set->channelCount = 1;
+        set->sampleCount = 1;
+        std::vector<std::string> expected;
+        {
+            SampleSetBatcher batcher(page, nullptr, 64, std::chrono::hours(1));
+            uint32_t number = 100;
+            for (char call : script) {
+                set->sampleNumbers[0] = number;
+                const std::string n = std::to_string(number++);
+                switch (call) {
+                case 'v':
+                    batcher.DeliverToViews(*set);
+                    expected.push_back("v" + n);
+                    break;
+                case 'k':
+                    batcher.DeliverToKeyTest(*set);
+                    expected.push_back("k" + n);
+                    break;
+                case 'p':
+                    batcher.RebuildChannelPanel(*set);
+                    expected.push_back("panel");
+                    break;
+                case 'c':
+                    batcher.ShowReplayChannels(*set);
+                    expected.push_back("channels");
+                    break;
+                default:
+                    batcher.AcquisitionEnd();
+                    expected.push_back("end");
+                }
+            }
+            batcher.Flush();
+        }
+        EXPECT_EQ(page.calls, expected);
+    }
+}

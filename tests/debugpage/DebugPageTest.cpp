@@ -886,8 +886,8 @@ TEST_F(DebugPage, ALostPortIsTakenUpAgainWhenItsPathComesBack)
     // Unplugged: the line turns red and says since when. The path goes with the
     // device: the terminal's own name may be taken by any other terminal opened
     // on this machine meanwhile, which the run must not pick up in its place.
+    ASSERT_TRUE(QFile::remove(port)); // first, or the dangling path may lead to a terminal opened elsewhere
     first.ClosePort();
-    ASSERT_TRUE(QFile::remove(port));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(page).startsWith("设备已断开"); }, kWaitMs))
         << status(page).toStdString();
     EXPECT_TRUE(alarmed(page));
@@ -917,8 +917,8 @@ TEST_F(DebugPage, ALostPortIsTakenUpAgainWhenItsPathComesBack)
     EXPECT_EQ(page.liveRun().Health().Read().returns, 1u);
 
     // Lost again, and stopped while waiting for it.
-    second.ClosePort();
     ASSERT_TRUE(QFile::remove(port));
+    second.ClosePort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(page).startsWith("设备已断开"); }, kWaitMs));
     QSignalSpy finished(&page, &CVexloDlg::runFinished);
     QTest::mouseClick(button(page, CVexloDlg::IDC_START_STOP), Qt::LeftButton);
@@ -964,8 +964,13 @@ TEST_F(DebugPage, EveryReturnOfTheDeviceCountsOnce)
             EXPECT_TRUE(status(page).contains(QStringLiteral("重连 %1 次").arg(plug))) << status(page).toStdString();
         if (plug == kReplugs)
             break;
-        sim.ClosePort();
+        // The path goes first, as with a real unplug. Closed first, the
+        // terminal's name is free while the path still leads to it: another
+        // program's new terminal (parallel tests open many) could take it,
+        // and the run would rightly count that as the device coming back,
+        // and its loss and the next plug as one more return.
         ASSERT_TRUE(QFile::remove(port));
+        sim.ClosePort();
         ASSERT_TRUE(QTest::qWaitFor([&] { return status(page).startsWith("设备已断开"); }, kWaitMs))
             << status(page).toStdString();
     }

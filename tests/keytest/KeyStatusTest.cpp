@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <ostream>
 
@@ -383,4 +384,37 @@ TEST(KeyStatusTile, TextsOfATile)
     EXPECT_EQ(tile.noise, "噪声 8  σ 2.1");
     EXPECT_EQ(tile.snr, "信噪比 15.3");
     EXPECT_EQ(tile.touches, "触摸 3");
+}
+
+// The 16 samples before a touch and the 16 from its lift on (the first
+// sample below the release level and the 15 after it) are no noise; the 17th
+// on either side is. Markers tell them apart: -9 and 9 must stay out, -5 and
+// 5 must be in (level 40, released below 30).
+TEST(KeyStatusNoise, ExactlySixteenSamplesEachSideOfATouchAreLeftOut)
+{
+    const std::vector<int> before = Join({Repeat(0, 60), {-5}, Repeat(-9, KeyStatus::kEdgeGuard)});
+    const std::vector<int> after = Join({Repeat(9, KeyStatus::kEdgeGuard), {5}, Repeat(0, KeyStatus::kEdgeGuard)});
+    const NoiseCase cases[] = {
+        // 60 zeros, -5 and 5.
+        {"one touch", Join({before, Repeat(100, 20), after}), 10, std::sqrt(50.0 / 62), 62},
+        {"fewer than 16 before: all of them left out",
+         Join({Repeat(-9, 5), Repeat(100, 20), after, Repeat(0, 20)}), 5, [] {
+             // 5 and 20 zeros.
+             const double mean = 5.0 / 21;
+             return std::sqrt(((5 - mean) * (5 - mean) + 20 * mean * mean) / 21);
+         }(), 21},
+        {"a second touch soon after the first: the gap is no noise",
+         Join({before, Repeat(100, 20), Repeat(9, 20), Repeat(100, 20), after}), 10, std::sqrt(50.0 / 62), 62},
+    };
+    for (const NoiseCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int perSet : {1, 16, 128}) {
+            SCOPED_TRACE(perSet);
+            StatusRig rig;
+            rig.feed(c.differences, perSet);
+            EXPECT_EQ(rig.channel().noisePeakToPeak, c.peakToPeak);
+            EXPECT_NEAR(rig.channel().noiseStdDev, c.stdDev, 1e-9);
+            EXPECT_EQ(rig.channel().noiseSamples, c.samples);
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "keytest/WriteBackThresholds.h"
 #include "platform/TextFile.h"
+#include "support/HostileFiles.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -118,13 +119,14 @@ TEST(WriteBackThresholds, FilesComeBackWithCrLfOrUntouched)
 
 TEST(WriteBackThresholds, AFileThatCannotBeWrittenStaysAsItWas)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
     QTemporaryDir dir;
     const QByteArray text = "#define TKLib_TK3_F_THRESHOLD 120\n";
     const QString path = WriteFile(dir, "ro.h", text);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    EXPECT_EQ(WriteBackThresholds(path, Results({{3, 52}}), 50), WriteBackOutcome::NotWritten);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    // Root may write any file; a user may not.
+    WriteBackOutcome outcome = WriteBackOutcome::Saved;
+    ASSERT_TRUE(RunWithoutFileOverride([&] { outcome = WriteBackThresholds(path, Results({{3, 52}}), 50); }));
+    EXPECT_EQ(outcome, WriteBackOutcome::NotWritten);
     EXPECT_EQ(ReadFile(path), text);
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/UserFile.h"
 #include "support/FullDisk.h"
+#include "support/HostileFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -226,4 +227,139 @@ TEST(UserFile, StaleScratchFilesOfOursAreRemovedAndNothingElse)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink()) << "a link of that name is left alone";
     EXPECT_EQ(ReadFile(dir.filePath("run.csv")), "new\n");
+
+// ---------------------------------------------------------------------------
+// The in-place write: a file the user may write in a folder that takes no new
+// file beside it (so no scratch file). The file must end up holding exactly the
+// new content, however long the old one was, or exactly the old one.
+
+namespace {
+
+// `old` in locked/cfg.h of a fresh folder; "locked" takes no new file while
+// the test's thread runs without root's right to write anywhere.
+struct LockedFolder
+{
+    QTemporaryDir dir;
+    QString folder;
+    QString path;
+
+    explicit LockedFolder(const QByteArray &old, const QString &under = QString())
+    {
+        folder = (under.isEmpty() ? dir.path() : under) + QStringLiteral("/locked");
+        QDir().mkpath(folder);
+        path = folder + QStringLiteral("/cfg.h");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(old);
+        file.close();
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+    }
+    ~LockedFolder() { ::chmod(QFile::encodeName(folder).constData(), 0755); }
+    bool takesNewFiles() const
+    {
+        QFile probe(folder + QStringLiteral("/probe"));
+        const bool taken = probe.open(QIODevice::WriteOnly);
+        probe.remove();
+        return taken;
+    }
+    QStringList files() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+};
+
+ino_t Inode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+TEST(UserFileInPlace, TheFileHoldsExactlyTheNewContentWhateverTheOldOnesLength)
+{
+    const QByteArray header = "#define TKLib_TK0_F_THRESHOLD 120\r\n#define TKLib_TK1_F_THRESHOLD 130\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray old;
+        QList<QByteArray> pieces; // written one Write() each
+    };
+    const Case cases[] = {
+        {"shorter: no tail of the old file", header, {"#define A 1\r\n"}},
+        {"longer", "x\r\n", {QByteArray(5000, 'L')}},
+        {"as long", "abcdef", {"ghijkl"}},
+        {"empty", header, {QByteArray()}},
+        {"in pieces", QByteArray(300, 'o'), {"one ", QByteArray(), "two ", QByteArray(100, '3')}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LockedFolder locked(c.old);
+        QByteArray expected;
+        for (const QByteArray &piece : c.pieces)
+            expected += piece;
+        const ino_t inode = Inode(locked.path);
+        WithoutFileOverride asUser;
+        ASSERT_TRUE(asUser.ok());
+        ASSERT_FALSE(locked.takesNewFiles());
+
+        UserFileWriter writer(locked.path);
+        ASSERT_TRUE(writer.Open()) << writer.Reason().toStdString();
+        for (const QByteArray &piece : c.pieces)
+            ASSERT_TRUE(writer.Write(piece));
+        ASSERT_TRUE(writer.Commit()) << writer.Reason().toStdString();
+        EXPECT_TRUE(writer.Note().contains(QLatin1String("written in place"))) << writer.Note().toStdString();
+        EXPECT_EQ(ReadFile(locked.path), expected);
+        EXPECT_EQ(Inode(locked.path), inode) << "the file itself was written, not replaced";
+        EXPECT_EQ(locked.files(), QStringList{QStringLiteral("cfg.h")});
+        // A committed writer is done: nothing more goes into the file.
+        EXPECT_FALSE(writer.Write("more"));
+        EXPECT_FALSE(writer.Commit());
+        EXPECT_EQ(ReadFile(locked.path), expected);
+    }
+}
+
+// The new content stops part-way (here at a file-size limit): the old content
+// is put back whole, and the failure is said.
+TEST(UserFileInPlace, AWriteThatStopsPartWayPutsTheOldContentBack)
+{
+    QByteArray old;
+    for (int ch = 0; ch < 32; ++ch)
+        old += QByteArray("#define TKLib_TK") + QByteArray::number(ch) + "_F_THRESHOLD 120\r\n";
+    LockedFolder locked(old);
+    WithoutFileOverride asUser;
+    ASSERT_TRUE(asUser.ok());
+    ASSERT_FALSE(locked.takesNewFiles());
+    QString reason;
+    bool written = true;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        written = WriteUserFile(locked.path, QByteArray(10000, 'n'), &reason);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(ReadFile(locked.path), old);
+    EXPECT_EQ(locked.files(), QStringList{QStringLiteral("cfg.h")});
+}
+
+// On a full disk the file's own blocks still take a content no longer than
+// the old one; a longer one is refused before a byte is written.
+TEST(UserFileInPlace, AFullDiskTakesAShorterContentAndRefusesALongerOne)
+{
+    FullFileSystem disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const QByteArray old(6000, 'o');
+    LockedFolder locked(old, disk.path());
+    disk.Fill();
+    WithoutFileOverride asUser;
+    ASSERT_TRUE(asUser.ok());
+
+    const QByteArray shorter(100, 's');
+    QString reason;
+    EXPECT_TRUE(WriteUserFile(locked.path, shorter, &reason)) << reason.toStdString();
+    EXPECT_EQ(ReadFile(locked.path), shorter);
+
+    EXPECT_FALSE(WriteUserFile(locked.path, QByteArray(40000, 'l'), &reason));
+    EXPECT_TRUE(reason.contains(QLatin1String("more are needed"))) << reason.toStdString();
+    EXPECT_EQ(ReadFile(locked.path), shorter);
 }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <thread>
+
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -72,6 +74,29 @@ WithoutFileOverride::~WithoutFileOverride()
         return;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     ::syscall(SYS_capset, &header, m_saved);
+}
+
+bool RunWithoutFileOverride(const std::function<void()> &work)
+{
+    bool dropped = false;
+    std::thread thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        if (::syscall(SYS_capget, &header, caps) != 0)
+            return;
+        for (unsigned cap : kOverrides) {
+            const uint32_t bit = 1u << (cap % 32);
+            caps[cap / 32].effective &= ~bit;
+            caps[cap / 32].permitted &= ~bit;
+            caps[cap / 32].inheritable &= ~bit;
+        }
+        if (::syscall(SYS_capset, &header, caps) != 0)
+            return;
+        dropped = true;
+        work();
+    });
+    thread.join();
+    return dropped;
 }
 
 void DropFileOverrideForChild()

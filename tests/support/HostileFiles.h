@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <linux/capability.h>
 
 // Paths a user may pick that are no file to read whole: each is made at a
@@ -44,6 +46,13 @@ private:
     __user_cap_data_struct m_saved[2] = {};
     bool m_ok = false;
 };
+
+// Runs `work` on a thread of its own that has lost root's right to ignore file
+// permissions for good: from its effective and its permitted rights. Needed
+// where the code asks access(2), which judges root by its permitted rights,
+// whether a file may be written. False when the rights could not be dropped
+// (work did not run).
+bool RunWithoutFileOverride(const std::function<void()> &work);
 
 // For a child process about to run a program (QProcess::setChildProcessModifier):
 // removes the same rights from what any program it runs may hold.

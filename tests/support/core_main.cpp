@@ -1,3 +1,5 @@
+#include "support/RunTests.h"
+
 #include <QCoreApplication>
 #include <QStandardPaths>
 
@@ -8,5 +10,5 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTests();
 }

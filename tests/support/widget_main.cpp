@@ -1,3 +1,5 @@
+#include "support/RunTests.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -25,5 +27,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTests();
 }

@@ -119,6 +119,63 @@ TEST(CDataDlg, CellsLookAsTheStyleDrawsThemFromTheModel)
     EXPECT_LT(written, cells); // the hidden channel's cells are there, blank
 }
 
+// The same number in every column, each column on its own ground: a number
+// is drawn on its cell's ground, never on another column's (the rendered
+// numbers are kept per value and ground). Smoothed glyph edges blend the ink
+// into the ground, so no pixel of a cell is lighter than its ground in any
+// component, and none holds another column's ground.
+TEST(CDataDlg, EachNumberIsDrawnOnItsOwnColumnsGround)
+{
+    CDataDlg dlg;
+    dlg.resize(700, 300);
+    dlg.show();
+    auto set = std::make_unique<SampleSet>();
+    set->channelCount = 2;
+    set->channelNumbers[0] = 4;
+    set->channelNumbers[1] = 9;
+    set->sampleCount = 12;
+    for (int j = 0; j < set->sampleCount; ++j) {
+        set->sampleNumbers[j] = uint32_t(500 + j % 3);
+        for (int s = 0; s < 2; ++s) {
+            set->baseValues[s][j] = uint16_t(500 + j % 3);
+            set->currentValues[s][j] = uint16_t(500 + j % 3);
+            set->differenceValues[s][j] = int16_t(500 + j % 3);
+        }
+    }
+    dlg.OnSampleSet(*set);
+    dlg.RefreshNow();
+    QTableView *list = dlg.List();
+    ASSERT_EQ(dlg.ColumnCount(), 7);
+    const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = image.devicePixelRatio();
+    int checked = 0;
+    for (int row = 0; row < dlg.RowCount(); ++row)
+        for (int column = 0; column < dlg.ColumnCount(); ++column) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+            const QRect cell = list->visualRect(list->model()->index(row, column));
+            if (!list->viewport()->rect().contains(cell))
+                continue;
+            const QColor ground = SampleTableModel::CellColour(column);
+            int ink = 0, wrong = 0, lighter = 0;
+            for (int y = int((cell.top() + 1) * ratio); y < int(cell.bottom() * ratio); ++y)
+                for (int x = int((cell.left() + 1) * ratio); x < int(cell.right() * ratio); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    ink += pixel != ground;
+                    for (int other = 0; other < 4; ++other) {
+                        const QColor otherGround = SampleTableModel::CellColour(other);
+                        wrong += otherGround != ground && pixel == otherGround;
+                    }
+                    lighter += pixel.red() > ground.red() || pixel.green() > ground.green()
+                               || pixel.blue() > ground.blue();
+                }
+            EXPECT_GT(ink, 10) << "the number is there";
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(lighter, 0);
+            ++checked;
+        }
+    EXPECT_GE(checked, 7 * 10);
+}
+
 TEST(CDataDlg, ShowSwitchesAffectOnlyNewRows)
 {
     CDataDlg dlg;

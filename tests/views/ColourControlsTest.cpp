@@ -11,7 +11,7 @@ TEST(CColorStatic, StartsOnButtonFaceAndTakesNewColours)
 {
     CColorStatic swatch;
     EXPECT_EQ(swatch.BkColor(), QColorToColorRef(QApplication::palette().color(QPalette::Button)));
-    EXPECT_EQ(swatch.TextColor(), 0u);
+    EXPECT_EQ(swatch.palette().color(QPalette::WindowText), QColor(Qt::black));
     swatch.SetBkColor(ChannelColour(1)); // 0x00FF0000 is blue
     EXPECT_EQ(swatch.palette().color(QPalette::Window), QColor(0, 0, 255));
     EXPECT_TRUE(swatch.autoFillBackground());

@@ -175,3 +175,43 @@ TEST(XRangeFollower, AChartAheadOfItsDataFillsUpOnceTheDataStopsGrowing)
     EXPECT_EQ(r.upper, plain.upper);
     EXPECT_LE(changes, 2);
 }
+
+// A step far ahead of the data is held at every refresh while the data stays
+// inside it, until a full redraw is affordable again (the settle time after
+// the step): then, at the first refresh past that time, the range comes back
+// nearer the data. A range dropped sooner redraws more often than the share
+// allows; one held longer leaves the chart emptier than it needs to be.
+TEST(XRangeFollower, ARangeFarAheadHoldsUntilARedrawIsAffordableThenComesNearer)
+{
+    const int columns = 1800;
+    const double dt = 1.0 / 30;
+    XRangeFollower follower;
+    follower.SetFullRedrawCpu(0.014);
+    double t = 0, high = 500;
+    FollowedXRange held{0, 0};
+    // Fast growth until a step goes well ahead of the plain ladder.
+    for (;; t += dt, high += 5000 * dt) {
+        const FollowedXRange r = follower.Next(0, high, columns, false, t);
+        const bool stepped = r.upper != held.upper;
+        held = r;
+        if (stepped && follower.Ahead() && r.upper > FollowXRange(0, high, columns, false).upper * 1.1)
+            break;
+        ASSERT_LT(high, 200000);
+    }
+    const double stepTime = t;
+    // Then slow growth, well inside the range.
+    int refreshes = 0;
+    FollowedXRange r = held;
+    while (r.upper == held.upper && r.lower == held.lower) {
+        ASSERT_LT(++refreshes, 10000) << "held for good";
+        t += dt;
+        high += 10 * dt;
+        ASSERT_LT(high, held.upper);
+        r = follower.Next(0, high, columns, false, t);
+    }
+    EXPECT_GE(t - stepTime, follower.SettleSeconds() - 1e-9) << "dropped after " << refreshes << " refreshes";
+    EXPECT_LT(t - dt - stepTime, follower.SettleSeconds()) << "held for " << refreshes << " refreshes";
+    EXPECT_LT(r.upper, held.upper);
+    EXPECT_GE(r.upper, high);
+    EXPECT_EQ(r.upper, FollowXRange(0, high, columns, false).upper);
+}

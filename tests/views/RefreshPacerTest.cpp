@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,53 @@ TEST(RefreshPacer, AnOccasionalExpensiveRefreshKeepsThePace)
     EXPECT_EQ(pacer.IntervalMs(), 33);
     // Ten refreshes at the frame interval, not held back (generous for a busy machine).
     EXPECT_LT(clock.elapsed(), 10 * 33 * 3);
+}
+
+// After a pause with nothing to draw, the next change is drawn at once and
+// the beat starts again from that refresh: the ones after it keep the frame
+// interval, none bunched up to catch up with the beat of before the pause.
+// Measured so that a busy machine can only make the test pass more slowly:
+// "at once" is before a timer started with the change for less than a
+// frame, and nine intervals from the change take at least nine frames.
+TEST(RefreshPacer, AfterAnIdlePauseTheBeatStartsAgainFromTheNextChange)
+{
+    constexpr int kFrameMs = 33;
+    RefreshPacer pacer(kFrameMs, 0.5); // a share the CPU drawn never reaches
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> at;
+    bool keepChanging = true;
+    QObject::connect(&pacer, &RefreshPacer::refresh, [&] {
+        at.push_back(clock.nsecsElapsed());
+        if (keepChanging)
+            pacer.Changed(); // a view that changes all the time
+    });
+    pacer.Changed();
+    ASSERT_SOON(at.size() >= 10, 10000);
+    keepChanging = false;
+    ASSERT_SOON(!pacer.Pending(), 2000);
+    QTest::qWait(10 * kFrameMs); // idle
+
+    for (int pause = 0; pause < 2; ++pause) {
+        SCOPED_TRACE(pause);
+        const size_t first = at.size();
+        bool frameTimerFired = false;
+        size_t drawnBeforeIt = 0;
+        keepChanging = true;
+        const qint64 asked = clock.nsecsElapsed();
+        pacer.Changed();
+        QTimer::singleShot(kFrameMs * 3 / 4, [&] {
+            frameTimerFired = true;
+            drawnBeforeIt = at.size() - first;
+        });
+        ASSERT_SOON(at.size() >= first + 10 && frameTimerFired, 10000);
+        keepChanging = false;
+        ASSERT_SOON(!pacer.Pending(), 2000);
+        EXPECT_GE(drawnBeforeIt, 1u) << "the change after the pause waited for a frame";
+        EXPECT_GE(at[first + 9] - asked, 9LL * kFrameMs * 1000000 - 1000000)
+            << "refreshes bunched up after the pause";
+        QTest::qWait(10 * kFrameMs);
+    }
 }
 
 TEST(RefreshPacer, OffScreenWaitsAndANotVisibleViewDropsTheRequest)

@@ -4,6 +4,7 @@
 #include "support/FullDisk.h"
 #include "support/TestSupport.h"
 #include "views/ChannelColour.h"
+#include "views/AxisRangeProfile.h"
 #include "views/ColorRefToQColor.h"
 #include "views/CSetMinMaxSplitDlg.h"
 #include "views/CWaveDlg.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,6 +234,105 @@ TEST_F(WaveChartToolsTest, TheLegendNamesTheShownSeriesAndIsInTheSavedPicture)
     EXPECT_TRUE(dlg.MenuAction(CWaveDlg::ID_LEGEND)->isChecked());
 }
 
+// The legend's box holds each entry's name whole and is no wider than its
+// widest entry needs, whichever place that entry has in the list. Read from
+// the drawn chart: the names' black ink against the box (grey frame, light
+// swatches, an empty chart behind).
+TEST_F(WaveChartToolsTest, TheLegendBoxFitsItsWidestEntry)
+{
+    CWaveDlg dlg;
+    Fill(dlg, {}, 0, false);
+    QCustomPlot *chart = dlg.Chart(kBaseChart);
+    WaveLegend *legend = dlg.Tools()->Legend(kBaseChart);
+    const QFontMetrics metrics(chart->font());
+    const QColor swatch(Qt::yellow);
+    const QString wide = QStringLiteral("TK31 wide legend entry");
+    const std::vector<std::vector<QString>> cases = {
+        {QStringLiteral("TK3"), wide},
+        {wide, QStringLiteral("TK3")},
+        {QStringLiteral("TK3"), wide, QStringLiteral("TK4")},
+        {QStringLiteral("TK03"), QStringLiteral("TK17")},
+    };
+    for (const std::vector<QString> &names : cases) {
+        SCOPED_TRACE(names.size() == 2 && names[0] == wide ? "wide first" : names[0].toStdString() + " first");
+        std::vector<WaveLegend::Entry> entries;
+        int widest = 0;
+        for (const QString &name : names) {
+            entries.push_back({name, swatch});
+            widest = std::max(widest, metrics.horizontalAdvance(name));
+        }
+        legend->SetEntries(entries);
+        legend->setVisible(true);
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        const QImage image = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.devicePixelRatio(), 1.0);
+        const QRect box = legend->Box();
+        const QRect area = chart->axisRect()->rect();
+        ASSERT_TRUE(area.contains(box));
+        // From inside the box's frame (left of it, the axis' ticks reach into the chart).
+        int left = area.right(), right = area.left();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left() + 1; x < area.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, left) << "no name drawn";
+        EXPECT_GE(right - left + 1, widest - 3) << "the widest name is cut";
+        EXPECT_LE(right, box.right() - 3) << "the widest name reaches the box's frame";
+        EXPECT_LE(box.right() - right, 16) << "the box is wider than its widest entry needs";
+    }
+}
+
+// "保存图片..." as PDF holds exactly the charts the page shows, read back from
+// the PDF's text: each chart gets a range whose tick labels are its own
+// (11xxx base, 22xxx current, 33xxx difference). Hidden charts keep their old
+// places under the shown ones, so drawing one would put its labels in.
+TEST_F(WaveChartToolsTest, ThePdfHoldsExactlyTheChartsShown)
+{
+    SaveAxisRange(kBaseChart, {11000, 11100});
+    SaveAxisRange(kCurrentChart, {22000, 22100});
+    SaveAxisRange(kDifferenceChart, {33000, 33100});
+    QTemporaryDir folder;
+    const QString path = folder.filePath("waves.pdf");
+    SetFileDialogHandlerForTesting([&](const FileDialogRequest &) { return path; });
+    struct Case
+    {
+        const char *name;
+        bool split, base, current;
+        std::array<bool, 3> shown;
+    };
+    const Case cases[] = {
+        {"split, all three", true, true, true, {true, true, true}},
+        {"split, base hidden", true, false, true, {false, true, true}},
+        {"split, current hidden", true, true, false, {true, false, true}},
+        {"combined", false, true, true, {true, false, false}},
+    };
+    CWaveDlg dlg;
+    Fill(dlg, {3}, 2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg.OnSplitWaves(c.split ? 1 : 0);
+        dlg.OnShowBase(c.base ? 1 : 0);
+        dlg.OnShowCurrent(c.current ? 1 : 0);
+        for (int chart = 0; chart < kWaveChartCount; ++chart)
+            ASSERT_EQ(dlg.Chart(chart)->isVisible(), c.shown[size_t(chart)]) << chart;
+        QFile::remove(path);
+        dlg.MenuAction(CWaveDlg::ID_SAVE_PICTURE)->trigger();
+        ASSERT_TRUE(QFileInfo::exists(path));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed: " << text.errorString().toStdString();
+        ASSERT_EQ(text.exitCode(), 0);
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        for (int chart = 0; chart < kWaveChartCount; ++chart) {
+            const QRegularExpression label(QStringLiteral("\\b%1\\d{3}\\b").arg((chart + 1) * 11));
+            EXPECT_EQ(words.contains(label), c.shown[size_t(chart)]) << "chart " << chart << " in:\n"
+                                                                    << words.toStdString();
+        }
+    }
+}
+
 TEST_F(WaveChartToolsTest, TheReadoutNamesTheNearestSeriesAndMarksItsSampleOnEveryChart)
 {
     CWaveDlg dlg;
@@ -331,6 +433,8 @@ TEST_F(WaveChartToolsTest, ExportAndPdfThatCannotBeWrittenSayWhy)
     const QByteArray bytes = ReadFile(pdf);
     EXPECT_TRUE(bytes.startsWith("%PDF-")) << bytes.left(16).constData();
     EXPECT_FALSE(bytes.contains("/Subtype /Image")) << "the charts are drawn, not pasted as a picture";
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here: the full-disk cases did not run";
 }
 
 } // namespace
