@@ -88,9 +88,10 @@ public:
     // sample set.
     void Start();
 
-    // One step on a sample set. Appends the messages of this step to
-    // `messages`. Returns true when this step finished the test (the caller
-    // then stops sending sample sets).
+    // Steps through every frame of the set, as if each came alone, so the
+    // results do not depend on how the stream was cut into sets. Appends the
+    // messages to `messages`. Returns true when the test finished within the
+    // set (the caller then stops sending sample sets).
     bool OnSampleSet(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages);
 
     // The suggestion's percentage, 1 to 100 (0: none, every suggestion 0).

@@ -150,9 +150,9 @@ bool OfflineKeyTestRun(const QString &path, const OfflineKeyTestOptions &options
 
 QString PressInNoiseWindowText(const PressInNoiseWindow &press)
 {
-    return QStringLiteral("TK%1 was pressed from sample %2, inside the noise measurement: the recording starts "
-                          "with a press, so the noise and the attempts are not those of a test started later; "
-                          "give --from with the sample at which the live test started")
+    return QStringLiteral("TK%1 was pressed from sample %2, inside the noise measurement: the recording begins "
+                          "with a press, so its noise is not that of an untouched key; if the live test started "
+                          "later, give --from with the sample its dialog and report name")
         .arg(press.channel)
         .arg(press.sample);
 }
