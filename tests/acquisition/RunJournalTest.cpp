@@ -433,11 +433,18 @@ TEST(JournalBudget, AJournalBeingWrittenElsewhereOrUndeletableIsKeptAndSaid)
         << second.StopReason().toStdString();
     first.Close(600000, 0);
 
-    // Once the first run ended, its journal may go.
+    // Once the first run ended, its journal may go (the new run may take its
+    // name, when it starts in the same second: only the new run is left).
+    RunJournalReader firstReader;
+    ASSERT_TRUE(firstReader.Open(first.Path()));
+    const QDateTime firstStart = firstReader.Header().started;
     RunJournal third(OptionsFor(dir.path(), 512 * 1024));
     third.Open();
-    EXPECT_FALSE(QFile::exists(first.Path()));
     EXPECT_EQ(third.CurrentState(), RunJournal::State::Writing);
+    const QList<RunJournalFile> left = ListRunJournals(dir.path());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].path, third.Path());
+    EXPECT_NE(left[0].started, firstStart);
     third.Close(0, 0);
 }
 
