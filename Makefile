@@ -49,7 +49,7 @@ FUZZ_SECONDS ?= 180
 # When set, each target runs for this much CPU time instead (for a loaded machine).
 FUZZ_CPU_SECONDS ?=
 FUZZ_TARGETS ?= frame_stream ini_profile chip_definition config_header data_file debug_settings export_header \
-  key_test package_geometry option_tooltip
+  key_test package_geometry option_tooltip run_journal key_test_data_file
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 fuzz: deps

@@ -14,7 +14,8 @@
 //   [History]    MemoryMB=<memory the views' history may hold, MiB>  (optional;
 //                older readers ignore it)
 //                JournalMB=<disk space the journals of live runs may take, MiB;
-//                0: no journal>  (optional, likewise)
+//                0: no journal>  (optional, likewise; read and kept by a save,
+//                never applied: the journals' budget is the bench's own)
 struct DebugSettings
 {
     static constexpr int kMaxKeys = 32;
@@ -27,7 +28,7 @@ struct DebugSettings
     std::array<int32_t, kMaxKeys> keys;
     // "History"/"MemoryMB" as written; empty: not in the file (the default budget).
     QString historyMemoryMB;
-    // "History"/"JournalMB" as written; empty: not in the file (the default budget).
+    // "History"/"JournalMB" as written; empty: not in the file.
     QString journalMB;
 
     DebugSettings() { keys.fill(-1); }

@@ -7,7 +7,8 @@ QString PortItemText(const QString &name, const QString &description, quint16 ve
     if (about.compare(QLatin1String("n/a"), Qt::CaseInsensitive) == 0)
         about.clear();
     if (vendor != 0) {
-        const QString ids = QStringLiteral("(%1:%2)").arg(vendor, 4, 16, QLatin1Char('0')).arg(product, 4, 16, QLatin1Char('0'));
+        const QString ids = QStringLiteral("(%1:%2)").arg(QString::number(vendor, 16).rightJustified(4, u'0'),
+                                                           QString::number(product, 16).rightJustified(4, u'0'));
         about = about.isEmpty() ? ids : about + u' ' + ids;
     }
     return about.isEmpty() ? name : name + QString::fromUtf16(kPortItemSeparator) + about;

@@ -64,11 +64,3 @@ void RunJournalRecent::Read(const QString &path)
             Qt::QueuedConnection);
     });
 }
-
-void RunJournalRecent::WaitForReads()
-{
-    while (!m_reading.isEmpty()) {
-        QThreadPool::globalInstance()->waitForDone(100);
-        QCoreApplication::processEvents();
-    }
-}

@@ -29,9 +29,6 @@ public:
 
     QList<RunJournalSummary> List(const QString &folder);
 
-    // Waits until no run is being read in the background (for tests and the end).
-    void WaitForReads();
-
 signals:
     void summarized(const RunJournalSummary &summary);
 

@@ -4,6 +4,11 @@
 
 namespace {
 
+QString TwoDigits(int64_t n)
+{
+    return QString::number(n).rightJustified(2, u'0');
+}
+
 QString StartText(const RunJournalSummary &s)
 {
     return s.header.started.isValid() ? s.header.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -43,8 +48,8 @@ QString RunDurationText(int64_t ms)
     const int64_t seconds = ms / 1000;
     const int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
     if (h > 0)
-        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'));
-    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar(u'0'));
+        return QStringLiteral("%1:%2:%3").arg(QString::number(h), TwoDigits(m), TwoDigits(s));
+    return QStringLiteral("%1:%2").arg(QString::number(m), TwoDigits(s));
 }
 
 QString RunSummaryLine(const RunJournalSummary &s)

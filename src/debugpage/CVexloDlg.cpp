@@ -228,8 +228,7 @@ void CVexloDlg::showHistoryNotice(uint64_t dropped)
 {
     // The recording file is written before the views see a frame: it still has them.
     m_historyNotice->setText(QStringLiteral("历史数据已达内存上限 %1 MB：最早的 %2 帧已从表格和曲线中移除")
-                                 .arg(m_wave->Frames()->budget() >> 20)
-                                 .arg(dropped));
+                                 .arg(QString::number(m_wave->Frames()->budget() >> 20), QString::number(dropped)));
     m_historyNotice->show();
     placeStatusLine();
 }

@@ -17,6 +17,7 @@
 #include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -433,11 +435,18 @@ TEST(JournalBudget, AJournalBeingWrittenElsewhereOrUndeletableIsKeptAndSaid)
         << second.StopReason().toStdString();
     first.Close(600000, 0);
 
-    // Once the first run ended, its journal may go.
+    // Once the first run ended, its journal may go (the new run may take its
+    // name, when it starts in the same second: only the new run is left).
+    RunJournalReader firstReader;
+    ASSERT_TRUE(firstReader.Open(first.Path()));
+    const QDateTime firstStart = firstReader.Header().started;
     RunJournal third(OptionsFor(dir.path(), 512 * 1024));
     third.Open();
-    EXPECT_FALSE(QFile::exists(first.Path()));
     EXPECT_EQ(third.CurrentState(), RunJournal::State::Writing);
+    const QList<RunJournalFile> left = ListRunJournals(dir.path());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].path, third.Path());
+    EXPECT_NE(left[0].started, firstStart);
     third.Close(0, 0);
 }
 
@@ -826,4 +835,45 @@ TEST(JournalLock, HoldsThroughAnUnplugAgainstRunsDeleteInAnotherProcess)
     const auto [doneExit, doneSays] = deleteRun();
     EXPECT_EQ(doneExit, 0) << doneSays.toStdString();
     EXPECT_FALSE(QFile::exists(journal));
+}
+
+// Two programs, as two windows of Kelvra are: the second one's budget passes
+// the first one's journal, which it must leave alone, and says so. The test
+// runs itself again as the second program, which takes the folder and budget
+// from its environment and prints what its journal did.
+TEST(JournalLock, AnotherProgramsBudgetLeavesTheJournalBeingWritten)
+{
+    const QByteArray childFolder = qgetenv("KELVRA_TEST_JOURNAL_FOLDER");
+    if (!childFolder.isEmpty()) {
+        RunJournal second(OptionsFor(QString::fromUtf8(childFolder), 512 * 1024));
+        second.Open();
+        std::printf("state=%d\nreason=%s\n", int(second.CurrentState()), second.StopReason().toUtf8().constData());
+        second.Close(0, 0);
+        return;
+    }
+    QTemporaryDir dir;
+    RunJournal first(OptionsFor(dir.path()));
+    first.Open();
+    const std::vector<uint8_t> bytes(60000, 0x44);
+    for (int i = 0; i < 10; ++i)
+        first.Append(bytes.data(), int(bytes.size()));
+    first.LinkLost(); // hands what gathered to the writer, as an unplug does
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(first.Path()).size() == first.FileBytes(); }, 5000));
+    const QByteArray before = ReadFile(first.Path());
+
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVRA_TEST_JOURNAL_FOLDER", dir.path());
+    other.setProcessEnvironment(env);
+    other.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=JournalLock.AnotherProgramsBudgetLeavesTheJournalBeingWritten"});
+    ASSERT_TRUE(other.waitForFinished(60000));
+    const QString said = QString::fromUtf8(other.readAllStandardOutput());
+    EXPECT_EQ(other.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("state=%1\n").arg(int(RunJournal::State::Stopped)))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QFileInfo(first.Path()).completeBaseName() + "（is being written by a live run）"))
+        << said.toStdString();
+    EXPECT_EQ(ReadFile(first.Path()), before) << "the first program's journal is whole";
+    EXPECT_EQ(first.CurrentState(), RunJournal::State::Writing);
+    first.Close(0, 0);
 }
