@@ -227,6 +227,7 @@ TEST(UserFile, StaleScratchFilesOfOursAreRemovedAndNothingElse)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink()) << "a link of that name is left alone";
     EXPECT_EQ(ReadFile(dir.filePath("run.csv")), "new\n");
+}
 
 // ---------------------------------------------------------------------------
 // The in-place write: a file the user may write in a folder that takes no new
