@@ -49,11 +49,11 @@ public:
 private:
     void pressNextKey()
     {
-        const int slots = int(m_target.Config().slotTable.size());
-        if (m_keyTest || slots == 0)
+        const int keys = int(m_target.Config().slotTable.size());
+        if (m_keyTest || keys == 0)
             return;
         m_target.AddPress({m_next, m_target.SecondsStreamed(), kPressSeconds, DeltaOf(m_next)});
-        m_next = (m_next + 1) % slots;
+        m_next = (m_next + 1) % keys;
     }
 
     void pressWhenAsked(int channel)
