@@ -23,7 +23,7 @@ int sampleCount(const SampleSet &set)
 
 QString ratioText(int tenths)
 {
-    return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+    return QStringLiteral("%1.%2").arg(QString::number(tenths / 10), QString::number(tenths % 10));
 }
 
 } // namespace
@@ -171,7 +171,7 @@ void KeyTest::promptOrFinish(const SampleSet &set, std::vector<KeyTestMessage> &
         m_phase = 1;
         m_record.BeginAttempt();
         messages.push_back(
-            {QStringLiteral("开始Key%1第%2次测试，请按住该键！").arg(m_key + 1).arg(m_attempt + 1), kWindowText});
+            {QStringLiteral("开始Key%1第%2次测试，请按住该键！").arg(QString::number(m_key + 1), QString::number(m_attempt + 1)), kWindowText});
         return;
     }
     messages.push_back({QStringLiteral("所有按键测试结束！"), kBlue});
@@ -204,15 +204,15 @@ void KeyTest::pressStep(const SampleSet &set, const KeyMap &keyMap, int slot, st
             for (int k = 0; k < kPressStreak; ++k)
                 sum += m_buffer[slot][k];
             const uint16_t mean = uint16_t(sum / kPressStreak);
-            messages.push_back({QStringLiteral("Key%1第%2次测试阈值为%3").arg(key).arg(attempt).arg(mean), kBlue});
-            messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键").arg(key).arg(attempt), kWindowText});
+            messages.push_back({QStringLiteral("Key%1第%2次测试阈值为%3").arg(QString::number(key), QString::number(attempt), QString::number(mean)), kBlue});
+            messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键").arg(QString::number(key), QString::number(attempt)), kWindowText});
             const int t = m_results.testedCount;
             m_results.testedChannels[t] = set.channelNumbers[slot];
             m_results.results[t] = std::max(m_results.results[t], mean);
             m_record.PressFound(set, slot, j, int(m_attempt), mean, testedSlots(set, keyMap));
         } else if (m_runCount >= uint32_t(kAttemptSamples)) {
-            messages.push_back({QStringLiteral("Key%1第%2次测试未检测到阈值").arg(key).arg(attempt), kRed});
-            messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键！").arg(key).arg(attempt), kWindowText});
+            messages.push_back({QStringLiteral("Key%1第%2次测试未检测到阈值").arg(QString::number(key), QString::number(attempt)), kRed});
+            messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键！").arg(QString::number(key), QString::number(attempt)), kWindowText});
         } else {
             continue;
         }
@@ -266,7 +266,7 @@ void KeyTest::finishKey(const SampleSet &set, const KeyMap &keyMap, int slot,
         setCell(row, MarginColumn, QStringLiteral("-"), kRed);
     } else {
         messages.push_back(
-            {QStringLiteral("Key%1测试阈值为%2，当前设置阈值为%3").arg(m_key + 1).arg(r).arg(preset), kBlue});
+            {QStringLiteral("Key%1测试阈值为%2，当前设置阈值为%3").arg(QString::number(m_key + 1), QString::number(r), QString::number(preset)), kBlue});
         setCell(row, TouchChangeColumn, QString::number(r), kResultCells);
         writeSuggestion(t);
         // Touch change over the noise's peak-to-peak, rounded to tenths.
