@@ -445,8 +445,8 @@ void CTouchKeyToolDlg::RefreshConfigPage()
                 number->clear();
                 number->addItem(ShownNumber(item));
                 number->addItem(QStringLiteral("%1 - %2")
-                                    .arg(TruncatedValue(item.ItemMin))
-                                    .arg(TruncatedValue(item.ItemMax)));
+                                    .arg(QString::number(TruncatedValue(item.ItemMin)),
+                                         QString::number(TruncatedValue(item.ItemMax))));
                 number->setCurrentIndex(0);
                 number->setEditText(number->itemText(0));
                 number->setToolTip(toolTip);

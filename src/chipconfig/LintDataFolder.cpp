@@ -213,7 +213,7 @@ void Linter::LintModel(const QString &file, const IniProfile &ini, const ChipDef
     const QString general = QStringLiteral("General");
     if (chip.Threshold_Min > chip.Threshold_Max)
         Add(file, ini.lineOf(general, "Threshold_Min"),
-            QStringLiteral("Threshold_Min %1 is above Threshold_Max %2").arg(chip.Threshold_Min).arg(chip.Threshold_Max));
+            QStringLiteral("Threshold_Min %1 is above Threshold_Max %2").arg(QString::number(chip.Threshold_Min), QString::number(chip.Threshold_Max)));
     if (chip.HaveMulLib == 1 && chip.HaveM0 != 1 && chip.HaveM1 != 1)
         Add(file, ini.lineOf(general, "HaveMulLib"),
             QStringLiteral("HaveMulLib is 1 but neither HaveM0 nor HaveM1 is 1: no variant can be chosen"));
@@ -224,24 +224,24 @@ void Linter::LintModel(const QString &file, const IniProfile &ini, const ChipDef
         for (int j = 0; j < word.Items.size(); ++j) {
             ++options;
             const ConfigItem &item = word.Items[j];
-            const QString section = QStringLiteral("General_Cfg%1_Item%2").arg(w).arg(j);
+            const QString section = QStringLiteral("General_Cfg%1_Item%2").arg(QString::number(w), QString::number(j));
             const int line = ini.lineOf(section) ? ini.lineOf(section) : 1;
             if (item.SaveCfg.isEmpty())
                 Add(file, line, QStringLiteral("option %1 in [%2] has no SaveCfg: it is written to no define")
                                     .arg(Describe(item.Name), section));
             if (item.BitStart > item.BitEnd)
                 Add(file, ini.lineOf(section, "BitStart"),
-                    QStringLiteral("BitStart %1 is above BitEnd %2").arg(item.BitStart).arg(item.BitEnd));
+                    QStringLiteral("BitStart %1 is above BitEnd %2").arg(QString::number(item.BitStart), QString::number(item.BitEnd)));
             if (item.ItemType == 0 && item.Choices.isEmpty())
                 Add(file, line, QStringLiteral("list option %1 in [%2] has no choices").arg(Describe(item.Name), section));
             if (item.ItemType == 1 && item.ItemMin > item.ItemMax)
                 Add(file, ini.lineOf(section, "ItemMin"),
-                    QStringLiteral("ItemMin %1 is above ItemMax %2").arg(item.ItemMin).arg(item.ItemMax));
+                    QStringLiteral("ItemMin %1 is above ItemMax %2").arg(QString::number(item.ItemMin), QString::number(item.ItemMax)));
         }
     }
     if (options > kOptionSlots)
         Add(file, ini.lineOf("General_Cfg", "General_CfgWord"),
-            QStringLiteral("%1 options; the configuration page shows only the first %2").arg(options).arg(kOptionSlots));
+            QStringLiteral("%1 options; the configuration page shows only the first %2").arg(QString::number(options), QString::number(kOptionSlots)));
 
     for (int p = 0; p < chip.PackageTypes.size(); ++p) {
         const PackageType &package = chip.PackageTypes[p];
@@ -254,7 +254,7 @@ void Linter::LintModel(const QString &file, const IniProfile &ini, const ChipDef
             ++extra;
         if (extra > 0 && cntLine != 0)
             Add(file, cntLine, QStringLiteral("pinCnt is %1 but pins %2 to %3 are labelled too; they are ignored")
-                                   .arg(pins).arg(pins + 1).arg(pins + extra));
+                                   .arg(QString::number(pins), QString::number(pins + 1), QString::number(pins + extra)));
         if (cntLine == 0 || pins == 0)
             continue;
         if (package.ItemType == 0 && pins % 2 != 0)
@@ -301,7 +301,7 @@ QSet<int> Linter::LintTemplates(const QString &file, const QString &chipName, co
             const ConfigItem &item = chip.ConfigWords[w].Items[j];
             if (item.SaveCfg.isEmpty())
                 continue;
-            const int line = ini.lineOf(QStringLiteral("General_Cfg%1_Item%2").arg(w).arg(j), "SaveCfg");
+            const int line = ini.lineOf(QStringLiteral("General_Cfg%1_Item%2").arg(QString::number(w), QString::number(j)), "SaveCfg");
             if (!IsUsableSaveCfg(item.SaveCfg))
                 Add(file, line, QStringLiteral("SaveCfg %1 is longer than %2 bytes; the option is never read or written")
                                     .arg(item.SaveCfg, QString::number(kMaxSaveCfgBytes)));
@@ -330,7 +330,7 @@ void Linter::LintTemplate(const QString &path, const ChipDefinition &chip, const
         offered.insert(n);
         for (int i = 1; i < enables.size(); ++i)
             Add(path, enables[i], QStringLiteral("EnTk%1 defined again (first on line %2); the first is read, export rewrites both")
-                                      .arg(n).arg(enables[0]));
+                                      .arg(QString::number(n), QString::number(enables[0])));
         const QVector<int> thresholds = DefineMatchLines(bytes, ChannelThresholdPattern(n)).value_or(QVector<int>());
         if (thresholds.isEmpty()) {
             Add(path, enables[0], QStringLiteral("EnTk%1 has no threshold define TKLib_TK%1_F_THRESHOLD").arg(n));
@@ -339,11 +339,12 @@ void Linter::LintTemplate(const QString &path, const ChipDefinition &chip, const
         for (int i = 1; i < thresholds.size(); ++i)
             Add(path, thresholds[i],
                 QStringLiteral("TKLib_TK%1_F_THRESHOLD defined again (first on line %2); the first is read, export rewrites both")
-                    .arg(n).arg(thresholds[0]));
+                    .arg(QString::number(n), QString::number(thresholds[0])));
         const uint32_t value = uint32_t(shown.ChannelThreshold[n]);
         if (value < uint32_t(chip.Threshold_Min) || value > uint32_t(chip.Threshold_Max))
             Add(path, thresholds[0], QStringLiteral("threshold %1 of TK%2 is outside the chip's %3 to %4")
-                                         .arg(value).arg(n).arg(chip.Threshold_Min).arg(chip.Threshold_Max));
+                                         .arg(QString::number(value), QString::number(n), QString::number(chip.Threshold_Min),
+                                              QString::number(chip.Threshold_Max)));
     }
 
     DefineSearchBudget budget; // as the page's reading of this template has

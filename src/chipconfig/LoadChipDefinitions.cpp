@@ -98,9 +98,9 @@ QString ChipDefinitionSizeProblem(const IniProfile &ini)
     qint64 items = 0, choices = 0;
     countOptions(ini, &items, &choices);
     if (items > kMaxChipItems)
-        return QStringLiteral("%1 options (at most %2 per chip)").arg(items).arg(kMaxChipItems);
+        return QStringLiteral("%1 options (at most %2 per chip)").arg(QString::number(items), QString::number(kMaxChipItems));
     if (choices > kMaxChipChoices)
-        return QStringLiteral("%1 list choices (at most %2 per chip)").arg(choices).arg(kMaxChipChoices);
+        return QStringLiteral("%1 list choices (at most %2 per chip)").arg(QString::number(choices), QString::number(kMaxChipChoices));
     return QString();
 }
 

@@ -151,8 +151,8 @@ QString ChipText(const QString &name, const ChipDefinition &chip, const QVector<
     const QStringList variants = Words(templates, false);
     text += QStringLiteral("  languages: %1; variants: %2; thresholds %3 to %4\n")
                 .arg(Words(templates, true).join(QStringLiteral(", ")),
-                     variants.isEmpty() ? QStringLiteral("one library") : variants.join(QStringLiteral(", ")))
-                .arg(chip.Threshold_Min).arg(chip.Threshold_Max);
+                     variants.isEmpty() ? QStringLiteral("one library") : variants.join(QStringLiteral(", ")),
+                     QString::number(chip.Threshold_Min), QString::number(chip.Threshold_Max));
     for (const TemplateFacts &t : templates)
         text += QStringLiteral("  header %1: %2\n")
                     .arg(t.choice.fileName,

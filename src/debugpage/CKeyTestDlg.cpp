@@ -252,7 +252,8 @@ TuningReportFacts CKeyTestDlg::reportFacts() const
     if (m_frameType >= 0)
         facts.frameType = QString::number(m_frameType);
     if (m_chipId >= 0)
-        facts.chipId = QStringLiteral("0x%1 (%2)").arg(m_chipId, 4, 16, QChar(u'0')).arg(m_chipId);
+        facts.chipId = QStringLiteral("0x%1 (%2)")
+                           .arg(QString::number(m_chipId, 16).rightJustified(4, u'0'), QString::number(m_chipId));
     facts.startSample = m_test.StartSample();
     facts.percent = Percent();
     facts.writtenBackTo = m_writtenBackTo;

@@ -71,7 +71,7 @@ QString CrossTalkText(const KeyFigures &f)
 {
     if (f.worstChannel < 0)
         return QStringLiteral("-");
-    return QStringLiteral("TK%1 %2").arg(f.worstChannel).arg(ShareText(f.worstShare));
+    return QStringLiteral("TK%1 %2").arg(QString::number(f.worstChannel), ShareText(f.worstShare));
 }
 
 QString MarginsCellText(const KeyFigures &f)

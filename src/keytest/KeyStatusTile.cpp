@@ -24,7 +24,7 @@ KeyStatusTile MakeKeyStatusTile(const KeyStatus::Channel &c, int keyNumber, KeyS
     if (c.noisePeakToPeak < 0)
         tile.noise = QStringLiteral("噪声 -");
     else
-        tile.noise = QStringLiteral("噪声 %1  σ %2").arg(c.noisePeakToPeak).arg(c.noiseStdDev, 0, 'f', 1);
+        tile.noise = QStringLiteral("噪声 %1  σ %2").arg(QString::number(c.noisePeakToPeak), QString::number(c.noiseStdDev, 'f', 1));
     tile.snr = QStringLiteral("信噪比 %1").arg(c.snrTenths < 0 ? none : RatioText(c.snrTenths));
     tile.snrLow = c.snrTenths >= 0 && c.snrTenths < KeyFigures::kMinimumSnrTenths;
     tile.touches = QStringLiteral("触摸 %1").arg(c.touchCount);

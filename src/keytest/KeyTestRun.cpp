@@ -176,7 +176,7 @@ void KeyTestRun::promptOrFinish(const SampleSet &set, const KeyMap &keyMap, std:
         m_phase = 1;
         m_record.BeginAttempt();
         const int slot = slotOf(set, keyMap, m_key);
-        messages.push_back({QStringLiteral("开始Key%1第%2次测试，请按住该键！").arg(m_key + 1).arg(m_attempt + 1),
+        messages.push_back({QStringLiteral("开始Key%1第%2次测试，请按住该键！").arg(QString::number(m_key + 1), QString::number(m_attempt + 1)),
                             kWindowText, slot >= 0 ? int(set.channelNumbers[slot]) : -1});
         return;
     }
@@ -210,15 +210,15 @@ void KeyTestRun::pressStep(const SampleSet &set, const KeyMap &keyMap, int slot,
         for (int k = 0; k < kPressStreak; ++k)
             sum += m_buffer[slot][k];
         const uint16_t mean = uint16_t(sum / kPressStreak);
-        messages.push_back({QStringLiteral("Key%1第%2次测试阈值为%3").arg(key).arg(attempt).arg(mean), kBlue});
-        messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键").arg(key).arg(attempt), kWindowText});
+        messages.push_back({QStringLiteral("Key%1第%2次测试阈值为%3").arg(QString::number(key), QString::number(attempt), QString::number(mean)), kBlue});
+        messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键").arg(QString::number(key), QString::number(attempt)), kWindowText});
         const int t = m_results.testedCount;
         m_results.testedChannels[t] = set.channelNumbers[slot];
         m_results.results[t] = std::max(m_results.results[t], mean);
         m_record.PressFound(set, slot, int(m_attempt), mean, testedSlots(set, keyMap));
     } else if (m_runCount >= uint32_t(kAttemptSamples)) {
-        messages.push_back({QStringLiteral("Key%1第%2次测试未检测到阈值").arg(key).arg(attempt), kRed});
-        messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键！").arg(key).arg(attempt), kWindowText});
+        messages.push_back({QStringLiteral("Key%1第%2次测试未检测到阈值").arg(QString::number(key), QString::number(attempt)), kRed});
+        messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键！").arg(QString::number(key), QString::number(attempt)), kWindowText});
     } else {
         return;
     }
@@ -267,7 +267,7 @@ void KeyTestRun::finishKey(const SampleSet &set, const KeyMap &keyMap, int slot,
         setCell(row, MarginColumn, QStringLiteral("-"), kRed);
     } else {
         messages.push_back(
-            {QStringLiteral("Key%1测试阈值为%2，当前设置阈值为%3").arg(m_key + 1).arg(r).arg(preset), kBlue});
+            {QStringLiteral("Key%1测试阈值为%2，当前设置阈值为%3").arg(QString::number(m_key + 1), QString::number(r), QString::number(preset)), kBlue});
         setCell(row, TouchChangeColumn, QString::number(r), kResultCells);
         writeSuggestion(t);
         const int tenths = SnrTenths(r, int32_t(m_noiseMax[slot]) - int32_t(m_noiseMin[slot]));

@@ -23,10 +23,14 @@ QString LockedFileRefusal()
 
 namespace {
 
+// Windows locks are mandatory for the bytes they cover: one byte far past any
+// journal's end is locked, so readers of the file are never refused.
 bool LockHandle(HANDLE handle)
 {
-    OVERLAPPED whole = {};
-    return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
+    OVERLAPPED far = {};
+    far.Offset = 0xFFFFFFFEu;
+    far.OffsetHigh = 0x7FFFFFFFu;
+    return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far);
 }
 
 } // namespace

@@ -287,14 +287,14 @@ void ReportPainter::Chart(const QRectF &rect, const QString &title, const std::v
 void ReportPainter::KeyPage(const TuningReportFacts &facts, const KeyRecord &key)
 {
     const KeyFigures f = ComputeKeyFigures(key, facts.percent);
-    double y = Text(0, 0, QStringLiteral("Key%1（TK%2）").arg(key.key).arg(key.channel), ReportFont(16, true));
+    double y = Text(0, 0, QStringLiteral("Key%1（TK%2）").arg(QString::number(key.key), QString::number(key.channel)), ReportFont(16, true));
     y += 1 * kMm;
     const QFont body = ReportFont(9);
     QStringList line;
     line << (f.detected ? QStringLiteral("触摸变化值 %1").arg(key.touchChange) : QStringLiteral("触摸变化值 未检测到"));
     line << QStringLiteral("触摸建议值 %1").arg(f.detected ? QString::number(f.suggested) : QStringLiteral("-"));
     line << QStringLiteral("当前预设阈值 %1").arg(key.preset < 0 ? QStringLiteral("-") : QString::number(key.preset));
-    line << QStringLiteral("噪声 %1 … %2（峰峰值 %3）").arg(key.noiseMin).arg(key.noiseMax).arg(f.noisePeakToPeak);
+    line << QStringLiteral("噪声 %1 … %2（峰峰值 %3）").arg(QString::number(key.noiseMin), QString::number(key.noiseMax), QString::number(f.noisePeakToPeak));
     line << QStringLiteral("信噪比 %1").arg(f.detected ? RatioText(f.snrTenths) : QStringLiteral("-"));
     y = Text(0, y, line.join(QStringLiteral("   ")), body);
     if (f.detected)
@@ -344,7 +344,7 @@ void ReportPainter::KeyPage(const TuningReportFacts &facts, const KeyRecord &key
         std::vector<Level> levels = thresholdLevels;
         if (p.mean != 0)
             levels.push_back({double(p.mean), QStringLiteral("平均 %1").arg(p.mean), Qt::DashDotLine});
-        const QString title = p.mean != 0 ? QStringLiteral("第 %1 次按压：平均 %2").arg(a + 1).arg(p.mean)
+        const QString title = p.mean != 0 ? QStringLiteral("第 %1 次按压：平均 %2").arg(QString::number(a + 1), QString::number(p.mean))
                                           : QStringLiteral("第 %1 次按压：未检测到").arg(a + 1);
         Chart(QRectF(a * (width + gap), y, width, chartHeight), title, p.samples, levels, low - pad, high + pad,
               p.mean != 0 ? p.streakStart : -1, p.mean != 0 ? p.streakStart + 128 : -1);
@@ -368,8 +368,8 @@ void ReportPainter::KeyPage(const TuningReportFacts &facts, const KeyRecord &key
         for (const KeyNeighbour &n : sorted) {
             const double share = double(n.largest) / key.touchChange;
             items << QStringLiteral("TK%1 %2%3")
-                         .arg(n.channel)
-                         .arg(ShareText(share), share >= KeyFigures::kCrossTalkLimit ? QStringLiteral(" ✗") : QString());
+                         .arg(QString::number(n.channel), ShareText(share),
+                              share >= KeyFigures::kCrossTalkLimit ? QStringLiteral(" ✗") : QString());
         }
         Text(0, y, items.join(QStringLiteral("   ")), body);
     }

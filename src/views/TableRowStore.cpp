@@ -135,8 +135,7 @@ QString TableRowStore::header(int column) const
     const int slot = (column - 1) / 3;
     static const char *const kSuffix[3] = {"_B", "_R", "_D"};
     return QStringLiteral("TK%1%2")
-        .arg(slot < m_channels ? m_channelNumbers[slot] : 0)
-        .arg(QLatin1String(kSuffix[(column - 1) % 3]));
+        .arg(QString::number(slot < m_channels ? m_channelNumbers[slot] : 0), QLatin1String(kSuffix[(column - 1) % 3]));
 }
 
 QString TableRowStore::headerToolTip(int column) const

@@ -63,7 +63,6 @@ QString ReadoutText(const Readout &readout)
     if (!readout.found)
         return {};
     return QStringLiteral("%1 %2  样本 %3  值 %4")
-        .arg(ChannelName(readout.channel), ValueKindName(readout.kind))
-        .arg(readout.sample)
-        .arg(readout.value);
+        .arg(ChannelName(readout.channel), ValueKindName(readout.kind), QString::number(readout.sample),
+             QString::number(readout.value));
 }
