@@ -262,9 +262,9 @@ private:
     int m_fd = -1;
 };
 
-QByteArray ManyKeys(int sections)
+QByteArray ManyKeys(int sections, const QString &port)
 {
-    QByteArray text = "[Bench]\nPort=/dev/ttyKELVRA3\nBaud=57600\n";
+    QByteArray text = "[Bench]\nPort=" + port.toUtf8() + "\nBaud=57600\n";
     for (int i = 0; i < sections; ++i)
         text += "[Old" + QByteArray::number(i) + "]\nKey=" + QByteArray(40, 'v') + "\n";
     return text;
@@ -278,14 +278,16 @@ TEST_F(BenchMemory, ReadOnceWrittenOnceWhenChangedWithOnlyTheKnownKeys)
 {
     const QString path = m_config.filePath("bench.ini");
     QFile::remove(path);
-    WriteFile(m_config, "bench.ini", ManyKeys(600)); // about 33 KB of keys nobody reads
+    // A port that exists, so that it is put back (a device node; here a file).
+    const QString port = WriteFile(m_data, "ttyKELVRA3", "");
+    WriteFile(m_config, "bench.ini", ManyKeys(600, port)); // about 33 KB of keys nobody reads
     ASSERT_LT(QFileInfo(path).size(), kMaxBenchSettingsBytes);
     RenameWatch watch(m_config.path());
     ASSERT_TRUE(watch.ok());
     SetBenchMemoryEnabled(true);
     Session([&](CKelvraDlg &dlg) {
         CVexloDlg &page = *dlg.debugPage();
-        EXPECT_EQ(combo(page, CVexloDlg::IDC_PORT)->currentText(), "/dev/ttyKELVRA3");
+        EXPECT_EQ(combo(page, CVexloDlg::IDC_PORT)->currentText(), port);
         EXPECT_EQ(combo(page, CVexloDlg::IDC_BAUD)->currentText(), "57600");
         combo(page, CVexloDlg::IDC_BAUD)->setEditText("115200");
     });
@@ -293,7 +295,7 @@ TEST_F(BenchMemory, ReadOnceWrittenOnceWhenChangedWithOnlyTheKnownKeys)
     const QByteArray kept = ReadFile(path);
     EXPECT_FALSE(kept.contains("[Old")) << "keys nobody reads are gone";
     EXPECT_TRUE(kept.contains("Baud=115200\n")) << kept.toStdString();
-    EXPECT_TRUE(kept.contains("Port=/dev/ttyKELVRA3\n"));
+    EXPECT_TRUE(kept.contains("Port=" + port.toUtf8() + "\n"));
 
     Session([](CKelvraDlg &) {});
     EXPECT_EQ(watch.writes("bench.ini"), 0) << "nothing changed, nothing written";
@@ -305,7 +307,8 @@ TEST_F(BenchMemory, ReadOnceWrittenOnceWhenChangedWithOnlyTheKnownKeys)
 TEST_F(BenchMemory, AnOversizedBenchStartsWithTheDefaultsSaysSoOnceAndKeepsTheFile)
 {
     const QString path = m_config.filePath("bench.ini");
-    const QByteArray huge = ManyKeys(300000); // about 15 MB
+    const QString port = WriteFile(m_data, "ttyKELVRA3", ""); // one that exists, so only the size can keep it out
+    const QByteArray huge = ManyKeys(300000, port); // about 15 MB
     WriteFile(m_config, "bench.ini", huge);
     QStringList messages;
     SetMessageHandlerForTesting([&](const QString &text) {
@@ -317,7 +320,7 @@ TEST_F(BenchMemory, AnOversizedBenchStartsWithTheDefaultsSaysSoOnceAndKeepsTheFi
         Session([&](CKelvraDlg &dlg) {
             CVexloDlg &page = *dlg.debugPage();
             QCoreApplication::processEvents(); // the message comes once the window is up
-            EXPECT_NE(combo(page, CVexloDlg::IDC_PORT)->currentText().toStdString(), "/dev/ttyKELVRA3");
+            EXPECT_NE(combo(page, CVexloDlg::IDC_PORT)->currentText(), port);
             if (session == 0)
                 EXPECT_EQ(combo(page, CVexloDlg::IDC_BAUD)->currentText().toStdString(), "9600") << "the defaults";
             combo(page, CVexloDlg::IDC_BAUD)->setEditText("115200");

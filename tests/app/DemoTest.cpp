@@ -6,12 +6,15 @@
 #include "debugpage/CKeyTestDlg.h"
 #include "views/CWaveDlg.h"
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(Demo, StartDebuggingAloneShowsTwelveLiveChannels)
 {
@@ -41,6 +44,8 @@ TEST(Demo, AKeyTestStartedAtAnyTimeFollowsItsPrompts)
     std::unique_ptr<DeviceSimulator> target = StartDemoTarget();
     ASSERT_TRUE(target);
     CKelvraDlg dlg;
+    QElapsedTimer sincePrepared;
+    sincePrepared.start();
     PrepareDemoPage(dlg, *target);
     dlg.show();
     CVexloDlg &page = *dlg.debugPage();
@@ -48,8 +53,10 @@ TEST(Demo, AKeyTestStartedAtAnyTimeFollowsItsPrompts)
     page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
     ASSERT_TRUE(started.wait(20000));
     ASSERT_TRUE(started.first().at(0).toBool());
-    // Past the first of the demo's own presses (every 5 s, held 2 s): one is held now.
-    QTest::qWait(6000);
+    // The demo pressed two keys by itself (at 5 s and 10 s, each held 2 s);
+    // the test starts between presses, as a person starts it with hands off
+    // the keys, long after any fixed script would have played.
+    QTest::qWait(int(std::max<qint64>(0, 12500 - sincePrepared.elapsed())));
 
     CKeyTestDlg *keyTest = page.keyTestDialog();
     QSignalSpy done(keyTest, &CKeyTestDlg::keyTestDone);

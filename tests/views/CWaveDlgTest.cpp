@@ -342,6 +342,8 @@ TEST_F(CWaveDlgTest, APageBehindTheTableDrawsOnlyOnceShown)
 TEST_F(CWaveDlgTest, BadInputDrawsInXOrder)
 {
     CWaveDlg dlg;
+    // On the fixed 0..3000 range, so that 65535 lies far above the chart.
+    dlg.Tools()->SetAutoRange(kBaseChart, false);
     dlg.resize(600, 300);
     dlg.show();
     // Sample numbers going backwards, extreme values, and an empty set.
