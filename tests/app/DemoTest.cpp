@@ -6,15 +6,12 @@
 #include "debugpage/CKeyTestDlg.h"
 #include "views/CWaveDlg.h"
 
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 TEST(Demo, StartDebuggingAloneShowsTwelveLiveChannels)
 {
@@ -44,8 +41,6 @@ TEST(Demo, AKeyTestStartedAtAnyTimeFollowsItsPrompts)
     std::unique_ptr<DeviceSimulator> target = StartDemoTarget();
     ASSERT_TRUE(target);
     CKelvraDlg dlg;
-    QElapsedTimer sincePrepared;
-    sincePrepared.start();
     PrepareDemoPage(dlg, *target);
     dlg.show();
     CVexloDlg &page = *dlg.debugPage();
@@ -53,10 +48,12 @@ TEST(Demo, AKeyTestStartedAtAnyTimeFollowsItsPrompts)
     page.Item<QPushButton>(CVexloDlg::IDC_START_STOP)->click();
     ASSERT_TRUE(started.wait(20000));
     ASSERT_TRUE(started.first().at(0).toBool());
-    // The demo pressed two keys by itself (at 5 s and 10 s, each held 2 s);
-    // the test starts between presses, as a person starts it with hands off
-    // the keys, long after any fixed script would have played.
-    QTest::qWait(int(std::max<qint64>(0, 12500 - sincePrepared.elapsed())));
+    // The demo presses keys by itself (every 5 s, each held 2 s); the test
+    // starts right after one of those presses, as a person starts it with
+    // hands just off the keys, long after any fixed script would have played.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target->AddedPressHeld(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target->AddedPressHeld(); }, 4000));
+    QTest::qWait(600); // the frames of the press on their way through the reader
 
     CKeyTestDlg *keyTest = page.keyTestDialog();
     QSignalSpy done(keyTest, &CKeyTestDlg::keyTestDone);

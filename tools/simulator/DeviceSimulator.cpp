@@ -210,6 +210,7 @@ void DeviceSimulator::Run()
             }
         }
         std::erase_if(added, [t](const KeyPress &p) { return t >= p.atSeconds + p.durationSeconds; });
+        m_addedPressHeld.store(std::any_of(added.begin(), added.end(), [t](const KeyPress &p) { return t >= p.atSeconds; }));
         spec.base.assign(channels, 0);
         spec.current.assign(channels, 0);
         spec.thresholds.clear();

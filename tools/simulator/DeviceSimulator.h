@@ -94,6 +94,8 @@ public:
     void AddPress(const KeyPress &press);
     // Every added press ends now, also one being held.
     void CancelAddedPresses();
+    // Whether the frame sent last carried an added press.
+    bool AddedPressHeld() const { return m_addedPressHeld.load(); }
     // Seconds since Start(); 0 before it.
     double SecondsStreamed() const;
 
@@ -123,4 +125,5 @@ private:
     mutable std::mutex m_pressLock;
     std::vector<KeyPress> m_addedPresses;
     bool m_cancelPresses = false; // under m_pressLock
+    std::atomic<bool> m_addedPressHeld{false};
 };
