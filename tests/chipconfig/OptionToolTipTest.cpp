@@ -2,6 +2,7 @@
 // formatting and load nothing, through the page's real tooltip offscreen.
 #include "ConfigPageFixture.h"
 #include "chipconfig/OptionToolTip.h"
+#include "support/FolderWatch.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -27,42 +28,6 @@ struct ToolTipCase
     const char *help;
     QStringList kept;    // in the tooltip
     QStringList dropped; // nowhere in it
-};
-
-// Watches a folder for any file in it being opened.
-class OpenWatch
-{
-public:
-    explicit OpenWatch(const QString &folder)
-    {
-        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd >= 0)
-            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
-    }
-    ~OpenWatch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
-    // Names of the files opened or read since the watch began.
-    QStringList opened() const
-    {
-        QStringList names;
-        alignas(inotify_event) char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
-            for (char *p = buffer; p < buffer + got;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(p);
-                names << QString::fromUtf8(event->len ? event->name : "(the folder)");
-                p += sizeof(inotify_event) + event->len;
-            }
-        }
-        return names;
-    }
-
-private:
-    int m_fd = -1;
 };
 
 // Holds the write end of a named pipe ready: if anything opens the pipe for
@@ -179,14 +144,14 @@ TEST_F(ConfigPage, HostileHelpTextsShowAtOnceAndOpenNoFile)
     addHeader("HOST_TOUCH_LIB_CFG.H", headerText(1, 1, 10, "#define OPT_FREQ 0\n#define OPT_PERIOD 5\n"));
     Page &page = open();
 
-    OpenWatch watch(folder);
+    FolderWatch watch(folder, IN_OPEN | IN_ACCESS);
     ASSERT_TRUE(watch.ok());
     PipeWatchdog watchdog(pipe);
     const QString shown = hoverAndPaint(page.SlotList(0));
     watchdog.stop();
 
     EXPECT_FALSE(watchdog.opened()) << "the tooltip opened the pipe";
-    EXPECT_EQ(watch.opened(), QStringList()) << "the tooltip opened files";
+    EXPECT_EQ(watch.Names(), QStringList()) << "the tooltip opened files";
     // What formatting there was still shows: heading, blue rule, bold text.
     EXPECT_TRUE(shown.contains("<h2>频率选项说明:</h2>")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("<hr style=\"background-color:blue\">"));

@@ -18,11 +18,6 @@ QString BundledData()
     return BundledProgramFolder() + QStringLiteral("/Data");
 }
 
-QString Shown(const CliRun &run)
-{
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
-}
-
 } // namespace
 
 TEST(CliCommandLine, UsageErrorsHelpAndMissingFolders)

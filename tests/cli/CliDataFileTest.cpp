@@ -31,11 +31,6 @@
 
 namespace {
 
-QString Shown(const CliRun &run)
-{
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
-}
-
 // Data files are UTF-16LE text.
 QByteArray Utf16(const QString &text)
 {

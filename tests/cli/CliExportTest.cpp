@@ -17,11 +17,6 @@
 
 namespace {
 
-QString Shown(const CliRun &run)
-{
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
-}
-
 QString BundledData()
 {
     return BundledProgramFolder() + QStringLiteral("/Data");

@@ -5,8 +5,7 @@
 #include "RunCli.h"
 #include "support/TestSupport.h"
 
-#include "FrameEncoder.h"
-#include "acquisition/RunJournal.h"
+#include "JournalRun.h"
 #include "platform/UserFile.h"
 
 #include <QDir>
@@ -21,42 +20,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QString Shown(const CliRun &run)
-{
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(QString::number(run.exitCode), run.out, run.err);
-}
-
-// A journal of `reads` reads of 25 frames on channels 3 and 8; its link bytes.
-QByteArray WriteRun(const QString &folder, int reads)
-{
-    RunJournalOptions options;
-    options.folder = folder;
-    options.budgetBytes = qint64(1) << 30;
-    options.header.port = QStringLiteral("/dev/ttyUSB0");
-    options.header.baudRate = 115200;
-    RunJournal journal(options);
-    journal.Open();
-    QByteArray raw;
-    int n = 0;
-    for (int r = 0; r < reads; ++r) {
-        QByteArray bytes;
-        for (int f = 0; f < 25; ++f, ++n) {
-            FrameSpec spec;
-            spec.slotMask = 0x3;
-            spec.slotTable = {3, 8};
-            spec.base = {1000, 2000};
-            spec.current = {uint16_t(1000 + n % 9), uint16_t(2000 - n % 4)};
-            spec.thresholds = {40, 50};
-            const auto frame = EncodeFrame(spec);
-            bytes.append(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
-        }
-        journal.Append(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
-        raw += bytes;
-    }
-    journal.Close(uint64_t(raw.size()), uint64_t(n));
-    return raw;
-}
 
 // The child gets a file size limit and the system's default for SIGXFSZ
 // (which ends the process), whatever the test process does with it.
@@ -82,7 +45,7 @@ void MakeInputs(Outputs &o)
 {
     o.runs = o.dir.filePath("runs");
     QDir().mkpath(o.runs);
-    const QByteArray raw = WriteRun(o.runs, 160);
+    const QByteArray raw = WriteJournalRun(o.runs, 160).raw;
     o.runName = QDir(o.runs).entryList({"*.kelvra-run"}).value(0).chopped(11);
     o.capture = WriteFile(o.dir, "capture.bin", raw);
     o.data = o.dir.filePath("run.csv");

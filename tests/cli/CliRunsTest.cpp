@@ -3,8 +3,7 @@
 #include "RunCli.h"
 #include "support/TestSupport.h"
 
-#include "FrameEncoder.h"
-#include "acquisition/RunJournal.h"
+#include "JournalRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,66 +16,13 @@
 
 #include <unistd.h>
 
-namespace {
-
-QString Shown(const CliRun &run)
-{
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
-}
-
-struct Written
-{
-    QString path;
-    QByteArray raw;                   // every link byte, as a capture holds them
-    std::vector<qint64> recordStarts; // file offset of each read
-};
-
-// A run of `reads` reads of 25 frames each (channels 3 and 8, with some
-// garbage between frames), written as the live reader writes its journal.
-Written WriteRun(const QString &folder, int reads, const QString &port)
-{
-    Written out;
-    RunJournalOptions options;
-    options.folder = folder;
-    options.budgetBytes = qint64(1) << 30;
-    options.header.port = port;
-    options.header.baudRate = 115200;
-    options.header.powerChoice = 1;
-    RunJournal journal(options);
-    journal.Open();
-    int n = 0;
-    for (int r = 0; r < reads; ++r) {
-        QByteArray bytes;
-        for (int f = 0; f < 25; ++f, ++n) {
-            FrameSpec spec;
-            spec.slotMask = 0x3;
-            spec.slotTable = {3, 8};
-            spec.base = {1000, 2000};
-            spec.current = {uint16_t(1000 + n % 9), uint16_t(2000 - n % 4)};
-            spec.thresholds = {40, 50};
-            const auto frame = EncodeFrame(spec);
-            bytes.append(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
-            if (f == 7)
-                bytes.append("\x55\xAA\x01", 3);
-        }
-        out.recordStarts.push_back(journal.FileBytes());
-        journal.Append(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
-        out.raw += bytes;
-    }
-    journal.Close(uint64_t(out.raw.size()), uint64_t(n));
-    out.path = journal.Path();
-    return out;
-}
-
-} // namespace
-
 TEST(CliRuns, ListsExportsAsDecodeWouldAndDeletes)
 {
     QTemporaryDir home;
     const QString folder = home.filePath("Kelvra/runs");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const Written older = WriteRun(folder, 8, "/dev/ttyUSB0");
-    const Written newer = WriteRun(folder, 4, "/dev/ttyACM1");
+    const JournalRun older = WriteJournalRun(folder, 8, "/dev/ttyUSB0");
+    const JournalRun newer = WriteJournalRun(folder, 4, "/dev/ttyACM1");
     const QString olderName = QFileInfo(older.path).completeBaseName();
     const QString newerName = QFileInfo(newer.path).completeBaseName();
 
@@ -126,7 +72,7 @@ TEST(CliRuns, ListsExportsAsDecodeWouldAndDeletes)
 TEST(CliRuns, ADamagedJournalExportsUpToTheDamageAndSaysWhere)
 {
     QTemporaryDir dir;
-    const Written run = WriteRun(dir.path(), 10, "/dev/pts/7");
+    const JournalRun run = WriteJournalRun(dir.path(), 10, "/dev/pts/7");
     QFile::resize(run.path, run.recordStarts[4] + 333); // cut inside the fifth read
     const qint64 size = QFileInfo(run.path).size();
 
@@ -181,8 +127,8 @@ TEST(CliRuns, OnlyJournalsInTheRunsFolderAreDeletedOrExported)
     QTemporaryDir home, work;
     const QString folder = home.filePath("runs");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const Written kept = WriteRun(folder, 2, "/dev/ttyUSB0");
-    const Written outside = WriteRun(work.path(), 2, "/dev/ttyUSB1");
+    const JournalRun kept = WriteJournalRun(folder, 2, "/dev/ttyUSB0");
+    const JournalRun outside = WriteJournalRun(work.path(), 2, "/dev/ttyUSB1");
     const QString notes = WriteFile(work, "notes.txt", "my notes\n");
     const QString notesInside = WriteFile(home, "runs/notes.txt", "my notes\n");
     const QString named = WriteFile(home, "runs/named.kelvra-run", "TIME,TK01_R\r\n");
@@ -249,7 +195,7 @@ TEST(CliRuns, ListPrintsThePortAsPrintableText)
 {
     QTemporaryDir dir;
     const QString hostile = QStringLiteral("/dev/tty\x1b]0;owned\x07\x1b[2J\tX\\Y\u0085端口");
-    WriteRun(dir.path(), 1, hostile);
+    WriteJournalRun(dir.path(), 1, hostile);
     const CliRun list = RunCli({"runs", "list", "--folder", dir.path()});
     ASSERT_EQ(list.exitCode, 0) << Shown(list).toStdString();
     EXPECT_TRUE(list.out.contains(QStringLiteral("/dev/tty\\x1b]0;owned\\x07\\x1b[2J\\x09X\\\\Y\\x85端口  115200 baud")))

@@ -35,3 +35,9 @@ inline CliRun RunCli(const QStringList &args, int timeoutMs = 120000, std::funct
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
+
+// The whole outcome, for a failed expectation's message.
+inline QString Shown(const CliRun &run)
+{
+    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(QString::number(run.exitCode), run.out, run.err);
+}

@@ -9,6 +9,7 @@
 #include "app/CKelvraDlg.h"
 #include "debugpage/CVexloDlg.h"
 #include "platform/CTabCtrl.h"
+#include "support/FolderWatch.h"
 #include "platform/MessageBox.h"
 #include "platform/UserFileMessage.h"
 #include "platform/UserFolders.h"
@@ -34,43 +35,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kWaitMs = 20000;
 const QString kName = QStringLiteral("<img src=zero>&amp;<b>x");
-
-// Watches a folder for any file in it being opened or read.
-class OpenWatch
-{
-public:
-    explicit OpenWatch(const QString &folder)
-    {
-        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd >= 0)
-            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
-    }
-    ~OpenWatch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
-    int events() const
-    {
-        int count = 0;
-        alignas(inotify_event) char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0)
-            for (char *p = buffer; p < buffer + got; ++count)
-                p += sizeof(inotify_event) + reinterpret_cast<const inotify_event *>(p)->len;
-        return count;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // What the tooltip of `w` shows when the mouse rests on it, as the user reads it.
 QString HoverText(QWidget *w)
@@ -97,7 +66,7 @@ TEST(PlantedNames, EveryPlaceThatShowsAFileOrPortNameShowsItAsWritten)
     WriteFile(cwd, "zero", QByteArray(4096, '\0'));
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(cwd.path()));
-    OpenWatch watch(cwd.path());
+    FolderWatch watch(cwd.path(), IN_OPEN | IN_ACCESS);
     ASSERT_TRUE(watch.ok());
     QStringList messages;
     SetMessageHandlerForTesting([&](const QString &text) { messages << text; });
@@ -114,7 +83,7 @@ TEST(PlantedNames, EveryPlaceThatShowsAFileOrPortNameShowsItAsWritten)
         EXPECT_TRUE(status->text().contains(mustHold)) << status->text().toStdString();
         EXPECT_EQ(status->textFormat(), Qt::PlainText);
         EXPECT_EQ(HoverText(status).toStdString(), status->text().toStdString());
-        EXPECT_EQ(watch.events(), 0) << "the planted name's target was opened";
+        EXPECT_EQ(watch.Names(), QStringList()) << "the planted name's target was opened";
     };
 
     // The port: a link named with markup to the simulator's terminal; the recording file likewise.
@@ -161,7 +130,7 @@ TEST(PlantedNames, EveryPlaceThatShowsAFileOrPortNameShowsItAsWritten)
     ASSERT_TRUE(replayed.count() == 1 || replayed.wait(kWaitMs));
     EXPECT_TRUE(status->text().contains(kName)) << status->text().toStdString();
     EXPECT_EQ(HoverText(status).toStdString(), status->text().toStdString());
-    EXPECT_EQ(watch.events(), 0);
+    EXPECT_EQ(watch.Names(), QStringList());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(kName)) << messages[0].toStdString();
 
@@ -174,7 +143,7 @@ TEST(PlantedNames, EveryPlaceThatShowsAFileOrPortNameShowsItAsWritten)
             label = l;
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_EQ(watch.events(), 0);
+    EXPECT_EQ(watch.Names(), QStringList());
 
     SetMessageHandlerForTesting({});
     SetUserFoldersForTesting(QString(), QString());

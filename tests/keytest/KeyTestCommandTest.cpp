@@ -26,11 +26,6 @@
 
 namespace {
 
-QString Shown(const CliRun &run)
-{
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
-}
-
 // A recording of `frames` frames on the given channels; difference(slot, i)
 // is the difference value of slot at frame i (base 1000, current = base +
 // difference).
