@@ -49,8 +49,11 @@ TEST(Demo, AKeyTestStartedAtAnyTimeFollowsItsPrompts)
     ASSERT_TRUE(started.wait(20000));
     ASSERT_TRUE(started.first().at(0).toBool());
     // The demo presses keys by itself (every 5 s, each held 2 s); the test
-    // starts right after one of those presses, as a person starts it with
-    // hands just off the keys, long after any fixed script would have played.
+    // starts 30 s into the run (a script on the clock from launch was over by
+    // 18 s) and right after one of the demo's own presses, as a person starts
+    // it with hands just off the keys. Later starts differ only in where in
+    // the 5 s cycle they fall, and this is the cycle's worst place.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target->SecondsStreamed() >= 30; }, 45000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return target->AddedPressHeld(); }, 8000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !target->AddedPressHeld(); }, 4000));
     QTest::qWait(600); // the frames of the press on their way through the reader
