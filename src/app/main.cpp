@@ -42,7 +42,8 @@ int main(int argc, char *argv[])
                         "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
                         "This is free software: you may change and share it. There is NO WARRANTY.\n"
                         "Built with Qt %s (LGPL-3.0), QCustomPlot (GPL-3.0-or-later), hidapi\n"
-                        "(GPL-3.0, BSD-3-Clause or HIDAPI) and Boost.Regex (BSL-1.0).\n",
+                        "(GPL-3.0, BSD-3-Clause or HIDAPI), Boost.Regex (BSL-1.0) and FFTW 3\n"
+                        "(GPL-2.0-or-later).\n",
                         KELVRA_VERSION, qVersion());
             return 0;
         }

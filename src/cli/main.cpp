@@ -33,6 +33,7 @@ const Command kCommands[] = {
     {"convert", RunConvertCommand, "a data file as UTF-8 CSV with readable column names"},
     {"keytest", RunKeyTestCommand, "the key test on a data file: suggestions, margins, cross-talk, a report"},
     {"runs", RunRunsCommand, "the journals of recent live runs: list, export to a data file, delete"},
+    {"spectrum", RunSpectrumCommand, "the noise spectrum of each key of a data file: floor and strongest tones"},
 };
 
 QString Overview()
@@ -45,14 +46,19 @@ QString Overview()
     return text;
 }
 
-// Only a report needs fonts and a painter; everything else runs without a
-// display library at all.
+// Only a report or a picture needs fonts and a painter; everything else runs
+// without a display library at all.
 bool WritesAReport(int argc, char **argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "keytest") != 0)
+    if (argc < 2)
+        return false;
+    const char *option = std::strcmp(argv[1], "keytest") == 0    ? "--report"
+                         : std::strcmp(argv[1], "spectrum") == 0 ? "--png"
+                                                                 : nullptr;
+    if (!option)
         return false;
     for (int i = 2; i < argc; ++i)
-        if (std::strncmp(argv[i], "--report", 8) == 0)
+        if (std::strncmp(argv[i], option, std::strlen(option)) == 0)
             return true;
     return false;
 }

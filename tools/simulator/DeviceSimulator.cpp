@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
+#include <numbers>
 #include <random>
 #include <utility>
 
@@ -174,6 +176,13 @@ void DeviceSimulator::Run()
     const size_t channels = std::popcount(visible == 32 ? c.slotMask : (c.slotMask & ((1u << visible) - 1u)));
     const bool withThresholds = FrameTypeCarriesThresholds(c.frameType);
 
+    // The frames' own rate, for the tones: bytes at the line's pace, or the set rate.
+    spec.base.assign(channels, 0);
+    spec.current.assign(channels, 0);
+    spec.thresholds.assign(withThresholds ? channels : 0, 0);
+    const double frameRate =
+        c.baudRate > 0 ? c.baudRate / (10.0 * double(std::max<size_t>(EncodeFrame(spec).size(), 1))) : c.framesPerSecond;
+
     const auto start = Clock::now();
     m_startTicks.store(start.time_since_epoch().count());
     auto next = start;
@@ -217,6 +226,10 @@ void DeviceSimulator::Run()
         for (size_t j = 0; j < channels; ++j) {
             const uint16_t base = ValueFor<uint16_t>(c.baseValues, j, 1000);
             int current = base + noise(random);
+            for (const Tone &tone : c.tones)
+                if (size_t(tone.slot) == j)
+                    current += int(std::lround(tone.amplitude *
+                                               std::sin(2 * std::numbers::pi * tone.hz * double(index) / frameRate)));
             for (const std::vector<KeyPress> *presses : {&c.presses, &std::as_const(added)}) {
                 for (const KeyPress &press : *presses) {
                     if (size_t(press.slot) == j && t >= press.atSeconds && t < press.atSeconds + press.durationSeconds)

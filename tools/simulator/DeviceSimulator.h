@@ -21,6 +21,15 @@ struct KeyPress
     int delta = 0;
 };
 
+// A sine disturbance on one slot's current value, in the frames' own time
+// (frame number over the frame rate), so that it is the same at every run.
+struct Tone
+{
+    int slot = 0;
+    double hz = 0;
+    double amplitude = 0; // counts, peak
+};
+
 struct SimulatorConfig
 {
     std::vector<uint8_t> slotTable{3, 8, 12}; // channel number of each slot
@@ -32,6 +41,7 @@ struct SimulatorConfig
     int noise = 0;                            // current = base +- noise (uniform)
     uint32_t seed = 1;
     std::vector<KeyPress> presses;
+    std::vector<Tone> tones;
     double framesPerSecond = 100;             // pace, unless baudRate is set
     int baudRate = 0;                         // > 0: pace the bytes as 8N1 at this rate
     // Faults on request (0 / negative: off)

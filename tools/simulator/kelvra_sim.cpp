@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -50,6 +51,19 @@ bool ParsePress(const QString &text, KeyPress &press)
     return ok[0] && ok[1] && ok[2] && ok[3];
 }
 
+bool ParseTone(const QString &text, Tone &tone)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() != 3)
+        return false;
+    bool ok[3] = {};
+    tone.slot = parts[0].toInt(&ok[0]);
+    tone.hz = parts[1].toDouble(&ok[1]);
+    tone.amplitude = parts[2].toDouble(&ok[2]);
+    return ok[0] && ok[1] && ok[2] && tone.slot >= 0 && tone.slot < 32 && std::isfinite(tone.hz) && tone.hz >= 0 &&
+           std::isfinite(tone.amplitude) && std::abs(tone.amplitude) <= 65535;
+}
+
 int Fail(const QString &message)
 {
     std::fprintf(stderr, "kelvra-sim: %s\n", qPrintable(message));
@@ -78,6 +92,7 @@ int main(int argc, char **argv)
         {"seed", "Noise seed (default 1).", "n"},
         {"press", "Key press slot:at:duration:delta in seconds, e.g. 0:2:0.5:-120 (repeatable).",
          "spec"},
+        {"tone", "A sine on a slot's current value, slot:hz:amplitude, e.g. 2:7.5:20 (repeatable).", "spec"},
         {"rate", "Frames per second (default 100).", "fps"},
         {"baud", "Pace the bytes as 8N1 at this baud rate instead of --rate.", "rate"},
         {"bad-checksum-every", "Every n-th frame with a wrong checksum.", "n"},
@@ -142,6 +157,12 @@ int main(int argc, char **argv)
         if (!ParsePress(spec, press))
             return Fail("--press wants slot:at:duration:delta");
         config.presses.push_back(press);
+    }
+    for (const QString &spec : cli.values("tone")) {
+        Tone tone;
+        if (!ParseTone(spec, tone))
+            return Fail("--tone wants slot:hz:amplitude (slot 0-31)");
+        config.tones.push_back(tone);
     }
     config.framesPerSecond = number("rate", 100, 0.001, 1e6);
     config.baudRate = int(number("baud", 0, 0, 100000000));
