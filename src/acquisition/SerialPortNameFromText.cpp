@@ -1,5 +1,7 @@
 #include "SerialPortNameFromText.h"
 
+#include "NetworkAddress.h"
+
 #include "PortItemText.h"
 
 #include <limits>
@@ -33,7 +35,8 @@ QString SerialPortNameFromText(const QString &comboText, PortNaming naming)
     // An item of the list carries the port's description after the name.
     const qsizetype about = comboText.indexOf(QString::fromUtf16(kPortItemSeparator));
     const QString text = about >= 0 ? comboText.left(about) : comboText;
-    if (naming == PortNaming::DevicePath)
+    // A network link is taken as typed on every system ("tcp://..." is no COM port).
+    if (naming == PortNaming::DevicePath || IsNetworkLinkText(text))
         return text.trimmed();
     const int64_t number = LeadingDecimal(text.mid(3));
     if (number < 1 || number > 1024)

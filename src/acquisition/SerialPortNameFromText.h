@@ -16,7 +16,8 @@ constexpr PortNaming kNativePortNaming = PortNaming::DevicePath;
 // Turns the port combo's text (an item or typed) into the name QSerialPort
 // opens. Windows: the decimal number after the first three characters gives
 // "COM<number>"; a number outside 1 to 1024 (or none) gives an empty name.
-// Elsewhere: the trimmed text ("/dev/ttyUSB0", "/dev/pts/5"). A list item's
+// Elsewhere, and for a network link ("tcp://HOST:PORT") everywhere: the
+// trimmed text ("/dev/ttyUSB0", "/dev/pts/5"). A list item's
 // description after " — " is left out first. An empty name
 // makes the channel-count probe fail.
 QString SerialPortNameFromText(const QString &comboText, PortNaming naming = kNativePortNaming);

@@ -10,6 +10,7 @@
 #include "acquisition/LinkStatusText.h"
 #include "device/LiveRun.h"
 #include "acquisition/ProgramAdapterPower.h"
+#include "acquisition/NetworkAddress.h"
 #include "device/RunStarter.h"
 #include "chipconfig/LoadChipDefinitions.h"
 
@@ -37,7 +38,8 @@ const char kHelp[] =
     "frames recorded, bad checksums, bytes skipped looking for a frame). Ctrl+C ends the\n"
     "run cleanly.\n"
     "\n"
-    "  --port PATH      the serial port (/dev/ttyUSB0, COM3, a pseudo-terminal)\n"
+    "  --port PATH      the serial port (/dev/ttyUSB0, COM3, a pseudo-terminal), or\n"
+    "                   tcp://HOST:PORT for a serial device server in raw mode\n"
     "  --baud RATE      baud rate\n"
     "  --power CHOICE   3.3 or 5.0: program the adapter's supply; ext (default): leave it\n"
     "  --seconds S      stop after S seconds\n"
@@ -101,6 +103,13 @@ int RunRecordCommand(const QStringList &args)
         return cli.UsageError(QStringLiteral("--frames wants a positive whole number"));
 
     const QString port = cli.Value(QStringLiteral("--port"));
+    if (IsNetworkLinkText(port)) {
+        if (!ParseNetworkAddress(port))
+            return cli.UsageError(QStringLiteral("--port %1: %2").arg(port, NetworkFailureTextForCli(NetworkFailure::BadAddress)));
+        // No USB adapter is in reach of a link over the network.
+        if (powerChoice == Power3V3 || powerChoice == Power5V0)
+            return cli.UsageError(QStringLiteral("--power 3.3 and 5.0 need the USB debug adapter: not with a network link"));
+    }
     if (port.startsWith(u'/') && !QFileInfo::exists(port)) {
         ReportProblem(port, 0, QStringLiteral("no such port"));
         return CliProblems;
@@ -132,6 +141,10 @@ int RunRecordCommand(const QStringList &args)
         if (starter.PortDenied())
             ReportProblem(port, 0, QStringLiteral("permission denied: add this user to the group %1 and log in again")
                                        .arg(SerialPortGroup(port)));
+        else if (starter.OpenFailure() != NetworkFailure::None)
+            ReportProblem(port, 0, QStringLiteral("%1 (%2 attempts)")
+                                       .arg(NetworkFailureTextForCli(starter.OpenFailure()))
+                                       .arg(RunStarter::kAttempts));
         else
             ReportProblem(port, 0, QStringLiteral("cannot be opened, or sent no frame in %1 attempts")
                                        .arg(RunStarter::kAttempts));

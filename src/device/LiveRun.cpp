@@ -3,6 +3,7 @@
 #include "acquisition/BlockingSinkAdapter.h"
 #include "acquisition/ChunkBuffer.h"
 #include "acquisition/FrameParser.h"
+#include "acquisition/NetworkAddress.h"
 #include "SerialLink.h"
 
 #include <QDateTime>
@@ -24,6 +25,9 @@ void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameP
         journal->Open();
     ChunkBuffer chunk(parser);
     SerialLink link;
+    link.SetCancel(&stop);
+    // A network link has no path to look for: try the server again instead.
+    const bool network = IsNetworkLinkText(portName);
     bool held = link.Open(portName, baudRate);
     portOpen.store(held);
     if (!held)
@@ -42,7 +46,7 @@ void ReadLive(const QString &portName, int32_t baudRate, int frameLength, FrameP
             // Wait for the stop or for the same path to come back (a re-plugged
             // adapter, a moved link) without spinning.
             QThread::msleep(kIdleCheckMs);
-            if (++idleChecks % kReopenEveryChecks != 0 || stop.load() || !QFileInfo::exists(portName))
+            if (++idleChecks % kReopenEveryChecks != 0 || stop.load() || (!network && !QFileInfo::exists(portName)))
                 continue;
             if (link.Open(portName, baudRate)) {
                 held = true;

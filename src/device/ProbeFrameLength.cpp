@@ -3,12 +3,14 @@
 #include "acquisition/FrameLengthFromProbe.h"
 #include "SerialLink.h"
 
-int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied, bool *opened)
+int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied, bool *opened, NetworkFailure *failure)
 {
     SerialLink link;
     const bool isOpen = link.Open(portName, baudRate);
     if (denied)
         *denied = link.OpenDenied();
+    if (failure)
+        *failure = link.OpenFailure();
     if (opened)
         *opened = isOpen;
     if (!isOpen)

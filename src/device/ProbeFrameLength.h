@@ -1,5 +1,7 @@
 #pragma once
 
+#include "acquisition/NetworkAddress.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,5 +12,7 @@
 // length byte it saw, or 0. Blocks for up to about 1.25 s: call it off the
 // user-interface thread.
 // `denied`, when given, tells whether the port could not be opened for lack
-// of permission; `opened`, whether it opened (a silent port then returns 0).
-int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied = nullptr, bool *opened = nullptr);
+// of permission; `opened`, whether it opened (a silent port then returns 0);
+// `failure`, why a network link did not connect (empty otherwise).
+int ProbeFrameLength(const QString &portName, int32_t baudRate, bool *denied = nullptr, bool *opened = nullptr,
+                     NetworkFailure *failure = nullptr);

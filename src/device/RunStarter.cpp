@@ -29,8 +29,12 @@ void RunStarter::SetTransportFactory(TransportFactory factory)
 
 void RunStarter::SetProbe(Probe probe)
 {
-    m_probe = probe ? std::move(probe) : Probe([](const QString &port, int32_t baud, bool *denied, bool *opened) {
-        return ProbeFrameLength(port, baud, denied, opened);
+    // The default probe also tells why a network link did not connect.
+    m_probe = probe ? std::move(probe) : Probe([this](const QString &port, int32_t baud, bool *denied, bool *opened) {
+        NetworkFailure failure = NetworkFailure::None;
+        const int length = ProbeFrameLength(port, baud, denied, opened, &failure);
+        m_openFailure.store(failure);
+        return length;
     });
 }
 
@@ -39,6 +43,7 @@ bool RunStarter::Start(const QString &portName, int32_t baudRate, int powerChoic
     if (m_worker)
         return false;
     m_cancel.store(false);
+    m_openFailure.store(NetworkFailure::None);
     m_attempts.store(0);
     m_portDenied.store(false);
     m_portSilent.store(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/NetworkAddress.h"
 #include "acquisition/ProgramAdapterPower.h"
 
 #include <QObject>
@@ -61,6 +62,9 @@ public:
     bool PortDenied() const { return m_portDenied.load(); }
     // The current or last start's adapter programming.
     AdapterPower AdapterResult() const { return m_adapterResult.load(); }
+    // After done(): why the last attempt could not connect to a network link
+    // (empty for a serial port or a connection made).
+    NetworkFailure OpenFailure() const { return m_openFailure.load(); }
 
 signals:
     // ok: frameLength (4 to 259) is the learned frame length; otherwise 0.
@@ -78,4 +82,5 @@ private:
     QThread *m_worker = nullptr;
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_attempts{0};
+    std::atomic<NetworkFailure> m_openFailure{NetworkFailure::None};
 };

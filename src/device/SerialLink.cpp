@@ -1,8 +1,11 @@
 #include "SerialLink.h"
 
+#include "acquisition/NetworkAddress.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <algorithm>
@@ -19,6 +22,22 @@ int64_t SteadyNs()
 bool IsPseudoTerminal(const QString &portName)
 {
     return QFileInfo(portName).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"));
+}
+
+NetworkFailure ConnectFailure(const QTcpSocket &socket)
+{
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return NetworkFailure::Refused;
+    case QAbstractSocket::HostNotFoundError:
+        return NetworkFailure::HostNotFound;
+    case QAbstractSocket::NetworkError:
+        return NetworkFailure::Unreachable;
+    case QAbstractSocket::SocketTimeoutError:
+        return NetworkFailure::NoAnswer;
+    default:
+        return NetworkFailure::Other;
+    }
 }
 
 } // namespace
@@ -42,6 +61,9 @@ bool SerialLink::Open(const QString &portName, int32_t baudRate)
 {
     Close();
     m_openDenied = false;
+    m_openFailure = NetworkFailure::None;
+    if (IsNetworkLinkText(portName))
+        return OpenNetwork(portName);
     if (portName.isEmpty() || baudRate <= 0)
         return false;
     m_port = std::make_unique<QSerialPort>();
@@ -64,24 +86,57 @@ bool SerialLink::Open(const QString &portName, int32_t baudRate)
     return true;
 }
 
+bool SerialLink::OpenNetwork(const QString &text)
+{
+    const std::optional<NetworkAddress> address = ParseNetworkAddress(text);
+    if (!address) {
+        m_openFailure = NetworkFailure::BadAddress;
+        return false;
+    }
+    m_socket = std::make_unique<QTcpSocket>();
+    m_socket->connectToHost(address->host, address->port);
+    // In short steps, so that a stop or a cancel is not kept waiting for a
+    // host that never answers.
+    QElapsedTimer clock;
+    clock.start();
+    while (m_socket->state() != QAbstractSocket::ConnectedState) {
+        const int left = kConnectTimeoutMs - int(clock.elapsed());
+        if (left <= 0 || (m_cancel && m_cancel->load()))
+            break;
+        if (!m_socket->waitForConnected(std::min(left, 50)) && m_socket->error() != QAbstractSocket::SocketTimeoutError)
+            break;
+    }
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        // Still connecting when the time ran out: the host did not answer.
+        m_openFailure = m_socket->state() != QAbstractSocket::UnconnectedState ? NetworkFailure::NoAnswer
+                                                                               : ConnectFailure(*m_socket);
+        m_socket->abort();
+        m_socket.reset();
+        return false;
+    }
+    return true;
+}
+
 bool SerialLink::IsOpen() const
 {
-    return m_port && m_port->isOpen();
+    return (m_port && m_port->isOpen()) || (m_socket && m_socket->state() == QAbstractSocket::ConnectedState);
 }
 
 int SerialLink::Read(uint8_t *buffer, int maximum)
 {
     if (!IsOpen() || maximum <= 0)
         return 0;
-    m_port->clearError();
+    QIODevice *device = m_port ? static_cast<QIODevice *>(m_port.get()) : m_socket.get();
+    if (m_port)
+        m_port->clearError();
     m_firstByteNs = 0;
     QElapsedTimer clock;
     clock.start();
     int got = 0;
     qint64 handOverAt = -1; // from the first byte on, with a hand-over time
     while (got < maximum) {
-        if (m_port->bytesAvailable() > 0) {
-            const qint64 n = m_port->read(reinterpret_cast<char *>(buffer) + got, maximum - got);
+        if (device->bytesAvailable() > 0) {
+            const qint64 n = device->read(reinterpret_cast<char *>(buffer) + got, maximum - got);
             if (n < 0) {
                 Close();
                 return got;
@@ -108,11 +163,14 @@ int SerialLink::Read(uint8_t *buffer, int maximum)
             left = std::max(0, timeLeft());
         }
         const int wait = got > 0 ? std::min(left, kInterByteTimeoutMs) : left;
-        if (!m_port->waitForReadyRead(wait)) {
-            const auto error = m_port->error();
-            if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
+        if (!device->waitForReadyRead(wait)) {
+            if (LinkFailed()) {
                 // The device is gone or the driver failed: a closed port makes
                 // the reader idle instead of spinning on an instant failure.
+                // A server that closed the connection is gone the same way,
+                // once the bytes it sent before are read.
+                if (device->bytesAvailable() > 0)
+                    continue;
                 Close();
             }
             break;
@@ -124,14 +182,28 @@ int SerialLink::Read(uint8_t *buffer, int maximum)
         // One read takes at most what the line discipline holds (4 KB on
         // Linux); take what the driver has buffered beyond that now, not a
         // gather time later.
-        while (m_port->bytesAvailable() < maximum - got && m_port->waitForReadyRead(0)) {
+        while (device->bytesAvailable() < maximum - got && device->waitForReadyRead(0)) {
         }
     }
     return got;
 }
 
+bool SerialLink::LinkFailed() const
+{
+    if (m_socket)
+        return m_socket->state() != QAbstractSocket::ConnectedState ||
+               (m_socket->error() != QAbstractSocket::SocketTimeoutError &&
+                m_socket->error() != QAbstractSocket::UnknownSocketError);
+    const auto error = m_port->error();
+    return error != QSerialPort::NoError && error != QSerialPort::TimeoutError;
+}
+
 void SerialLink::Close()
 {
+    if (m_socket) {
+        m_socket->abort();
+        m_socket.reset();
+    }
     if (!m_port)
         return;
     if (m_port->isOpen()) {

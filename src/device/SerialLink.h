@@ -1,12 +1,16 @@
 #pragma once
 
+#include "acquisition/NetworkAddress.h"
+
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 class QSerialPort;
+class QTcpSocket;
 
 // A serial port as the probe and the reader thread use it: 8 data bits, no
 // parity, 1 stop bit at the given baud rate, opened exclusively with both
@@ -18,6 +22,11 @@ class QSerialPort;
 // first byte came, so a reader that shows the stream live hands on what it has
 // at that pace. A failing read closes the port. Create, use and destroy it on
 // one thread.
+//
+// A name "tcp://HOST:PORT" opens a TCP connection to a serial device server
+// instead (raw mode: the bytes are the target's stream); the baud rate is the
+// server's business then. A connection the server closes is a port that went
+// away.
 class SerialLink
 {
 public:
@@ -28,6 +37,8 @@ public:
     // pseudo-terminal takes 20 KB before its writer blocks, a serial port's
     // driver at least as much (bytes past that are lost on a real line).
     static constexpr int kDriverHoldsBytes = 8192;
+    // How long a network link may take to connect: within one probe attempt.
+    static constexpr int kConnectTimeoutMs = 1000;
 
     // The longest a reader may leave the port alone at `baudRate` (8N1)
     // without the driver's buffer filling: kDriverHoldsBytes' worth, at
@@ -46,6 +57,10 @@ public:
     bool Open(const QString &portName, int32_t baudRate);
     // True when the last Open() failed because this user may not open the port.
     bool OpenDenied() const { return m_openDenied; }
+    // Why the last Open() of a network link failed (None otherwise).
+    NetworkFailure OpenFailure() const { return m_openFailure; }
+    // A flag that ends a network link's connect early when it turns true.
+    void SetCancel(const std::atomic<bool> *cancel) { m_cancel = cancel; }
     bool IsOpen() const;
     // Reads up to `maximum` bytes; returns how many arrived (0 for none).
     int Read(uint8_t *buffer, int maximum);
@@ -63,7 +78,13 @@ public:
     void Close();
 
 private:
+    bool OpenNetwork(const QString &text);
+    bool LinkFailed() const;
+
     std::unique_ptr<QSerialPort> m_port;
+    std::unique_ptr<QTcpSocket> m_socket;
+    const std::atomic<bool> *m_cancel = nullptr;
+    NetworkFailure m_openFailure = NetworkFailure::None;
     bool m_openDenied = false;
     int m_handOverMs = 0;
     int m_gatherMs = kCoalesceMs;

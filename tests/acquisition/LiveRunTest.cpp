@@ -14,11 +14,17 @@
 #include "device/RunStarter.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +205,120 @@ TEST(ProbeFrameLengthTest, SilentDeviceFailsTheAttemptStreamingDeviceGivesTheLen
     for (int attempt = 0; attempt < RunStarter::kAttempts && length == 0; ++attempt)
         length = ProbeFrameLength(port, 115200);
     EXPECT_EQ(length, simulator.FrameLength());
+}
+
+// A serial device server reached over TCP: the probe learns the frame
+// length, the run reads every frame sent while the connection holds, and when
+// the server goes away and comes back on the same port the run connects again
+// and loses nothing the new server sends.
+TEST(LiveRunOverNetwork, EveryFrameWhileConnectedArrivesAndTheRunReconnects)
+{
+    SimulatorConfig config;
+    config.slotTable = {3, 8, 12};
+    config.baseValues = {1000};
+    config.noise = 300;
+    config.framesPerSecond = 400;
+    config.tcpPort = 0;
+    auto first = std::make_unique<DeviceSimulator>(config);
+    ASSERT_TRUE(first->Open());
+    first->Start();
+    const QString address = QString::fromStdString(first->PortPath());
+    ASSERT_TRUE(address.startsWith("tcp://127.0.0.1:")) << address.toStdString();
+
+    const int frameLength = StartProbe(address);
+    ASSERT_EQ(frameLength, first->FrameLength());
+    Page page;
+    FrameParser parser(*page.set, page.flags, page.sink);
+    LiveRun run;
+    QSignalSpy finished(&run, &LiveRun::finished);
+    ASSERT_TRUE(run.Start(address, 115200, frameLength, parser));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.sink.Frames().size() >= 200; }, kLongWaitMs));
+
+    first->ClosePort(); // the server goes away, after the frames it sent
+    const std::vector<SentFrame> sentFirst = first->SentFrames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.IsPortOpen(); }, kLongWaitMs));
+    const std::vector<DeliveredFrame> beforeGap = page.sink.Frames();
+    ExpectTailOfSent(beforeGap, sentFirst);
+
+    // The same port again; its frames stand apart by their base value.
+    config.tcpPort = address.section(':', -1).toInt();
+    config.baseValues = {5000};
+    config.seed = 2;
+    DeviceSimulator second(config);
+    ASSERT_TRUE(second.Open());
+    second.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.IsPortOpen(); }, kLongWaitMs)) << "connected again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.sink.Frames().size() >= beforeGap.size() + 200; }, kLongWaitMs));
+    second.Stop();
+    const std::vector<SentFrame> sentSecond = second.SentFrames();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page.sink.Frames().size() == beforeGap.size() + sentSecond.size(); }, kLongWaitMs))
+        << "every frame of the second server arrives: it sends only while someone is connected";
+    run.RequestStop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, kLongWaitMs));
+
+    const std::vector<DeliveredFrame> got = page.sink.Frames();
+    for (size_t i = 0; i < sentSecond.size(); ++i) {
+        ASSERT_TRUE(SameValues(got[beforeGap.size() + i], sentSecond[i])) << "frame " << i << " after the gap";
+        ASSERT_EQ(got[beforeGap.size() + i].sampleNumber, uint32_t(beforeGap.size() + i)) << "numbered on";
+    }
+    EXPECT_EQ(page.sink.Count("end"), 1);
+}
+
+// Nothing listens, or the host never answers: the probe says which, and a
+// start against a silent host can be cancelled within the attempt under way.
+TEST(LiveRunOverNetwork, RefusedAndSilentHostsSayWhyAndCanBeCancelled)
+{
+    // A port nobody listens at: bound once, then let go.
+    int port = 0;
+    {
+        DeviceSimulator gone(SimulatorConfig{.tcpPort = 0});
+        ASSERT_TRUE(gone.Open());
+        port = QString::fromStdString(gone.PortPath()).section(':', -1).toInt();
+    }
+    NetworkFailure failure = NetworkFailure::Other;
+    bool opened = true;
+    EXPECT_EQ(ProbeFrameLength(QStringLiteral("tcp://127.0.0.1:%1").arg(port), 115200, nullptr, &opened, &failure), 0);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(failure, NetworkFailure::Refused);
+
+    // A listener whose queue is full never completes another handshake: the
+    // host stays silent.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof where;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&where), sizeof where), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &size), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 8; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(c, reinterpret_cast<sockaddr *>(&where), sizeof where);
+        fillers.push_back(c);
+    }
+    QThread::msleep(200);
+    const QString silent = QStringLiteral("tcp://127.0.0.1:%1").arg(ntohs(where.sin_port));
+    failure = NetworkFailure::Other;
+    EXPECT_EQ(ProbeFrameLength(silent, 115200, nullptr, &opened, &failure), 0);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(failure, NetworkFailure::NoAnswer);
+    EXPECT_EQ(NetworkFailureText(failure, silent), QStringLiteral("无法连接 %1：主机没有应答。").arg(silent));
+
+    RunStarter starter;
+    QSignalSpy done(&starter, &RunStarter::done);
+    ASSERT_TRUE(starter.Start(silent, 115200, PowerExternal));
+    QTimer::singleShot(300, &starter, [&] { starter.Cancel(); });
+    ASSERT_TRUE(done.wait(kLongWaitMs));
+    EXPECT_FALSE(done.first().at(0).toBool());
+    EXPECT_TRUE(starter.Cancelled());
+    EXPECT_EQ(starter.AttemptsMade(), 1) << "cancelled within the attempt under way";
+    EXPECT_EQ(starter.OpenFailure(), NetworkFailure::NoAnswer);
+    for (int c : fillers)
+        ::close(c);
+    ::close(listener);
 }
 
 TEST(RunStarterTest, ProgramsTheAdapterThenProbes)

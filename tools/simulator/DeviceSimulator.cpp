@@ -11,8 +11,11 @@
 #include <random>
 #include <utility>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,6 +47,8 @@ DeviceSimulator::~DeviceSimulator()
 
 bool DeviceSimulator::Open()
 {
+    if (m_config.tcpPort >= 0)
+        return OpenListener();
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0)
         return false;
@@ -74,9 +79,46 @@ bool DeviceSimulator::Open()
     return true;
 }
 
+bool DeviceSimulator::OpenListener()
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listener < 0)
+        return false;
+    const int yes = 1;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes); // a server that comes back
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(m_config.tcpPort));
+    socklen_t size = sizeof address;
+    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 4) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+        CloseFds();
+        return false;
+    }
+    m_slavePath = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    if (!m_config.rawOutputPath.empty())
+        m_raw.open(m_config.rawOutputPath, std::ios::binary | std::ios::trunc);
+    return true;
+}
+
+// Waits for a client as a device with nobody reading waits for its buffer
+// to drain: no frame is made meanwhile. False when told to stop.
+bool DeviceSimulator::AcceptClient()
+{
+    while (!m_stop.load()) {
+        m_client = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (m_client >= 0)
+            return true;
+        pollfd pfd{m_listener, POLLIN, 0};
+        ::poll(&pfd, 1, 50);
+    }
+    return false;
+}
+
 void DeviceSimulator::Start()
 {
-    if (m_master < 0 || m_thread.joinable())
+    if ((m_master < 0 && m_listener < 0) || m_thread.joinable())
         return;
     m_stop.store(false);
     m_streaming.store(true);
@@ -104,7 +146,11 @@ void DeviceSimulator::CloseFds()
         ::close(m_slave);
     if (m_master >= 0)
         ::close(m_master);
-    m_slave = m_master = -1;
+    if (m_client >= 0)
+        ::close(m_client);
+    if (m_listener >= 0)
+        ::close(m_listener);
+    m_slave = m_master = m_client = m_listener = -1;
     if (m_raw.is_open())
         m_raw.close();
 }
@@ -141,8 +187,12 @@ void DeviceSimulator::SleepUntil(Clock::time_point when) const
 
 bool DeviceSimulator::WriteAll(const uint8_t *data, size_t size)
 {
+    const bool network = m_listener >= 0;
     while (size > 0) {
-        const ssize_t n = ::write(m_master, data, size);
+        if (network && m_client < 0 && !AcceptClient())
+            return false;
+        const int fd = network ? m_client : m_master;
+        const ssize_t n = network ? ::send(fd, data, size, MSG_NOSIGNAL) : ::write(fd, data, size);
         if (n > 0) {
             if (m_raw.is_open())
                 m_raw.write(reinterpret_cast<const char *>(data), n);
@@ -150,11 +200,18 @@ bool DeviceSimulator::WriteAll(const uint8_t *data, size_t size)
             size -= size_t(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            if (!network)
+                return false;
+            // The client went away: the rest goes to the next one.
+            std::lock_guard<std::mutex> guard(m_lock);
+            ::close(m_client);
+            m_client = -1;
+            continue;
+        }
         if (m_stop.load())
             return false; // nobody reads and we are told to stop
-        pollfd pfd{m_master, POLLOUT, 0};
+        pollfd pfd{fd, POLLOUT, 0};
         ::poll(&pfd, 1, 50);
     }
     return true;

@@ -54,6 +54,10 @@ struct SimulatorConfig
     double closeAtSeconds = -1;               // the port goes away at this time
     uint64_t maxFrames = 0;                   // stop after this many frames (0: no limit)
     std::string rawOutputPath;                // also write the raw stream here
+    // -1: a pseudo-terminal. 0 or more: serve the stream over TCP on
+    // 127.0.0.1 at this port (0: a free one), one client at a time, as a
+    // serial device server in raw mode does.
+    int tcpPort = -1;
 };
 
 // What the simulator sent as a good frame (checksum right, not cut).
@@ -77,14 +81,17 @@ public:
     DeviceSimulator(const DeviceSimulator &) = delete;
     DeviceSimulator &operator=(const DeviceSimulator &) = delete;
 
+    // Creates the pseudo-terminal, or the listening socket with tcpPort.
     bool Open();
+    // The terminal's path, or "tcp://127.0.0.1:PORT".
     std::string PortPath() const { return m_slavePath; }
     // Streams until Stop(), the frame limit, or the scripted close.
     void Start();
     // Ends streaming after the frame being written (cut short only when nobody
     // reads and the terminal is full); the port stays open.
     void Stop();
-    // The device goes away: streaming ends and the terminal is closed.
+    // The device goes away: streaming ends and the terminal (or the server,
+    // with its connection) is closed.
     void ClosePort();
     bool Streaming() const { return m_streaming.load(); }
 
@@ -115,11 +122,15 @@ private:
     void Run();
     void SleepUntil(Clock::time_point when) const;
     bool WriteAll(const uint8_t *data, size_t size);
+    bool OpenListener();
+    bool AcceptClient();
     void CloseFds();
 
     SimulatorConfig m_config;
     int m_master = -1;
     int m_slave = -1;
+    int m_listener = -1; // TCP: the listening socket, and the client being served
+    int m_client = -1;
     std::string m_slavePath;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -105,6 +107,8 @@ int main(int argc, char **argv)
         {"frames", "Stop after this many frames.", "n"},
         {"duration", "Stop after this many seconds.", "s"},
         {"raw", "Also write the raw stream to this file.", "file"},
+        {"tcp", "Serve the stream over TCP on 127.0.0.1 at this port (0: a free one) instead of a pseudo-terminal.",
+         "port"},
     };
     cli.addOptions(options);
     cli.process(app);
@@ -158,6 +162,8 @@ int main(int argc, char **argv)
             return Fail("--press wants slot:at:duration:delta");
         config.presses.push_back(press);
     }
+    if (cli.isSet("tcp"))
+        config.tcpPort = int(number("tcp", 0, 0, 65535));
     for (const QString &spec : cli.values("tone")) {
         Tone tone;
         if (!ParseTone(spec, tone))
@@ -189,7 +195,10 @@ int main(int argc, char **argv)
     if (simulator.FrameLength() > 259)
         return Fail("too many slots or channels: a frame holds at most 259 bytes");
     if (!simulator.Open())
-        return Fail("cannot open a pseudo-terminal");
+        return Fail(config.tcpPort >= 0 ? QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
+                                              .arg(config.tcpPort)
+                                              .arg(QString::fromLocal8Bit(std::strerror(errno)))
+                                        : QStringLiteral("cannot open a pseudo-terminal"));
     std::printf("%s\n", simulator.PortPath().c_str());
     std::fflush(stdout);
 
