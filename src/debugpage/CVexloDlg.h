@@ -187,6 +187,7 @@ private:
     void setStatus(const QString &text, bool alarm);
     void placeStatusLine();
     void colourSwatches();
+    void rebuildKeyCombos(const SampleSet &set, bool refill);
     // Captions "TKnn" and check marks of the set's channels.
     void showChannelChecks(const SampleSet &set);
     void hidePanel();
@@ -224,6 +225,7 @@ private:
     CColorStatic *m_swatchB[kRows] = {};
     CMyComboBox *m_keyCombo[kRows] = {};
     QLabel *m_status = nullptr;
+    int m_panelCount = 0; // rows the channel panel shows (live or replayed)
     QList<QPointer<QWidget>> m_greyedForStart;
     bool m_closed = false; // the bench was kept on closing // greyed while a start is under way
     QTimer m_statusTimer;
