@@ -235,6 +235,8 @@ void CVexloDlg::showHistoryNotice(uint64_t dropped)
 
 void CVexloDlg::placeStatusLine()
 {
+    if (m_status->parentWidget() != this)
+        return; // the main window shows it in its status bar
     // Along the bottom edge, below the inner tab; the history notice, when
     // shown, keeps the part under the tab.
     const int right = m_historyNotice->isVisibleTo(this) ? m_historyNotice->x() - 10 : width() - 10;

@@ -150,7 +150,8 @@ public:
     RunStarter &starter() { return m_starter; }
     const LiveRun &liveRun() const { return m_run; }
     LiveRun &liveRun() { return m_run; }
-    // The one-line status under the page's controls.
+    // The one-line status: under the page's controls, or wherever the window
+    // holding the page puts it (the main window's status bar).
     QLabel *statusLine() const { return m_status; }
     // Formats the status line from the counters now instead of at the next tick.
     void RefreshStatusLine();
