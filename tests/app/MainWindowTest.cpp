@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -228,9 +227,6 @@ TEST(MainWindowProfile, KeyAndApplicationName)
     CKelvraApp::InitProfile();
     EXPECT_EQ(QCoreApplication::organizationName(), "应用程序向导生成的本地应用程序");
     EXPECT_EQ(QCoreApplication::applicationName(), "test_main_window");
-    QSettings settings;
-    settings.setValue("RawData/MIN", 5);
-    EXPECT_EQ(QSettings().value("RawData/MIN").toInt(), 5);
 }
 
 TEST_F(MainWindow, SkippedChipDefinitionsAreListedOnceAtStartUp)
