@@ -13,11 +13,15 @@
 #include "platform/CTabCtrl.h"
 
 #include <QCoreApplication>
+#include <QMoveEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QMenu>
@@ -48,7 +52,10 @@ CKelvraDlg::CKelvraDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, false)
     layout->setMenuBar(m_menuBar);
     m_client = new QWidget(this);
     m_client->installEventFilter(this);
-    layout->addWidget(m_client);
+    layout->addWidget(m_client, 1);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setSizeGripEnabled(false);
+    layout->addWidget(m_statusBar);
 
     buildMenu();
 
@@ -62,7 +69,8 @@ CKelvraDlg::CKelvraDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, false)
     // The dialog's size, and the pages' size within it: the pages never lay
     // out smaller than that; a smaller window scrolls them.
     const QSize client = MapDialogRect(0, 0, 683, 461).size();
-    m_normalSize = QSize(client.width(), client.height() + m_menuBar->sizeHint().height());
+    m_normalSize = QSize(client.width(),
+                         client.height() + m_menuBar->sizeHint().height() + m_statusBar->sizeHint().height());
     const QSize pageSize(client.width(), client.height() - 5 - CTabCtrl::kItemStripHeight);
 
     auto scrolling = [this, pageSize](CDialogEx *page) {
@@ -78,6 +86,8 @@ CKelvraDlg::CKelvraDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, false)
     m_configScroll = scrolling(m_configPage);
     m_debugPage = new CVexloDlg(m_tab);
     m_debugScroll = scrolling(m_debugPage);
+    // The status line leaves the scrolled page for the window's status bar.
+    m_statusBar->addWidget(m_debugPage->statusLine(), 1);
     connect(m_tab, &CTabCtrl::selectionChanged, this, &CKelvraDlg::OnTabSelChange);
 
     m_tab->SetCurSel(0);
@@ -93,13 +103,21 @@ CKelvraDlg::CKelvraDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, false)
     resize(m_normalSize);
 }
 
-void CKelvraDlg::FitToScreen(const QRect &available)
+void CKelvraDlg::FitToScreen(const QRect &available, const QMargins &frame)
 {
+    m_awaitingFrame.invalidate(); // fitted now, to this area
     if (available.isEmpty())
         return;
-    const QSize size = m_normalSize.boundedTo(available.size());
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+    const QSize size = m_normalSize.boundedTo(QSize(available.width() - frameWidth, available.height() - frameHeight))
+                           .expandedTo(minimumSize());
     resize(size);
-    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    // A window's position is its frame's: the whole frame centred, its title
+    // bar never above the area.
+    const QPoint corner(available.x() + std::max(0, (available.width() - size.width() - frameWidth) / 2),
+                        available.y() + std::max(0, (available.height() - size.height() - frameHeight) / 2));
+    move(corner);
 }
 
 void CKelvraDlg::showEvent(QShowEvent *event)
@@ -108,8 +126,45 @@ void CKelvraDlg::showEvent(QShowEvent *event)
         m_fitted = true;
         if (QScreen *display = screen())
             FitToScreen(display->availableGeometry());
+        // The frame is the window manager's and comes after the window is
+        // shown; whichever of these sees it first fits the window again.
+        m_awaitingFrame.start();
+        for (int ms : {100, 500, 1500})
+            QTimer::singleShot(ms, this, &CKelvraDlg::refitToFrame);
     }
     CDialogEx::showEvent(event);
+}
+
+void CKelvraDlg::moveEvent(QMoveEvent *event)
+{
+    CDialogEx::moveEvent(event);
+    refitToFrame();
+}
+
+void CKelvraDlg::resizeEvent(QResizeEvent *event)
+{
+    CDialogEx::resizeEvent(event);
+    refitToFrame();
+}
+
+void CKelvraDlg::refitToFrame()
+{
+    if (!m_awaitingFrame.isValid() || !isVisible())
+        return;
+    if (m_awaitingFrame.elapsed() > 3000 || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        m_awaitingFrame.invalidate(); // the user's from here on
+        return;
+    }
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    if (frame.isNull())
+        return; // not framed yet
+    m_awaitingFrame.invalidate();
+    QScreen *display = screen();
+    if (display && !display->availableGeometry().contains(outer))
+        FitToScreen(display->availableGeometry(), frame);
 }
 
 void CKelvraDlg::buildMenu()

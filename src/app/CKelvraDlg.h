@@ -2,6 +2,8 @@
 
 #include "platform/CDialogEx.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 class CTabCtrl;
@@ -12,6 +14,7 @@ class QMenu;
 class QKeySequence;
 class QMenuBar;
 class QScrollArea;
+class QStatusBar;
 
 // The main window: a tab control with the configuration and debugging pages, and
 // the menu whose file commands act on the debugging page.
@@ -39,6 +42,9 @@ public:
     CVexloDlg *debugPage() const { return m_debugPage; }
     QMenuBar *menuBar() const { return m_menuBar; }
     QMenu *fileMenu() const { return m_fileMenu; }
+    // Along the window's bottom edge, outside the scrolled pages: it holds the
+    // debugging page's status line, in sight on any screen.
+    QStatusBar *statusBar() const { return m_statusBar; }
     // The scrolling frame of each page: a window smaller than the pages'
     // layout scrolls the page instead of cutting it off.
     QScrollArea *configScroll() const { return m_configScroll; }
@@ -53,8 +59,9 @@ public:
     static QString ManualPath(const QString &folder);
 
     // Opens at the normal size where the working area of the screen allows,
-    // smaller where it does not (the pages scroll), centred in that area.
-    void FitToScreen(const QRect &available);
+    // smaller where it does not (the pages scroll), centred in that area. The
+    // window manager's frame (title bar, borders) is counted once it is known.
+    void FitToScreen(const QRect &available, const QMargins &frame = QMargins());
 
     // Lays the client area (below the menu bar) out for cx x cy pixels.
     void OnSize(int cx, int cy);
@@ -74,6 +81,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -81,10 +90,12 @@ private:
     QAction *addCommand(QMenu *menu, int id, const QString &text);
     void addKey(const QKeySequence &key, const std::function<void()> &handler);
     void showDebugPage();
+    void refitToFrame();
 
     CTouchKeyToolDlg *m_configPage = nullptr;
     CVexloDlg *m_debugPage = nullptr;
     QMenuBar *m_menuBar = nullptr;
+    QStatusBar *m_statusBar = nullptr;
     QMenu *m_fileMenu = nullptr;
     QScrollArea *m_configScroll = nullptr;
     QScrollArea *m_debugScroll = nullptr;
@@ -92,6 +103,9 @@ private:
     CTabCtrl *m_tab = nullptr;
     QSize m_normalSize;
     bool m_fitted = false;
+    // Until the window manager has framed the window (a few seconds at most):
+    // the frame it adds is counted then, and the window fitted again.
+    QElapsedTimer m_awaitingFrame;
     QList<QAction *> m_commands;
     QMenu *m_recentRuns = nullptr;
 };

@@ -638,7 +638,8 @@ void CTouchKeyToolDlg::SaveLastSelChip() const
     const QString chipName = SelectedChipName();
     if (chipName.isEmpty())
         return;
-    WriteTextFile(LastSelChipPathToWrite(kLastSelChipFileName), chipName.toLocal8Bit());
+    for (const QString &path : LastSelChipPathsToWrite(kLastSelChipFileName))
+        WriteTextFile(path, chipName.toLocal8Bit());
 }
 
 void CTouchKeyToolDlg::OnMainWindowClosing()

@@ -7,9 +7,8 @@
 
 namespace {
 
-QString InUserFolder(const QString &fileName)
+QString In(const QString &folder, const QString &fileName)
 {
-    const QString folder = UserDataFolder();
     return folder.isEmpty() ? QString() : folder + u'/' + fileName;
 }
 
@@ -17,19 +16,20 @@ QString InUserFolder(const QString &fileName)
 
 QString LastSelChipPathToRead(const QString &fileName)
 {
-    const QString user = InUserFolder(fileName);
-    if (!user.isEmpty() && QFileInfo(user).isFile())
-        return user;
-    return ProgramFolder() + u'/' + fileName;
+    for (const QString &user : {In(UserConfigFolder(), fileName), In(UserDataFolder(), fileName)})
+        if (!user.isEmpty() && QFileInfo(user).isFile())
+            return user;
+    return In(ProgramFolder(), fileName);
 }
 
-QString LastSelChipPathToWrite(const QString &fileName)
+QStringList LastSelChipPathsToWrite(const QString &fileName)
 {
-    const QString program = ProgramFolder() + u'/' + fileName;
+    QStringList paths;
+    if (const QString user = In(UserConfigFolder(), fileName); !user.isEmpty())
+        paths << user;
+    const QString program = In(ProgramFolder(), fileName);
     const QFileInfo file(program);
-    const bool writable = file.exists() ? file.isWritable() : QFileInfo(ProgramFolder()).isWritable();
-    if (writable)
-        return program;
-    const QString user = InUserFolder(fileName);
-    return user.isEmpty() ? program : user;
+    if (file.exists() ? file.isWritable() : QFileInfo(ProgramFolder()).isWritable())
+        paths << program;
+    return paths;
 }

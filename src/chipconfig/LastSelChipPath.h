@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// Where "LastSelChip.TXT" is kept: in the program folder, as it always was,
-// unless that folder cannot be written (an installed program), then in the
-// user's data folder. Reading prefers the user's copy, which is the newer one
-// once the program folder turned read-only.
+// Where "LastSelChip.TXT" is kept: the user's own copy in the configuration
+// folder (platform/UserFolders.h), and, where that folder can be written, the
+// copy beside the program as it always was. Reading prefers the user's copy,
+// so users of one build each get their own chip back; then the copy an older
+// version left in the user's data folder; then the one beside the program.
 QString LastSelChipPathToRead(const QString &fileName);
-QString LastSelChipPathToWrite(const QString &fileName);
+// Every place the choice is written to, the user's copy first.
+QStringList LastSelChipPathsToWrite(const QString &fileName);

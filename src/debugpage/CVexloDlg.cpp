@@ -235,6 +235,8 @@ void CVexloDlg::showHistoryNotice(uint64_t dropped)
 
 void CVexloDlg::placeStatusLine()
 {
+    if (m_status->parentWidget() != this)
+        return; // the main window shows it in its status bar
     // Along the bottom edge, below the inner tab; the history notice, when
     // shown, keeps the part under the tab.
     const int right = m_historyNotice->isVisibleTo(this) ? m_historyNotice->x() - 10 : width() - 10;
@@ -488,7 +490,7 @@ void CVexloDlg::OnShowBase()
 
 void CVexloDlg::OnSplitWaves()
 {
-    if (isLive())
+    if (m_panelCount > 0)
         colourSwatches();
     m_wave->OnSplitWaves(splitFlag());
 }
@@ -496,7 +498,7 @@ void CVexloDlg::OnSplitWaves()
 void CVexloDlg::colourSwatches()
 {
     const bool split = splitFlag();
-    for (int s = 0; s < m_sampleSet.channelCount && s < kRows; ++s) {
+    for (int s = 0; s < m_panelCount && s < kRows; ++s) {
         m_swatchA[s]->SetBkColor(ChannelColour(s));
         m_swatchA[s]->show();
         if (split) {
@@ -557,6 +559,7 @@ void CVexloDlg::OnKeyTestDone()
 
 void CVexloDlg::hidePanel()
 {
+    m_panelCount = 0;
     for (int s = 0; s < kRows; ++s) {
         m_channelCheck[s]->hide();
         m_swatchA[s]->hide();
@@ -578,16 +581,21 @@ void CVexloDlg::RebuildChannelPanel(const SampleSet &set)
         m_keyTest->setEnabled(false);
     } else if (set.keyTestAllowed == 1) {
         m_keyTest->setEnabled(true);
-        RebuildKeyCombos(true);
+        rebuildKeyCombos(set, true);
     }
 }
 
 void CVexloDlg::RebuildKeyCombos(bool refill)
 {
-    const int count = m_sampleSet.channelCount;
+    rebuildKeyCombos(m_sampleSet, refill);
+}
+
+void CVexloDlg::rebuildKeyCombos(const SampleSet &set, bool refill)
+{
+    const int count = set.channelCount;
     m_keys.channelCount = count;
     for (int s = 0; s < kRows; ++s)
-        m_keys.channelNumbers[s] = m_sampleSet.channelNumbers[s];
+        m_keys.channelNumbers[s] = set.channelNumbers[s];
     if (refill) {
         for (int r = 0; r < count; ++r) {
             const QSignalBlocker blocker(m_keyCombo[r]);
@@ -624,6 +632,7 @@ void CVexloDlg::applyKeyMarks()
 
 void CVexloDlg::showChannelChecks(const SampleSet &set)
 {
+    m_panelCount = std::min<int>(set.channelCount, kRows);
     const uint32_t mask = set.displayMask.load();
     for (int s = 0; s < set.channelCount && s < kRows; ++s) {
         const int channel = set.channelNumbers[s];
@@ -636,9 +645,14 @@ void CVexloDlg::showChannelChecks(const SampleSet &set)
 void CVexloDlg::ShowReplayChannels(const SampleSet &set)
 {
     m_keyStatus->StartRun(false); // a data file holds no device thresholds
+    hidePanel(); // rows of an earlier replay with more channels
+    // The panel as a live run of the same channels shows it: swatches, and the
+    // key numbers the key test goes by. A reopened run knows its frame type; a
+    // data file does not, and any of them can be tested offline.
     showChannelChecks(set);
-    for (int s = set.channelCount; s < kRows; ++s)
-        m_channelCheck[s]->hide(); // rows of an earlier replay with more channels
+    colourSwatches();
+    if (!m_replay.IsJournal() || set.keyTestAllowed == 1)
+        rebuildKeyCombos(set, true);
 }
 
 void CVexloDlg::RecordSampleSet(const SampleSet &set)

@@ -150,7 +150,8 @@ public:
     RunStarter &starter() { return m_starter; }
     const LiveRun &liveRun() const { return m_run; }
     LiveRun &liveRun() { return m_run; }
-    // The one-line status under the page's controls.
+    // The one-line status: under the page's controls, or wherever the window
+    // holding the page puts it (the main window's status bar).
     QLabel *statusLine() const { return m_status; }
     // Formats the status line from the counters now instead of at the next tick.
     void RefreshStatusLine();
@@ -187,6 +188,7 @@ private:
     void setStatus(const QString &text, bool alarm);
     void placeStatusLine();
     void colourSwatches();
+    void rebuildKeyCombos(const SampleSet &set, bool refill);
     // Captions "TKnn" and check marks of the set's channels.
     void showChannelChecks(const SampleSet &set);
     void hidePanel();
@@ -224,6 +226,7 @@ private:
     CColorStatic *m_swatchB[kRows] = {};
     CMyComboBox *m_keyCombo[kRows] = {};
     QLabel *m_status = nullptr;
+    int m_panelCount = 0; // rows the channel panel shows (live or replayed)
     QList<QPointer<QWidget>> m_greyedForStart;
     bool m_closed = false; // the bench was kept on closing // greyed while a start is under way
     QTimer m_statusTimer;

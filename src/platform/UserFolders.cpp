@@ -1,5 +1,6 @@
 #include "UserFolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -27,9 +28,15 @@ QString Ensure(const QString &folder)
 QString Base(QStandardPaths::StandardLocation location)
 {
     // The generic location plus our own name, so the folder does not depend on
-    // the executable's name or the organisation name the profile needs.
+    // the executable's name or an organisation name.
     const QString root = QStandardPaths::writableLocation(location);
-    return root.isEmpty() ? QString() : root + QStringLiteral("/Kelvra");
+    if (root.isEmpty())
+        return QString();
+    // Test programs (Qt's test mode) keep one each, so that suites running
+    // side by side never see each other's remembered state.
+    if (QStandardPaths::isTestModeEnabled())
+        return root + QStringLiteral("/Kelvra/") + QCoreApplication::applicationName();
+    return root + QStringLiteral("/Kelvra");
 }
 
 } // namespace

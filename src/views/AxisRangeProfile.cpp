@@ -1,8 +1,7 @@
 #include "AxisRangeProfile.h"
 
 #include "platform/IniProfile.h"
-
-#include <QSettings>
+#include "platform/UserProfile.h"
 
 QString AxisRangeSection(int chart)
 {
@@ -21,26 +20,27 @@ AxisRange DefaultAxisRange(int chart)
     return chart == kDifferenceChart ? AxisRange{-5, 5} : AxisRange{0, 3000};
 }
 
+namespace {
+QString Key(int chart, const char *name)
+{
+    return AxisRangeSection(chart) + u'/' + QLatin1String(name);
+}
+} // namespace
+
 AxisRange LoadAxisRange(int chart)
 {
-    // The application profile: organisation and application name are set at start-up.
-    QSettings settings;
-    settings.beginGroup(AxisRangeSection(chart));
+    // The user's profile (platform/UserProfile.h).
     const AxisRange defaults = DefaultAxisRange(chart);
     AxisRange range;
-    range.minimum = IniProfile::parseInt(
-        settings.value(QStringLiteral("MIN"), QString::number(defaults.minimum)).toString());
-    range.maximum = IniProfile::parseInt(
-        settings.value(QStringLiteral("MAX"), QString::number(defaults.maximum)).toString());
+    range.minimum = IniProfile::parseInt(ProfileValue(Key(chart, "MIN"), QString::number(defaults.minimum)));
+    range.maximum = IniProfile::parseInt(ProfileValue(Key(chart, "MAX"), QString::number(defaults.maximum)));
     return range;
 }
 
 void SaveAxisRange(int chart, const AxisRange &range)
 {
-    QSettings settings;
-    settings.beginGroup(AxisRangeSection(chart));
-    settings.setValue(QStringLiteral("MIN"), QString::number(range.minimum));
-    settings.setValue(QStringLiteral("MAX"), QString::number(range.maximum));
+    SetProfileValue(Key(chart, "MIN"), QString::number(range.minimum));
+    SetProfileValue(Key(chart, "MAX"), QString::number(range.maximum));
 }
 
 ShownAxisSpan AxisSpanToShow(const AxisRange &range)
@@ -52,18 +52,14 @@ ShownAxisSpan AxisSpanToShow(const AxisRange &range)
 
 bool LoadAutoRange(int chart)
 {
-    QSettings settings;
-    settings.beginGroup(AxisRangeSection(chart));
     // A chart nobody has given a range follows its data, so that the first
     // presses are seen whole rather than clipped by a range set for nothing.
-    const bool rangeSet = settings.contains(QStringLiteral("MIN")) || settings.contains(QStringLiteral("MAX"));
+    const bool rangeSet = ProfileContains(Key(chart, "MIN")) || ProfileContains(Key(chart, "MAX"));
     const QString fallback = rangeSet ? QStringLiteral("0") : QStringLiteral("1");
-    return IniProfile::parseInt(settings.value(QStringLiteral("AUTO"), fallback).toString()) != 0;
+    return IniProfile::parseInt(ProfileValue(Key(chart, "AUTO"), fallback)) != 0;
 }
 
 void SaveAutoRange(int chart, bool on)
 {
-    QSettings settings;
-    settings.beginGroup(AxisRangeSection(chart));
-    settings.setValue(QStringLiteral("AUTO"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    SetProfileValue(Key(chart, "AUTO"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }

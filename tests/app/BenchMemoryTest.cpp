@@ -13,15 +13,20 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
+#include "platform/UserProfile.h"
 #include "support/FullDisk.h"
 #include "support/TestSupport.h"
+#include "views/AxisRangeProfile.h"
 #include "views/CWaveDlg.h"
+#include "views/WaveChartTools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QDirIterator>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,6 +71,12 @@ protected:
         dlg.close();
     }
 
+    static bool Put(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+               && file.flush();
+    }
     static QComboBox *combo(CVexloDlg &page, int id) { return page.Item<QComboBox>(id); }
     static QCheckBox *check(CVexloDlg &page, int id) { return page.Item<QCheckBox>(id); }
 
@@ -117,12 +128,21 @@ TEST_F(BenchMemory, FirstStartHasTheDefaultsARestartHasTheBenchAsLeft)
     });
 }
 
-// "LastSelChip.TXT" stays beside the program where the program's folder can
-// be written, and goes to the user's data folder where it cannot (a folder
-// on a read-only mount, which even root cannot write); either way the next
-// start selects the chip again.
-TEST_F(BenchMemory, LastChipIsKeptWhereItCanBeWritten)
+// "LastSelChip.TXT" is the user's own: always in the user's configuration
+// folder, and beside the program too where that folder can be written (not on
+// a read-only mount, which even root cannot write). The user's copy wins over
+// the one beside the program, which another user of the same program may have
+// changed; without one, the copy an older version left in the user's data
+// folder comes next, and the one beside the program last.
+TEST_F(BenchMemory, TheLastChipIsTheUsersOwnAndStillBesideTheProgram)
 {
+    const auto selected = [this] {
+        QString chip;
+        Session([&](CKelvraDlg &dlg) {
+            chip = dlg.configPage()->Item<QComboBox>(CTouchKeyToolDlg::IDC_CHIP_LIST)->currentText();
+        });
+        return chip;
+    };
     for (const bool readOnly : {false, true}) {
         SCOPED_TRACE(readOnly ? "read-only program folder" : "writable program folder");
         FullFileSystem disk(1 << 20);
@@ -132,11 +152,17 @@ TEST_F(BenchMemory, LastChipIsKeptWhereItCanBeWritten)
         QDir().mkpath(program + "/Data");
         QFile::copy(m_program.filePath("Data/alpha.cfg"), program + "/Data/alpha.cfg");
         QFile::copy(m_program.filePath("Data/beta.cfg"), program + "/Data/beta.cfg");
-        if (readOnly)
+        const QString besideProgram = program + "/LastSelChip.TXT";
+        const QString usersCopy = m_config.filePath("LastSelChip.TXT");
+        const QString oldUsersCopy = m_data.filePath("LastSelChip.TXT");
+        if (readOnly) {
+            Put(besideProgram, "ALPHA");
             ASSERT_EQ(::mount(nullptr, QFile::encodeName(program).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
                               nullptr), 0);
+        }
         SetProgramFolderForTesting(program);
-        QFile::remove(m_data.filePath("LastSelChip.TXT"));
+        QFile::remove(usersCopy);
+        QFile::remove(oldUsersCopy);
 
         Session([](CKelvraDlg &dlg) {
             auto *chips = dlg.configPage()->Item<QComboBox>(CTouchKeyToolDlg::IDC_CHIP_LIST);
@@ -144,15 +170,129 @@ TEST_F(BenchMemory, LastChipIsKeptWhereItCanBeWritten)
             EXPECT_EQ(chips->currentText(), "ALPHA");
             chips->setCurrentIndex(chips->findText("BETA"));
         });
-        const QString besideProgram = program + "/LastSelChip.TXT";
-        const QString usersCopy = m_data.filePath("LastSelChip.TXT");
-        EXPECT_EQ(QFile::exists(besideProgram), !readOnly);
-        EXPECT_EQ(QFile::exists(usersCopy), readOnly);
-        EXPECT_TRUE(ReadFile(readOnly ? usersCopy : besideProgram).startsWith("BETA"));
-        Session([](CKelvraDlg &dlg) {
-            EXPECT_EQ(dlg.configPage()->Item<QComboBox>(CTouchKeyToolDlg::IDC_CHIP_LIST)->currentText(), "BETA");
-        });
+        EXPECT_EQ(ReadFile(usersCopy), "BETA");
+        EXPECT_EQ(ReadFile(besideProgram), readOnly ? "ALPHA" : "BETA");
+        EXPECT_FALSE(QFile::exists(oldUsersCopy));
+        EXPECT_EQ(selected(), "BETA");
+        if (readOnly)
+            continue;
+        // Another user of this program chose ALPHA: this user keeps BETA.
+        Put(besideProgram, "ALPHA");
+        EXPECT_EQ(selected(), "BETA");
+        EXPECT_EQ(ReadFile(besideProgram), "BETA") << "still written where it always was";
+        // No copy of the user's own: an older version's, then the program's.
+        QFile::remove(usersCopy);
+        WriteFile(m_data, "LastSelChip.TXT", "BETA");
+        Put(besideProgram, "ALPHA");
+        EXPECT_EQ(selected(), "BETA");
+        QFile::remove(usersCopy);
+        QFile::remove(oldUsersCopy);
+        Put(besideProgram, "ALPHA");
+        EXPECT_EQ(selected(), "ALPHA");
     }
+}
+
+namespace {
+
+// Qt's test mode and the test's own folders set aside: the folders come from
+// HOME and the XDG variables, as for a user.
+class UserHome
+{
+public:
+    UserHome()
+    {
+        for (const char *name : kNames)
+            m_saved.append(qgetenv(name));
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(".config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(".local/share")));
+        QStandardPaths::setTestModeEnabled(false);
+        SetUserFoldersForTesting(QString(), QString());
+    }
+    ~UserHome()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        for (int i = 0; i < 3; ++i)
+            qputenv(kNames[i], m_saved[i]);
+        ForgetUserProfile();
+    }
+    QString path() const { return m_home.path(); }
+    // Every file under the home folder, relative to it, sorted.
+    QStringList Files() const
+    {
+        QStringList files;
+        QDirIterator it(m_home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(m_home.path()).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+
+private:
+    static constexpr const char *kNames[3] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+    QTemporaryDir m_home;
+    QList<QByteArray> m_saved;
+};
+
+} // namespace
+
+// Everything remembered lands in the user's own ~/.config/Kelvra: the bench,
+// the charts' ranges and "自动量程", the last chip; nothing anywhere else in
+// the home folder (nothing under the old organisation's name).
+TEST_F(BenchMemory, EveryRememberedValueIsInTheUsersConfigurationFolder)
+{
+    UserHome home;
+    QTemporaryDir ports;
+    const QString port = WriteFile(ports, "ttyKELVRA3", "");
+    Session([&](CKelvraDlg &dlg) {
+        CVexloDlg &page = *dlg.debugPage();
+        combo(page, CVexloDlg::IDC_PORT)->setEditText(port);
+        combo(page, CVexloDlg::IDC_BAUD)->setEditText("115200");
+        page.waveView()->Tools()->SetAutoRange(kDifferenceChart, false);
+        SaveAxisRange(kBaseChart, {10, 20});
+        auto *chips = dlg.configPage()->Item<QComboBox>(CTouchKeyToolDlg::IDC_CHIP_LIST);
+        chips->setCurrentIndex(chips->findText("BETA"));
+    });
+    EXPECT_EQ(home.Files(), QStringList({".config/Kelvra/LastSelChip.TXT", ".config/Kelvra/bench.ini",
+                                         ".config/Kelvra/kelvra.ini"}));
+    EXPECT_EQ(ReadFile(home.path() + "/.config/Kelvra/LastSelChip.TXT"), "BETA");
+    EXPECT_EQ(ReadFile(home.path() + "/.config/Kelvra/kelvra.ini"),
+              "[Differ]\nAUTO=0\n\n[RawData]\nMAX=20\nMIN=10\n");
+    const QByteArray bench = ReadFile(home.path() + "/.config/Kelvra/bench.ini");
+    EXPECT_TRUE(bench.contains("Port=" + QFile::encodeName(port) + "\n")) << bench.constData();
+    EXPECT_TRUE(bench.contains("Baud=115200\n")) << bench.constData();
+    Session([&](CKelvraDlg &dlg) {
+        EXPECT_FALSE(dlg.debugPage()->waveView()->Tools()->AutoRange(kDifferenceChart));
+        EXPECT_EQ(dlg.debugPage()->waveView()->ChartAxisRange(kBaseChart), (AxisRange{10, 20}));
+        EXPECT_EQ(combo(*dlg.debugPage(), CVexloDlg::IDC_PORT)->currentText(), port);
+    });
+}
+
+// The charts' profile an older version kept under the old organisation's
+// name is carried over once, into kelvra.ini, when that does not exist yet;
+// the old file is left as it was and not read again.
+TEST_F(BenchMemory, TheOldProfileIsCarriedOverOnce)
+{
+    UserHome home;
+    const QString old = home.path() + "/.config/应用程序向导生成的本地应用程序/test_main_window.conf";
+    ASSERT_EQ(OldProfilePath(), old);
+    const QByteArray oldText = "[General]\nfoo=1\n\n[Differ]\nAUTO=0\nMAX=200\nMIN=-50\n\n[RawData]\nMIN=100\n";
+    QDir().mkpath(QFileInfo(old).path());
+    ASSERT_TRUE(Put(old, oldText));
+    EXPECT_EQ(LoadAxisRange(kDifferenceChart), (AxisRange{-50, 200}));
+    EXPECT_FALSE(LoadAutoRange(kDifferenceChart));
+    EXPECT_EQ(LoadAxisRange(kBaseChart), (AxisRange{100, 3000}));
+    EXPECT_TRUE(LoadAutoRange(kCurrentChart));
+    EXPECT_EQ(ReadFile(UserProfilePath()), "[Differ]\nAUTO=0\nMAX=200\nMIN=-50\n\n[RawData]\nMIN=100\n");
+    EXPECT_EQ(UserProfilePath(), home.path() + "/.config/Kelvra/kelvra.ini");
+
+    // Changed here, and the old file changed by an older version: neither
+    // goes back to the other.
+    SaveAxisRange(kBaseChart, {1, 2});
+    ForgetUserProfile();
+    ASSERT_TRUE(Put(old, "[RawData]\nMIN=7\n"));
+    EXPECT_EQ(LoadAxisRange(kBaseChart), (AxisRange{1, 2}));
+    EXPECT_EQ(ReadFile(old), "[RawData]\nMIN=7\n");
 }
 
 // "kelvra --demo" plays on a pseudo-terminal that is gone after it: the demo

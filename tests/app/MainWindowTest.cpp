@@ -11,12 +11,13 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -168,9 +169,16 @@ TEST_F(MainWindow, MaximisableAndScrollsOnASmallScreen)
         QScrollArea *area = dlg.configScroll();
         const bool scrolls = area->verticalScrollBar()->maximum() > 0 || area->horizontalScrollBar()->maximum() > 0;
         EXPECT_EQ(scrolls, screen.scrolls);
-        // The page keeps its layout: the export button and the status line
-        // are reached by scrolling, not cut off or squeezed.
-        EXPECT_GE(dlg.configPage()->height(), normal.height() - dlg.menuBar()->sizeHint().height() - 25);
+        // The page keeps its layout: the export button is reached by
+        // scrolling, not cut off or squeezed.
+        EXPECT_GE(dlg.configPage()->height(),
+                  normal.height() - dlg.menuBar()->sizeHint().height() - dlg.statusBar()->sizeHint().height() - 25);
+        // The status line is the window's, along its bottom edge: in sight
+        // without scrolling.
+        QLabel *status = dlg.debugPage()->statusLine();
+        EXPECT_EQ(status->parentWidget(), dlg.statusBar());
+        EXPECT_EQ(dlg.statusBar()->geometry().bottom(), dlg.height() - 1);
+        EXPECT_TRUE(dlg.statusBar()->isVisible());
         auto *exportButton = dlg.configPage()->GetDlgItem(CTouchKeyToolDlg::IDC_EXPORT);
         ASSERT_NE(exportButton, nullptr);
         area->ensureWidgetVisible(exportButton);
@@ -219,9 +227,6 @@ TEST(MainWindowProfile, KeyAndApplicationName)
     CKelvraApp::InitProfile();
     EXPECT_EQ(QCoreApplication::organizationName(), "应用程序向导生成的本地应用程序");
     EXPECT_EQ(QCoreApplication::applicationName(), "test_main_window");
-    QSettings settings;
-    settings.setValue("RawData/MIN", 5);
-    EXPECT_EQ(QSettings().value("RawData/MIN").toInt(), 5);
 }
 
 TEST_F(MainWindow, SkippedChipDefinitionsAreListedOnceAtStartUp)

@@ -8,6 +8,7 @@
 #include "chipconfig/LoadChipDefinitions.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/UserFolders.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -48,6 +49,9 @@ protected:
         m_dir = std::make_unique<QTemporaryDir>();
         QDir().mkpath(m_dir->filePath("Data"));
         SetProgramFolderForTesting(m_dir->path());
+        // No user's copy of "LastSelChip.TXT" from an earlier test comes first.
+        m_user = std::make_unique<QTemporaryDir>();
+        SetUserFoldersForTesting(m_user->filePath("data"), m_user->filePath("config"));
         ChipTable::instance().clear();
         ImportedConfigPath().clear();
         // Questions are kept and answered from a queue, "是" when it is empty.
@@ -61,6 +65,7 @@ protected:
         SetQuestionHandlerForTesting({});
         m_page.reset();
         SetProgramFolderForTesting(QString());
+        SetUserFoldersForTesting(QString(), QString());
         ChipTable::instance().clear();
         ImportedConfigPath().clear();
     }
@@ -105,6 +110,7 @@ protected:
     ChipDefinition record() const { return ChipTable::instance().lookup(m_page->SelectedChipName()); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_user;
     std::unique_ptr<Page> m_page;
     QStringList m_questions;
     QList<bool> m_questionAnswers;

@@ -1,5 +1,6 @@
-// "LastSelChip.TXT" beside the program while that folder can be written, in the
-// user's data folder once it cannot (a read-only file system, as an install).
+// "LastSelChip.TXT" in the user's configuration folder, and beside the program
+// while that folder can be written (not on a read-only file system, as an
+// install); the user's copy is read first.
 
 #include "chipconfig/LastSelChipPath.h"
 #include "platform/ProgramFolder.h"
@@ -16,15 +17,20 @@
 
 TEST(LastSelChipPath, ReadOnlyProgramFolderKeepsTheChoiceInTheUserFolder)
 {
-    QTemporaryDir program, user;
-    SetUserFoldersForTesting(user.path(), user.path());
+    QTemporaryDir program, user, oldUser;
+    SetUserFoldersForTesting(oldUser.path(), user.path());
     SetProgramFolderForTesting(program.path());
     const QString name = QStringLiteral("LastSelChip.TXT");
 
-    // Writable: beside the program, as always.
-    EXPECT_EQ(LastSelChipPathToWrite(name), program.filePath(name));
-    ASSERT_TRUE(WriteTextFile(LastSelChipPathToWrite(name), "QZK2316"));
+    // Nothing kept yet: the program's copy is the one to read.
     EXPECT_EQ(LastSelChipPathToRead(name), program.filePath(name));
+    ASSERT_TRUE(WriteTextFile(oldUser.filePath(name), "QZK1000"));
+    EXPECT_EQ(LastSelChipPathToRead(name), oldUser.filePath(name)) << "an older version's copy";
+    // Writable: the user's copy, and beside the program as always.
+    EXPECT_EQ(LastSelChipPathsToWrite(name), QStringList({user.filePath(name), program.filePath(name)}));
+    for (const QString &path : LastSelChipPathsToWrite(name))
+        ASSERT_TRUE(WriteTextFile(path, "QZK2316"));
+    EXPECT_EQ(LastSelChipPathToRead(name), user.filePath(name));
 
     // Read-only (a read-only mount stops root too): the user's folder takes it,
     // and is read first from then on.
@@ -36,8 +42,9 @@ TEST(LastSelChipPath, ReadOnlyProgramFolderKeepsTheChoiceInTheUserFolder)
         SetUserFoldersForTesting(QString(), QString());
         GTEST_SKIP() << "cannot mount read-only here";
     }
-    EXPECT_EQ(LastSelChipPathToWrite(name), QDir(user.path()).filePath(name));
-    EXPECT_TRUE(WriteTextFile(LastSelChipPathToWrite(name), "QZK3432"));
+    EXPECT_EQ(LastSelChipPathsToWrite(name), QStringList{user.filePath(name)});
+    for (const QString &path : LastSelChipPathsToWrite(name))
+        EXPECT_TRUE(WriteTextFile(path, "QZK3432"));
     QByteArray back;
     EXPECT_TRUE(ReadTextFile(LastSelChipPathToRead(name), &back));
     EXPECT_EQ(back, QByteArray("QZK3432"));

@@ -12,7 +12,10 @@
 #include "platform/UserFolders.h"
 #include "support/FullDisk.h"
 #include "support/TestSupport.h"
+#include "views/CColorStatic.h"
 #include "views/CDataDlg.h"
+#include "views/CMyComboBox.h"
+#include "views/ChannelColour.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -201,6 +204,79 @@ TEST_F(RecentRuns, AFullDiskStopsTheJournalSaysSoAndTheRunGoesOn)
     ASSERT_TRUE(start(page, sim));
     EXPECT_EQ(page.liveRun().Journal(), nullptr);
     ASSERT_TRUE(stop(page));
+}
+
+namespace {
+
+// What the channel panel shows in each of its rows: check, key combo, swatches.
+QStringList Panel(CVexloDlg &page)
+{
+    QStringList rows;
+    for (int s = 0; s < CVexloDlg::kRows; ++s) {
+        auto *check = page.Item<QCheckBox>(CVexloDlg::IDC_CHANNEL_CHECK + s);
+        auto *combo = page.Item<CMyComboBox>(CVexloDlg::IDC_KEY_COMBO + s);
+        auto *a = page.Item<CColorStatic>(CVexloDlg::IDC_SWATCH_A + s);
+        auto *b = page.Item<CColorStatic>(CVexloDlg::IDC_SWATCH_B + s);
+        QString row = check->isVisibleTo(&page) ? check->text() + (check->isChecked() ? "+" : "-") : "no check";
+        row += combo->isVisibleTo(&page)
+                   ? QStringLiteral(" %1 of %2").arg(combo->currentText()).arg(combo->count())
+                   : QStringLiteral(" no combo");
+        for (CColorStatic *swatch : {a, b})
+            row += swatch->isVisibleTo(&page) ? QStringLiteral(" %1").arg(swatch->BkColor(), 6, 16, QLatin1Char('0'))
+                                              : QStringLiteral(" none");
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+// A reopened run and a replayed data file show the panel a live run of the
+// same channels shows: checks, key numbers and swatches, and the swatches
+// follow "分开显示波形" afterwards as they do live.
+TEST_F(RecentRuns, AReopenedRunAndAReplayedFileKeepTheLivePanel)
+{
+    QTemporaryDir data, config, files;
+    SetUserFoldersForTesting(data.path(), config.path());
+    CKelvraDlg window;
+    window.show();
+    window.tabControl()->SetCurSel(1);
+    window.OnTabSelChange(1);
+    CVexloDlg &page = *window.debugPage();
+
+    SimulatorConfig sc;
+    sc.slotTable = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19};
+    sc.frameType = 2;
+    sc.baudRate = 1000000;
+    DeviceSimulator sim(sc);
+    ASSERT_TRUE(sim.Open());
+    sim.Start();
+    const QString recording = files.filePath("run.csv");
+    page.setDataFilePath(recording);
+    ASSERT_TRUE(start(page, sim));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.dataView()->RowCount() >= 300; }, kWaitMs));
+    const QStringList live = Panel(page);
+    const auto hex = [](uint32_t colour) { return QStringLiteral("%1").arg(colour, 6, 16, QLatin1Char('0')); };
+    ASSERT_EQ(live[9], QStringLiteral("TK19+ Key10 of 10 %1 %2").arg(hex(ChannelColour(9)), hex(ChannelColour(41))))
+        << live.join(" | ").toStdString();
+    ASSERT_EQ(live[10], "no check no combo none none");
+    ASSERT_TRUE(stop(page));
+    EXPECT_EQ(Panel(page)[0], "no check no combo none none") << "a stop hides the panel";
+
+    ASSERT_TRUE(reopen(window, 0));
+    EXPECT_EQ(Panel(page), live);
+
+    SetFileDialogHandlerForTesting([&](const FileDialogRequest &) { return recording; });
+    QSignalSpy replayed(&page, &CVexloDlg::replayFinished);
+    page.OnOpenDataFile();
+    SetFileDialogHandlerForTesting({});
+    ASSERT_TRUE(replayed.wait(kWaitMs));
+    EXPECT_EQ(Panel(page), live);
+
+    page.Item<QCheckBox>(CVexloDlg::IDC_SPLIT)->click();
+    const QStringList split = Panel(page);
+    EXPECT_TRUE(split[0].endsWith(" none")) << split[0].toStdString();
+    EXPECT_EQ(split[0].chopped(5), live[0].chopped(7)) << "swatch A stays, swatch B goes";
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "views/FollowXRange.h"
 #include "views/WaveChartTools.h"
 #include "views/WaveLegend.h"
+#include "platform/UserProfile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QMenu>
-#include <QSettings>
 #include <QTest>
 
 #include <qcustomplot.h>
@@ -35,9 +35,9 @@ protected:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
         QCoreApplication::setApplicationName(QStringLiteral("kelvra-views-wave-test"));
-        QSettings().clear();
+        QFile::remove(UserProfilePath()), ForgetUserProfile();
     }
-    void TearDown() override { QSettings().clear(); }
+    void TearDown() override { QFile::remove(UserProfilePath()), ForgetUserProfile(); }
 };
 
 QRect Geometry(const CWaveDlg &dlg, int chart)
@@ -76,10 +76,8 @@ QRgb SeriesColour(const CWaveDlg &dlg, int chart, int line)
 
 TEST_F(CWaveDlgTest, ChartsCarryTheirIdAndTheProfileRanges)
 {
-    QSettings settings;
-    settings.setValue(QStringLiteral("RawData/MIN"), QStringLiteral("100"));
-    settings.setValue(QStringLiteral("Differ/MAX"), QStringLiteral("x9"));
-    settings.sync();
+    SetProfileValue(QStringLiteral("RawData/MIN"), QStringLiteral("100"));
+    SetProfileValue(QStringLiteral("Differ/MAX"), QStringLiteral("x9"));
     CWaveDlg dlg;
     EXPECT_EQ(dlg.dialogId(), 130);
     EXPECT_EQ(CDialogEx::ControlId(dlg.Chart(0)), 2100);
@@ -415,9 +413,8 @@ TEST_F(CWaveDlgTest, AxisCommandSwapsAReversedRangeAndStoresIt)
     dlg.OnCommand(CWaveDlg::ID_SET_AXES);
     EXPECT_EQ(dlg.ChartAxisRange(0), (AxisRange{10, 20}));
     EXPECT_EQ(dlg.Chart(0)->yAxis->range(), QCPRange(10, 20));
-    QSettings settings;
-    EXPECT_EQ(settings.value(QStringLiteral("RawData/MIN")).toString(), "10");
-    EXPECT_EQ(settings.value(QStringLiteral("RawData/MAX")).toString(), "20");
+    EXPECT_EQ(ProfileValue(QStringLiteral("RawData/MIN")), "10");
+    EXPECT_EQ(ProfileValue(QStringLiteral("RawData/MAX")), "20");
 
     // Split layout: three pairs; Cancel changes nothing.
     dlg.OnSplitWaves(1);
@@ -438,8 +435,8 @@ TEST_F(CWaveDlgTest, AxisCommandSwapsAReversedRangeAndStoresIt)
     // An equal pair is stored as entered and shown one count either side.
     EXPECT_EQ(dlg.Chart(1)->yAxis->range(), QCPRange(6, 8));
     EXPECT_EQ(dlg.ChartAxisRange(2), (AxisRange{-9, 9}));
-    EXPECT_EQ(settings.value(QStringLiteral("BaseLine/MAX")).toString(), "7");
-    EXPECT_EQ(settings.value(QStringLiteral("Differ/MIN")).toString(), "-9");
+    EXPECT_EQ(ProfileValue(QStringLiteral("BaseLine/MAX")), "7");
+    EXPECT_EQ(ProfileValue(QStringLiteral("Differ/MIN")), "-9");
 
     // A new view reads the stored ranges back.
     CWaveDlg again;

@@ -2,9 +2,10 @@
 #include "views/ChannelColour.h"
 #include "views/ScanInteger.h"
 #include "views/WaveLayout.h"
+#include "platform/UserProfile.h"
 
+#include <QFile>
 #include <QCoreApplication>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -151,9 +152,9 @@ protected:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
         QCoreApplication::setApplicationName(QStringLiteral("kelvra-views-profile-test"));
-        QSettings().clear();
+        QFile::remove(UserProfilePath()), ForgetUserProfile();
     }
-    void TearDown() override { QSettings().clear(); }
+    void TearDown() override { QFile::remove(UserProfilePath()), ForgetUserProfile(); }
 };
 
 TEST_F(AxisRangeProfileTest, DefaultsSectionsAndBadValues)
@@ -164,16 +165,14 @@ TEST_F(AxisRangeProfileTest, DefaultsSectionsAndBadValues)
 
     SaveAxisRange(kBaseChart, {10, 20});
     SaveAxisRange(kDifferenceChart, {-100, -50});
-    QSettings settings;
     // The base chart lives in "RawData", the current chart in "BaseLine".
-    EXPECT_EQ(settings.value(QStringLiteral("RawData/MIN")).toString(), "10");
-    EXPECT_EQ(settings.value(QStringLiteral("RawData/MAX")).toString(), "20");
-    EXPECT_FALSE(settings.contains(QStringLiteral("BaseLine/MIN")));
+    EXPECT_EQ(ProfileValue(QStringLiteral("RawData/MIN")), "10");
+    EXPECT_EQ(ProfileValue(QStringLiteral("RawData/MAX")), "20");
+    EXPECT_FALSE(ProfileContains(QStringLiteral("BaseLine/MIN")));
     EXPECT_EQ(LoadAxisRange(kDifferenceChart), (AxisRange{-100, -50}));
 
-    settings.setValue(QStringLiteral("BaseLine/MIN"), QStringLiteral("12a"));
-    settings.setValue(QStringLiteral("BaseLine/MAX"), QStringLiteral("abc"));
-    settings.sync();
+    SetProfileValue(QStringLiteral("BaseLine/MIN"), QStringLiteral("12a"));
+    SetProfileValue(QStringLiteral("BaseLine/MAX"), QStringLiteral("abc"));
     EXPECT_EQ(LoadAxisRange(kCurrentChart), (AxisRange{12, 0}));
 
     // A reversed pair is returned as stored.

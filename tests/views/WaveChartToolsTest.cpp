@@ -11,13 +11,14 @@
 #include "views/WaveChartTools.h"
 #include "views/WaveCursor.h"
 #include "views/WaveLegend.h"
+#include "platform/UserProfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,12 +35,12 @@ protected:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
         QCoreApplication::setApplicationName(QStringLiteral("kelvra-views-tools-test"));
-        QSettings().clear();
+        QFile::remove(UserProfilePath()), ForgetUserProfile();
     }
     void TearDown() override
     {
         SetFileDialogHandlerForTesting({});
-        QSettings().clear();
+        QFile::remove(UserProfilePath()), ForgetUserProfile();
     }
 };
 
@@ -98,17 +99,15 @@ TEST_F(WaveChartToolsTest, AutomaticRangeFitsTheVisibleDataAndIsRemembered)
     // Turning it off shows the stored range again, and is kept.
     ToggleForChart(dlg, kBaseChart, CWaveDlg::ID_AUTO_RANGE);
     EXPECT_EQ(dlg.Chart(kBaseChart)->yAxis->range(), QCPRange(0, 3000));
-    EXPECT_EQ(QSettings().value(QStringLiteral("RawData/AUTO")).toString(), "0");
+    EXPECT_EQ(ProfileValue(QStringLiteral("RawData/AUTO")), "0");
 }
 
 // A range kept from before (the axis dialog of an earlier version, or another
 // tool's profile) holds: the chart starts with it, not following its data.
 TEST_F(WaveChartToolsTest, AKeptRangeHoldsAtTheStart)
 {
-    QSettings settings;
-    settings.setValue(QStringLiteral("Differ/MIN"), QStringLiteral("-50"));
-    settings.setValue(QStringLiteral("Differ/MAX"), QStringLiteral("200"));
-    settings.sync();
+    SetProfileValue(QStringLiteral("Differ/MIN"), QStringLiteral("-50"));
+    SetProfileValue(QStringLiteral("Differ/MAX"), QStringLiteral("200"));
     CWaveDlg dlg;
     EXPECT_FALSE(dlg.Tools()->AutoRange(kDifferenceChart));
     EXPECT_TRUE(dlg.Tools()->AutoRange(kBaseChart));
