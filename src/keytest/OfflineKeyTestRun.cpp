@@ -82,7 +82,10 @@ bool OfflineKeyTestRun(const QString &path, const OfflineKeyTestOptions &options
     result->keyChannels = keys;
     test.SetPresetsKnown(false);
     test.SetPercent(options.percent);
+    test.SetPacing(KeyTestPacing::ForRate(options.framesPerSecond));
     test.Start();
+    const int noiseFrames = test.Pacing().noiseFrames;
+    const int pressInNoise = test.Pacing().Scaled(PressInNoiseWindow::kFrames);
     // One frame per step, as a live run's sets are stepped through.
     auto frame = std::make_unique<SampleSet>();
     reader.ApplyChannelList(*frame);
@@ -110,7 +113,7 @@ bool OfflineKeyTestRun(const QString &path, const OfflineKeyTestOptions &options
             for (int s = 0; s < channels; ++s)
                 frame->differenceValues[s][0] = set->differenceValues[s][j];
             frame->sampleNumbers[0] = set->sampleNumbers[j];
-            if (fed < KeyTestRun::kNoiseSamples && result->pressInNoise.channel < 0) {
+            if (fed < noiseFrames && result->pressInNoise.channel < 0) {
                 for (int s = 0; s < channels; ++s) {
                     if (!((testedSlots >> s) & 1u))
                         continue;
@@ -120,7 +123,7 @@ bool OfflineKeyTestRun(const QString &path, const OfflineKeyTestOptions &options
                     }
                     if (run[s]++ == 0)
                         runStart[s] = set->sampleNumbers[j];
-                    if (run[s] >= PressInNoiseWindow::kFrames && result->pressInNoise.channel < 0)
+                    if (run[s] >= pressInNoise && result->pressInNoise.channel < 0)
                         result->pressInNoise = {reader.ChannelNumbers()[s], runStart[s]};
                 }
             }

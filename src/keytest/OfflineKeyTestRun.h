@@ -19,13 +19,18 @@ struct OfflineKeyTestOptions
     // Sample number of the first frame to test (the live test's start, which
     // its dialog and report state); -1: the file's first frame.
     int64_t fromSample = -1;
+    // The recording's frame rate, which a data file does not carry: the
+    // limits are those of a live test at this rate (KeyTestPacing); 0 or
+    // less: not known, the counts of 100 frames/s.
+    double framesPerSecond = 0;
 };
 
 // A noise measurement that held a press: the recording began with a key
 // pressed, or the live test started later than the recording.
 struct PressInNoiseWindow
 {
-    // A stretch of this many frames above the compare value is a press, not noise.
+    // A stretch of this many frames (at 100 frames/s, scaled with the
+    // pacing) above the compare value is a press, not noise.
     static constexpr int kFrames = 16;
     int channel = -1; // -1: the noise window was quiet
     int64_t sample = -1; // sample number of the stretch's first frame
