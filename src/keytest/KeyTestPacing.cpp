@@ -8,7 +8,9 @@ KeyTestPacing KeyTestPacing::ForRate(double framesPerSecond)
     KeyTestPacing p;
     if (!(framesPerSecond > 0)) // also NaN
         return p;
-    p.framesPerSecond = std::min(framesPerSecond, kMaxRate);
+    // Whole frames per second, as stated: a test of the recording at the
+    // stated rate (kelvra-cli keytest --rate) then counts the same frames.
+    p.framesPerSecond = std::round(std::min(framesPerSecond, kMaxRate));
     p.noiseFrames = p.Scaled(kBaseNoise);
     p.pressStreak = p.Scaled(kBasePress);
     p.releaseStreak = p.Scaled(kBaseRelease);

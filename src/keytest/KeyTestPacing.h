@@ -22,7 +22,7 @@ struct KeyTestPacing
     // Noise is too large above this sum over the 128 frames of its window.
     static constexpr int32_t kBaseNoiseSum = 1280;
 
-    double framesPerSecond = 0; // as measured; 0 not known
+    double framesPerSecond = 0; // as measured, rounded to whole frames; 0 not known
     int noiseFrames = kBaseNoise;
     int pressStreak = kBasePress;
     int releaseStreak = kBaseRelease;
