@@ -83,7 +83,8 @@ TEST(KeyTestPacing, LimitsInFramesAtEachRate)
         {0, 128, 128, 150, 2500},         // not measured yet
         {50, 128, 128, 150, 2500},        // slower links keep the counts
         {100, 128, 128, 150, 2500},
-        {100.4, 129, 129, 151, 2510},     // scaled to the nearest frame
+        {100.4, 128, 128, 150, 2500},     // the rate in whole frames per second
+        {100.6, 129, 129, 152, 2525},     // 101: each scaled to the nearest frame
         {830, 1062, 1062, 1245, 20750},
         {1e9, 25600, 25600, 30000, 500000}, // a nonsense rate stays bounded
     };
