@@ -6,12 +6,14 @@
 #include <QFileInfo>
 
 #include "AppIcon.h"
+#include "debugpage/CKeyTestDlg.h"
 #include "debugpage/CVexloDlg.h"
 #include "chipconfig/CTouchKeyToolDlg.h"
 #include "chipconfig/ImportedConfigPath.h"
 #include "chipconfig/LoadChipDefinitions.h"
 #include "platform/CTabCtrl.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMoveEvent>
 #include <QKeyEvent>
@@ -301,6 +303,9 @@ void CKelvraDlg::OnTabSelChange(int index)
 {
     m_configScroll->setVisible(index == 0);
     m_debugScroll->setVisible(index == 1);
+    if (index == 1) // the tuning report names the chip chosen on "配置"
+        m_debugPage->keyTestDialog()->SetChip(
+            QStringLiteral("%1 %2").arg(m_configPage->SelectedChipName(), m_configPage->PackageList()->currentText()).trimmed());
     UpdateFileCommands();
 }
 

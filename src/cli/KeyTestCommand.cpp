@@ -1,5 +1,7 @@
 // kelvra-cli keytest FILE.csv [--keys CH,CH,...] [--percent 40|50|60]
-//     [--compare N] [--min-threshold N] [--from SAMPLE] [--report OUT.pdf] [--json]
+//     [--compare N] [--min-threshold N] [--from SAMPLE] [--rate FPS]
+//     [--report OUT.pdf [--project T] [--board T] [--customer T] [--operator T]
+//      [--firmware T] [--chip T] [--notes T]] [--json]
 
 #include "CliArguments.h"
 #include "CliCommands.h"
@@ -21,10 +23,16 @@ namespace {
 const char kHelp[] =
     "usage: kelvra-cli keytest FILE.csv [--keys CH,CH,...] [--percent 40|50|60]\n"
     "                          [--compare N] [--min-threshold N] [--from SAMPLE]\n"
-    "                          [--report OUT.pdf] [--json]\n"
+    "                          [--rate FPS] [--report OUT.pdf [--project TEXT]\n"
+    "                          [--board TEXT] [--customer TEXT] [--operator TEXT]\n"
+    "                          [--firmware TEXT] [--chip TEXT] [--notes TEXT]] [--json]\n"
     "\n"
-    "Runs the key test on a recorded data file as it runs on a live target: 128\n"
-    "samples of noise, then three presses per key, and suggests thresholds. Prints\n"
+    "FILE is a data file, or a live run's journal (kelvra-cli runs list shows their\n"
+    "paths), whose frames carry the device's thresholds and whose own rate is used.\n"
+    "\n"
+    "Runs the key test on a recorded data file as it runs on a live target: 1.28 s\n"
+    "of noise, then three presses per key (each held 1.28 s, let go for 1.5 s,\n"
+    "waited for at most 25 s), and suggests thresholds. Prints\n"
     "per key the touch change, the suggestion, the noise, the signal-to-noise\n"
     "ratio, the margins (suggestion - noise maximum / weakest press - suggestion)\n"
     "and the worst cross-talk from another tested channel.\n"
@@ -36,7 +44,13 @@ const char kHelp[] =
     "  --min-threshold N    the smallest threshold the chip takes (30, as frame type 2)\n"
     "  --from SAMPLE        start at this sample number, where the live test started\n"
     "                       (its dialog and report state it); default the first frame\n"
-    "  --report OUT.pdf     also write the tuning report\n"
+    "  --rate FPS           the frames per second the file was recorded at (a data\n"
+    "                       file does not carry it); above 100 the limits are\n"
+    "                       scaled to the same times, as the live test does;\n"
+    "                       default 100: 128, 128, 150 and 2500 frames\n"
+    "  --report OUT.pdf     also write the tuning report; its first page states\n"
+    "  --project, --board, --customer, --operator, --firmware, --chip, --notes\n"
+    "                       (the chip as model and package, such as \"ABC123 SOP16\")\n"
     "  --json               one JSON document instead of a table\n"
     "\n"
     "A data file carries no device thresholds: the preset shows \"-\" and noise is\n"
@@ -107,6 +121,15 @@ QJsonValue PressInNoiseJson(const PressInNoiseWindow &press)
     return QJsonObject{{"channel", press.channel}, {"sample", qint64(press.sample)}};
 }
 
+QJsonValue PacingJson(const KeyTestPacing &p)
+{
+    return QJsonObject{{"framesPerSecond", p.framesPerSecond > 0 ? QJsonValue(p.framesPerSecond) : QJsonValue()},
+                       {"noiseFrames", p.noiseFrames},
+                       {"pressFrames", p.pressStreak},
+                       {"releaseFrames", p.releaseStreak},
+                       {"attemptFrames", p.attemptFrames}};
+}
+
 QString KeyLine(const KeyRecord &key, const KeyFigures &f)
 {
     const QString touch = f.detected ? QString::number(key.touchChange) : QStringLiteral("none");
@@ -138,7 +161,15 @@ int RunKeyTestCommand(const QStringList &args)
         .Option(QStringLiteral("--compare"))
         .Option(QStringLiteral("--min-threshold"))
         .Option(QStringLiteral("--from"))
+        .Option(QStringLiteral("--rate"))
         .Option(QStringLiteral("--report"))
+        .Option(QStringLiteral("--project"))
+        .Option(QStringLiteral("--board"))
+        .Option(QStringLiteral("--customer"))
+        .Option(QStringLiteral("--operator"))
+        .Option(QStringLiteral("--firmware"))
+        .Option(QStringLiteral("--chip"))
+        .Option(QStringLiteral("--notes"))
         .Flag(QStringLiteral("--json"))
         .Positionals(1, 1);
     if (const auto result = cli.Parse(args); result != CliArguments::Parsed)
@@ -166,6 +197,16 @@ int RunKeyTestCommand(const QStringList &args)
             return cli.UsageError(QStringLiteral("--from takes a sample number from 0 to 4294967295"));
     }
 
+    if (cli.IsSet(QStringLiteral("--rate"))) {
+        bool ok = false;
+        options.framesPerSecond = cli.Value(QStringLiteral("--rate")).trimmed().toDouble(&ok);
+        if (!ok || !(options.framesPerSecond > 0) || options.framesPerSecond > KeyTestPacing::kMaxRate)
+            return cli.UsageError(QStringLiteral("--rate takes frames per second above 0, at most 20000"));
+    }
+    for (const char *name : {"--project", "--board", "--customer", "--operator", "--firmware", "--chip", "--notes"})
+        if (cli.IsSet(QString::fromLatin1(name)) && !cli.IsSet(QStringLiteral("--report")))
+            return cli.UsageError(QStringLiteral("%1 goes with --report").arg(QString::fromLatin1(name)));
+
     const QString path = cli.Positional().first();
     KeyTestRun test;
     OfflineKeyTestResult run;
@@ -188,13 +229,21 @@ int RunKeyTestCommand(const QStringList &args)
                                                              {"startSample", qint64(run.startSample)},
                                                              {"pressInNoise", PressInNoiseJson(run.pressInNoise)},
                                                              {"percent", PercentText(options.percent)},
+                                                             {"pacing", PacingJson(test.Pacing())},
                                                              {"keys", keyArray},
                                                              {"untested", untested}})
                                        .toJson(QJsonDocument::Indented)));
     } else {
-        QString text = QStringLiteral("%1: %2 frames, test from sample %3, %4 key(s), thresholds at %5\n")
+        const KeyTestPacing &pacing = test.Pacing();
+        const QString limits =
+            QStringLiteral("noise %1, press %2, release %3, attempt %4 frames (%5)")
+                .arg(QString::number(pacing.noiseFrames), QString::number(pacing.pressStreak),
+                     QString::number(pacing.releaseStreak), QString::number(pacing.attemptFrames),
+                     pacing.framesPerSecond > 0 ? QStringLiteral("%1 frames/s").arg(pacing.framesPerSecond)
+                                                : QStringLiteral("rate not known, counted as at 100 frames/s"));
+        QString text = QStringLiteral("%1: %2 frames, test from sample %3, %4 key(s), thresholds at %5; %6\n")
                            .arg(path, QString::number(run.frames), QString::number(run.startSample),
-                                QString::number(run.keyChannels.size()), PercentText(options.percent));
+                                QString::number(run.keyChannels.size()), PercentText(options.percent), limits);
         text += QStringLiteral("key   chan preset  touch suggested noise-max noise-min    snr    margins  cross-talk\n");
         for (const KeyRecord &key : keys)
             text += KeyLine(key, ComputeKeyFigures(key, options.percent)) + u'\n';
@@ -213,8 +262,8 @@ int RunKeyTestCommand(const QStringList &args)
                       QStringLiteral("the file ended after %1 frames, before %2 could be tested%3")
                           .arg(run.frames)
                           .arg(names.join(QStringLiteral(", ")),
-                               keys.empty() && run.frames < uint64_t(KeyTestRun::kNoiseSamples)
-                                   ? QStringLiteral(" (the noise alone takes 128 frames)")
+                               keys.empty() && run.frames < uint64_t(test.Pacing().noiseFrames)
+                                   ? QStringLiteral(" (the noise alone takes %1 frames)").arg(test.Pacing().noiseFrames)
                                    : QString()));
         status = CliProblems;
     }
@@ -228,6 +277,18 @@ int RunKeyTestCommand(const QStringList &args)
         facts.minimumThreshold = uint32_t(options.minimumThreshold);
         facts.keys = keys;
         facts.untested = run.untested;
+        facts.pacing = test.Pacing();
+        if (run.frameType >= 0) {
+            facts.frameType = QString::number(run.frameType);
+            facts.chipId = ReportChipIdText(run.frameType, run.chipId);
+        }
+        facts.project.project = cli.Value(QStringLiteral("--project"));
+        facts.project.board = cli.Value(QStringLiteral("--board"));
+        facts.project.customer = cli.Value(QStringLiteral("--customer"));
+        facts.project.operatorName = cli.Value(QStringLiteral("--operator"));
+        facts.project.firmware = cli.Value(QStringLiteral("--firmware"));
+        facts.project.chip = cli.Value(QStringLiteral("--chip"));
+        facts.project.notes = cli.Value(QStringLiteral("--notes"));
         const QString out = cli.Value(QStringLiteral("--report"));
         QString reason;
         if (!WriteTuningReport(out, facts, &reason)) {

@@ -7,16 +7,22 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/UserFileMessage.h"
+#include "ReportProjectDlg.h"
+#include "report/ReportProjectFields.h"
 #include "report/TuningReport.h"
 #include "views/ColorRefToQColor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QBoxLayout>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
 #include <QThread>
 
@@ -26,15 +32,17 @@ namespace {
 
 constexpr int kColumnWidths[KeyTestRun::kColumns] = {50, 50, 100, 100, 100, 100, 100, 60, 130};
 constexpr int kRowHeight = 19;
+const QString kSizeKey = QStringLiteral("KeyTestDialog/size");
 
 } // namespace
 
 CKeyTestDlg::CKeyTestDlg(QWidget *owner) : CDialogEx(IDD, 9, owner)
 {
-    // A pop-up with a caption but no system menu.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A pop-up with a caption and a maximise button but no system menu; it
+    // grows with its frame, so every column can be seen whole.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
     setWindowTitle(QStringLiteral("按键测试"));
-    setFixedSize(MapDialogRect(0, 0, 427, 305).size());
+    setSizeGripEnabled(true);
 
     m_table = Place(new QTableView(this), IDC_RESULTS, 7, 7, 413, 168);
     m_model = new KeyTestTableModel(m_test, font(), this);
@@ -49,11 +57,12 @@ CKeyTestDlg::CKeyTestDlg(QWidget *owner) : CDialogEx(IDD, 9, owner)
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     for (int c = 0; c < KeyTestRun::kColumns; ++c)
         m_table->setColumnWidth(c, kColumnWidths[c]);
+    m_table->horizontalHeader()->setStretchLastSection(true);
 
     m_messages = Place(new QListWidget(this), IDC_MESSAGES, 7, 180, 413, 96);
     m_messages->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    Place(new QLabel(QStringLiteral("阈值建议百分比"), this), 0, 7, 285, 62, 8);
+    auto *percentLabel = Place(new QLabel(QStringLiteral("阈值建议百分比"), this), 0, 7, 285, 62, 8);
     m_percent = Place(new QComboBox(this), IDC_PERCENT, 70, 283, 48, 12);
     m_percent->setEditable(true);
     m_percent->setInsertPolicy(QComboBox::NoInsert);
@@ -63,14 +72,49 @@ CKeyTestDlg::CKeyTestDlg(QWidget *owner) : CDialogEx(IDD, 9, owner)
     m_close = Place(new QPushButton(QStringLiteral("关闭"), this), IDC_CLOSE, 360, 282, 60, 14);
     m_report = Place(new QPushButton(QStringLiteral("生成调试报告..."), this), IDC_REPORT, 140, 282, 100, 14);
     m_report->setEnabled(false);
-    for (QPushButton *b : {m_save, m_report, m_close})
+    m_reportFields = Place(new QPushButton(QStringLiteral("报告信息..."), this), IDC_REPORT_FIELDS, 140, 282, 60, 14);
+    m_reportFields->setToolTip(QStringLiteral("调试报告第一页的项目、电路板、客户、测试人员、固件版本与备注"));
+    for (QPushButton *b : {m_save, m_report, m_reportFields, m_close})
         b->setAutoDefault(false);
+    m_pacing = Place(new QLabel(KeyTestPacingText(m_test.Pacing()), this), IDC_PACING, 7, 298, 413, 8);
+    m_pacing->setWordWrap(true);
+
+    // The Part's rectangles, kept in proportion as the dialog grows.
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(percentLabel);
+    buttons->addWidget(m_percent);
+    buttons->addStretch(1);
+    for (QPushButton *b : {m_reportFields, m_report, m_save, m_close})
+        buttons->addWidget(b);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(MapDialogRect(0, 0, 7, 7).width(), MapDialogRect(0, 0, 7, 7).height(),
+                               MapDialogRect(0, 0, 7, 7).width(), MapDialogRect(0, 0, 7, 7).height());
+    layout->addWidget(m_table, 168);
+    layout->addWidget(m_messages, 96);
+    layout->addWidget(m_pacing);
+    layout->addLayout(buttons);
+
+    // At least the Part's size; wide enough for every column; or as the user left it.
+    QSize size = MapDialogRect(0, 0, 427, 305).size();
+    int columns = 0;
+    for (int c = 0; c < KeyTestRun::kColumns; ++c)
+        columns += std::max(m_table->columnWidth(c), m_table->horizontalHeader()->sectionSizeHint(c));
+    size.setWidth(std::max(size.width(), columns + 2 * m_table->frameWidth() +
+                                             m_table->verticalScrollBar()->sizeHint().width() +
+                                             layout->contentsMargins().left() + layout->contentsMargins().right()));
+    QSettings settings;
+    const QSize remembered = settings.value(kSizeKey).toSize();
+    if (remembered.isValid())
+        size = remembered.expandedTo(minimumSizeHint());
+    resize(size);
+    m_sizeRestored = true;
 
     // A typed percentage counts as soon as it is typed, like a chosen one.
     connect(m_percent, &QComboBox::currentTextChanged, this, &CKeyTestDlg::OnPercentChanged);
     connect(m_save, &QPushButton::clicked, this, &CKeyTestDlg::OnSaveThresholds);
     connect(m_close, &QPushButton::clicked, this, &CKeyTestDlg::OnClose);
     connect(m_report, &QPushButton::clicked, this, &CKeyTestDlg::OnWriteReport);
+    connect(m_reportFields, &QPushButton::clicked, this, &CKeyTestDlg::OnReportFields);
 }
 
 CKeyTestDlg::~CKeyTestDlg()
@@ -81,9 +125,30 @@ CKeyTestDlg::~CKeyTestDlg()
     }
 }
 
+void CKeyTestDlg::resizeEvent(QResizeEvent *event)
+{
+    CDialogEx::resizeEvent(event);
+    // The size the user gave it, not a maximised one.
+    if (m_sizeRestored && isVisible() && !isMaximized() && !isFullScreen()) {
+        QSettings settings;
+        settings.setValue(kSizeKey, size());
+    }
+}
+
+void CKeyTestDlg::fitColumns()
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    for (int c = 0; c < KeyTestRun::kColumns; ++c) {
+        const int needed = std::max({kColumnWidths[c], header->sectionSizeHint(c), static_cast<QAbstractItemView *>(m_table)->sizeHintForColumn(c)});
+        if (m_table->columnWidth(c) < needed)
+            m_table->setColumnWidth(c, needed);
+    }
+}
+
 void CKeyTestDlg::showEvent(QShowEvent *event)
 {
     CDialogEx::showEvent(event);
+    fitColumns();
     if (m_centred || !parentWidget())
         return;
     m_centred = true;
@@ -93,10 +158,14 @@ void CKeyTestDlg::showEvent(QShowEvent *event)
     move(frame.topLeft());
 }
 
-void CKeyTestDlg::PrepareNewTest(const QString &port, const QString &baud)
+void CKeyTestDlg::PrepareNewTest(const QString &port, const QString &baud, double framesPerSecond)
 {
     m_messages->clear();
+    m_offline = OfflineKeyTestResult{};
+    m_test.SetPresetsKnown(true);
+    m_test.SetPacing(KeyTestPacing::ForRate(framesPerSecond));
     m_test.Start();
+    m_pacing->setText(KeyTestPacingText(m_test.Pacing()));
     m_percent->setEnabled(false);
     m_save->setEnabled(false);
     m_report->setEnabled(false);
@@ -114,13 +183,80 @@ void CKeyTestDlg::OnSampleSet(const SampleSet &set, const KeyTestRun::KeyMap &ke
     m_frameType = set.frameType;
     m_chipId = set.chipId;
     m_model->Refresh();
+    if (m_fittedRevision != m_test.TableRevision()) {
+        m_fittedRevision = m_test.TableRevision();
+        fitColumns();
+    }
     addMessages();
     if (finished) {
         emit keyTestDone();
-        m_percent->setEnabled(true);
-        m_save->setEnabled(true);
-        m_report->setEnabled(true);
+        testEnded();
     }
+}
+
+void CKeyTestDlg::testEnded()
+{
+    m_percent->setEnabled(true);
+    m_save->setEnabled(true);
+    m_report->setEnabled(true);
+}
+
+bool CKeyTestDlg::RunOnFile(const QString &path, const QVector<int> &keys, double framesPerSecond)
+{
+    m_messages->clear();
+    m_port = path;
+    m_baud.clear();
+    m_frameType = -1;
+    m_chipId = -1;
+    m_started = QDateTime::currentDateTime();
+    m_writtenBackTo.clear();
+    m_writtenBackPercent = 0;
+    m_percent->setEnabled(false);
+    m_save->setEnabled(false);
+    m_report->setEnabled(false);
+    emit testStarted();
+    OfflineKeyTestOptions options;
+    options.keys = keys;
+    options.percent = Percent();
+    options.framesPerSecond = framesPerSecond;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool ran = OfflineKeyTestRun(path, options, m_test, &m_offline, &error);
+    if (!ran && !keys.isEmpty()) {
+        // The page's keys may be those of another run: the file's own order then.
+        options.keys.clear();
+        ran = OfflineKeyTestRun(path, options, m_test, &m_offline, &error);
+    }
+    QApplication::restoreOverrideCursor();
+    m_pacing->setText(KeyTestPacingText(m_test.Pacing()));
+    m_frameType = m_offline.frameType;
+    m_chipId = m_offline.chipId;
+    if (!ran) {
+        m_newMessages.push_back({FileNotReadText(path, error), KeyTestColour::kRed});
+        addMessages();
+        return false;
+    }
+    m_newMessages = m_offline.messages;
+    if (m_offline.pressInNoise.channel >= 0)
+        m_newMessages.push_back({QStringLiteral("TK%1 在噪声测量期间（第 %2 个样本起）已被按下：记录开始时按键未松开，噪声不可信。")
+                                     .arg(m_offline.pressInNoise.channel)
+                                     .arg(m_offline.pressInNoise.sample),
+                                 KeyTestColour::kRed});
+    if (!m_offline.untested.isEmpty()) {
+        QStringList names;
+        for (int channel : m_offline.untested)
+            names << QStringLiteral("TK%1").arg(channel);
+        m_newMessages.push_back({QStringLiteral("数据在 %1 帧后结束，未能测试：%2")
+                                     .arg(QString::number(m_offline.frames), names.join(QStringLiteral("、"))),
+                                 KeyTestColour::kRed});
+    }
+    m_model->Refresh();
+    fitColumns();
+    for (KeyTestMessage &m : m_newMessages)
+        m.pressChannel = -1; // nobody is to press anything
+    addMessages();
+    testEnded();
+    return true;
 }
 
 void CKeyTestDlg::addMessages()
@@ -251,16 +387,31 @@ TuningReportFacts CKeyTestDlg::reportFacts() const
         facts.baud = m_baud;
     if (m_frameType >= 0)
         facts.frameType = QString::number(m_frameType);
-    if (m_chipId >= 0)
-        facts.chipId = QStringLiteral("0x%1 (%2)")
-                           .arg(QString::number(m_chipId, 16).rightJustified(4, u'0'), QString::number(m_chipId));
+    facts.chipId = ReportChipIdText(m_frameType, m_chipId);
     facts.startSample = m_test.StartSample();
     facts.percent = Percent();
     facts.writtenBackTo = m_writtenBackTo;
     facts.writtenBackPercent = m_writtenBackPercent;
     facts.minimumThreshold = m_test.Results().minimumThreshold;
     facts.keys = m_test.Record().Keys();
+    facts.untested = m_offline.untested;
+    facts.pacing = m_test.Pacing();
+    facts.project = ReportProject();
     return facts;
+}
+
+TuningReportProject CKeyTestDlg::ReportProject() const
+{
+    TuningReportProject project = LoadReportProject();
+    project.chip = m_chip;
+    return project;
+}
+
+void CKeyTestDlg::OnReportFields()
+{
+    ReportProjectDlg form(ReportProject(), this);
+    if (form.exec() == QDialog::Accepted)
+        SaveReportProject(form.Project());
 }
 
 void CKeyTestDlg::OnWriteReport()

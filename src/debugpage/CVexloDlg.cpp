@@ -378,6 +378,8 @@ void CVexloDlg::onStarterDone(bool ok, int frameLength)
     RememberBench(*this); // a port that answered is worth keeping at once
     m_lastHealth = m_run.Health().Read();
     m_sinceLastHealth.start();
+    m_linkRates = {};
+    m_replayedPath.clear();
     RefreshStatusLine();
     emit startFinished(true);
 }
@@ -424,6 +426,8 @@ void CVexloDlg::RefreshStatusLine()
         setStatus(LostLinkText(m_portName, now.lostAtMs) + journalNote, true);
     } else {
         const LinkRates rates = RatesBetween(m_lastHealth, now, m_sinceLastHealth.elapsed());
+        if (m_lastHealth.goodFrames > 0) // frames all through the interval: the key test paces by it
+            m_linkRates = rates;
         setStatus(LiveLinkText(now, rates, dataFilePath()) + journalNote, false);
     }
     m_lastHealth = now;
@@ -530,6 +534,11 @@ void CVexloDlg::OnInnerTabChanged(int index)
 
 void CVexloDlg::OnKeyTest()
 {
+    if (!m_run.IsActive() && !m_replay.IsActive() && !m_replayedPath.isEmpty()) {
+        m_keyTestDlg->show();
+        m_keyTestDlg->RunOnFile(m_replayedPath, KeyOrderFromKeyMap(m_keys.keyMap, m_keys.channelCount));
+        return;
+    }
     if (!m_run.IsActive() || !m_run.IsPortOpen()) {
         ShowMessage(this, QStringLiteral("还未开启调试,请先操作开启调试功能!"));
         return;
@@ -537,7 +546,7 @@ void CVexloDlg::OnKeyTest()
     m_startStop->setEnabled(false);
     m_keyTest->setEnabled(false);
     m_keyTestDlg->show();
-    m_keyTestDlg->PrepareNewTest(m_port->currentText(), m_baud->currentText());
+    m_keyTestDlg->PrepareNewTest(m_port->currentText(), m_baud->currentText(), m_linkRates.framesPerSecond);
     m_keyTestRunning = true;
     UpdateReadPace();
 }

@@ -5,6 +5,7 @@
 #include "acquisition/DataFileRecorder.h"
 #include "acquisition/FrameParser.h"
 #include "acquisition/KeyAssignment.h"
+#include "acquisition/LinkStatusText.h"
 #include "device/LiveRun.h"
 #include "acquisition/ReplayRun.h"
 #include "acquisition/RunFlags.h"
@@ -232,6 +233,7 @@ private:
     QTimer m_statusTimer;
     LinkHealth::Snapshot m_lastHealth; // at the last refresh, for the rates
     QElapsedTimer m_sinceLastHealth;
+    LinkRates m_linkRates; // the status line's last measurement; the key test paces by it
 
     // Run state. The adapter outlives the parser and the run that use it.
     SampleSet m_sampleSet;
@@ -241,6 +243,7 @@ private:
     std::atomic<bool> m_keyTestRunning{false};
     DataFilePath m_dataFile;
     QString m_replayFile; // the file of the latest replay, for its messages
+    QString m_replayedPath; // the replayed file or reopened run the key test runs on; empty none
     DataFileRecorder m_recorder; // used on the reader thread only
     QString m_portName;
     int32_t m_baudRate = 0;

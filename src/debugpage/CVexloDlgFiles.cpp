@@ -56,6 +56,7 @@ void CVexloDlg::OnOpenDataFile()
         return;
     }
     m_replayFile = file;
+    m_replayedPath = file;
     m_wave->OnAcquisitionEnd();
     m_data->OnAcquisitionEnd();
     m_dataFile.Set(file);
@@ -76,6 +77,7 @@ void CVexloDlg::OnOpenRecentRun(const QString &journal)
     m_data->OnAcquisitionEnd();
     m_flags.panelRefresh = true;
     m_replayName = QFileInfo(journal).completeBaseName();
+    m_replayedPath = journal;
     m_replay.StartJournal(journal, m_sampleSet, m_flags, m_adapter);
     RefreshStatusLine();
     m_statusTimer.start();
@@ -84,6 +86,10 @@ void CVexloDlg::OnOpenRecentRun(const QString &journal)
 void CVexloDlg::onReplayFinished()
 {
     m_statusTimer.stop();
+    // The key test runs on what was replayed, as it runs live.
+    if (!m_replay.OpenFailure().isEmpty() || !m_replay.JournalProblem().isEmpty() || m_replay.FramesDelivered() == 0)
+        m_replayedPath.clear();
+    m_keyTest->setEnabled(!m_replayedPath.isEmpty());
     if (!m_replay.IsJournal()) {
         emit replayFinished();
         if (const QString failure = m_replay.OpenFailure(); !failure.isEmpty()) {

@@ -13,6 +13,14 @@ int channelCount(const SampleSet &set)
 
 } // namespace
 
+void KeyTestRecord::SetPacing(const KeyTestPacing &pacing)
+{
+    m_streak = pacing.pressStreak;
+    m_maxTrace = pacing.Scaled(KeyPressTrace::kMaxSamples);
+    m_ringSize = pacing.Scaled(KeyPressTrace::kLeadSamples) + m_streak;
+    m_ring.assign(size_t(kMaxKeys) * size_t(m_ringSize), 0);
+}
+
 void KeyTestRecord::Clear()
 {
     m_keys.clear();
@@ -21,11 +29,14 @@ void KeyTestRecord::Clear()
     m_ringCount = 0;
 }
 
-void KeyTestRecord::KeepNoise(const SampleSet &set, const int16_t (*noise)[kNoiseSamples])
+void KeyTestRecord::KeepNoise(const SampleSet &set, const int16_t *noise, int stride, int count)
 {
     Clear();
+    m_noiseCount = count;
+    m_noise.assign(size_t(kMaxKeys) * size_t(count), 0);
     for (int s = 0; s < channelCount(set); ++s)
-        std::copy(noise[s], noise[s] + kNoiseSamples, m_noise[s]);
+        std::copy(noise + size_t(s) * size_t(stride), noise + size_t(s) * size_t(stride) + count,
+                  m_noise.begin() + ptrdiff_t(s) * count);
 }
 
 void KeyTestRecord::BeginAttempt()
@@ -36,9 +47,9 @@ void KeyTestRecord::BeginAttempt()
 
 void KeyTestRecord::Look(const SampleSet &set, int j)
 {
-    const int at = m_ringCount % kRing;
+    const int at = m_ringCount % m_ringSize;
     for (int s = 0; s < channelCount(set); ++s)
-        m_ring[s][at] = set.differenceValues[s][j];
+        ringOf(s)[at] = set.differenceValues[s][j];
     ++m_ringCount;
 }
 
@@ -47,25 +58,27 @@ void KeyTestRecord::PressFound(const SampleSet &set, int slot, int attempt, uint
 {
     if (attempt < 0 || attempt >= KeyRecord::kAttempts)
         return;
-    const int kept = std::min(m_ringCount, kRing);
+    const int kept = std::min(m_ringCount, m_ringSize);
     const int first = m_ringCount - kept;
     KeyPressTrace &trace = m_pending.presses[attempt];
     trace = KeyPressTrace{};
     trace.mean = mean;
-    trace.samples.reserve(KeyPressTrace::kMaxSamples);
+    trace.streakLength = m_streak;
+    trace.samples.reserve(size_t(m_maxTrace));
     for (int i = first; i < m_ringCount; ++i)
-        trace.samples.push_back(m_ring[slot][i % kRing]);
-    trace.streakStart = std::max(0, kept - kStreak);
+        trace.samples.push_back(ringOf(slot)[i % m_ringSize]);
+    trace.streakStart = std::max(0, kept - m_streak);
     m_attempt = attempt;
 
-    // The other tested channels over the same 128 samples.
-    const int streakFirst = m_ringCount - std::min(m_ringCount, int(kStreak));
+    // The other tested channels over the same streak.
+    const int streakFirst = m_ringCount - std::min(m_ringCount, m_streak);
     for (int s = 0; s < channelCount(set); ++s) {
         if (s == slot || !((testedSlots >> s) & 1u))
             continue;
-        int32_t largest = m_ring[s][streakFirst % kRing];
+        const int16_t *ring = ringOf(s);
+        int32_t largest = ring[streakFirst % m_ringSize];
         for (int i = streakFirst; i < m_ringCount; ++i)
-            largest = std::max<int32_t>(largest, m_ring[s][i % kRing]);
+            largest = std::max<int32_t>(largest, ring[i % m_ringSize]);
         const int channel = set.channelNumbers[s];
         auto it = std::find_if(m_pending.neighbours.begin(), m_pending.neighbours.end(),
                                [&](const KeyNeighbour &n) { return n.channel == channel; });
@@ -86,7 +99,7 @@ void KeyTestRecord::append(int16_t d)
     if (m_attempt < 0)
         return;
     std::vector<int16_t> &samples = m_pending.presses[m_attempt].samples;
-    if (int(samples.size()) < KeyPressTrace::kMaxSamples)
+    if (int(samples.size()) < m_maxTrace)
         samples.push_back(d);
 }
 
@@ -104,7 +117,9 @@ void KeyTestRecord::FinishKey(int tested, int key, int channel, int preset, uint
     record.touchChange = touchChange;
     record.noiseMax = noiseMax;
     record.noiseMin = noiseMin;
-    record.noise.assign(m_noise[slot], m_noise[slot] + kNoiseSamples);
+    const auto noise = m_noise.begin() + ptrdiff_t(slot) * m_noiseCount;
+    if (size_t(slot + 1) * size_t(m_noiseCount) <= m_noise.size())
+        record.noise.assign(noise, noise + m_noiseCount);
     m_keys.resize(std::max<size_t>(m_keys.size(), size_t(tested) + 1));
     m_keys[tested] = std::move(record);
 }

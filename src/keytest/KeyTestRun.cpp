@@ -31,6 +31,9 @@ QString StartSampleText(int64_t sample)
 void KeyTestRun::Start()
 {
     m_running = true;
+    m_pacing = m_nextPacing;
+    m_bufferStride = std::max(m_pacing.noiseFrames, m_pacing.pressStreak);
+    m_buffer.assign(size_t(kMaxKeys) * size_t(m_bufferStride), 0);
     m_startSample = -1;
     m_phase = 0;
     m_noiseCount = 0;
@@ -112,18 +115,20 @@ void KeyTestRun::noiseStep(const SampleSet &set, const KeyMap &keyMap, int j, st
                 rowOf(i, keyMap[i]);
     }
     for (int s = 0; s < channels; ++s) {
-        m_buffer[s][m_noiseCount] = set.differenceValues[s][j];
+        bufferOf(s)[m_noiseCount] = set.differenceValues[s][j];
         m_noiseThresholds[s] = set.deviceThresholds[s];
     }
     ++m_noiseCount;
-    if (m_noiseCount == uint32_t(kNoiseSamples))
+    if (m_noiseCount == uint32_t(m_pacing.noiseFrames))
         judgeNoise(set, keyMap, messages);
 }
 
 void KeyTestRun::judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vector<KeyTestMessage> &messages)
 {
-    m_noiseCount = kNoiseSamples + 1;
-    m_record.KeepNoise(set, m_buffer);
+    const int window = m_pacing.noiseFrames;
+    m_noiseCount = uint32_t(window) + 1;
+    m_record.SetPacing(m_pacing);
+    m_record.KeepNoise(set, m_buffer.data(), m_bufferStride, window);
     m_noiseMax.fill(0);
     m_noiseMin.fill(0);
     const int channels = channelCount(set);
@@ -131,13 +136,14 @@ void KeyTestRun::judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vec
         if (!testable(set, keyMap, i))
             continue;
         const int s = slotOf(set, keyMap, i);
-        // 32 bits: 128 samples of 300 would wrap a 16-bit sum to a negative one.
-        int32_t sum = 0;
+        // Wide: 128 samples of 300 would wrap a 16-bit sum to a negative one.
+        const int16_t *noise = bufferOf(s);
+        int64_t sum = 0;
         int32_t largestAbs = 0;
-        int16_t largest = m_buffer[s][0];
-        int16_t smallest = m_buffer[s][0];
-        for (int j = 0; j < kNoiseSamples; ++j) {
-            const int16_t d = m_buffer[s][j];
+        int16_t largest = noise[0];
+        int16_t smallest = noise[0];
+        for (int j = 0; j < window; ++j) {
+            const int16_t d = noise[j];
             sum += d;
             largestAbs = std::max(largestAbs, std::abs(int32_t(d)));
             largest = std::max(largest, d);
@@ -145,7 +151,7 @@ void KeyTestRun::judgeNoise(const SampleSet &set, const KeyMap &keyMap, std::vec
         }
         m_noiseMax[s] = largest;
         m_noiseMin[s] = smallest;
-        const bool noisy = sum > kNoiseSumLimit ||
+        const bool noisy = sum > m_pacing.NoiseSumLimit() ||
                            (m_presetsKnown && uint32_t(largestAbs) > uint32_t(m_noiseThresholds[s] / 2));
         const uint32_t colour = noisy ? kRed : kGreen;
         if (noisy)
@@ -201,22 +207,23 @@ void KeyTestRun::pressStep(const SampleSet &set, const KeyMap &keyMap, int slot,
     const int16_t d = set.differenceValues[slot][j];
     m_record.Look(set, j);
     if (int32_t(d) > set.compareValue)
-        m_buffer[slot][m_streak++] = d;
+        bufferOf(slot)[m_streak++] = d;
     else
         m_streak = 0;
     ++m_runCount;
-    if (m_streak >= uint32_t(kPressStreak)) {
-        int32_t sum = 0;
-        for (int k = 0; k < kPressStreak; ++k)
-            sum += m_buffer[slot][k];
-        const uint16_t mean = uint16_t(sum / kPressStreak);
+    const int streak = m_pacing.pressStreak;
+    if (m_streak >= uint32_t(streak)) {
+        int64_t sum = 0;
+        for (int k = 0; k < streak; ++k)
+            sum += bufferOf(slot)[k];
+        const uint16_t mean = uint16_t(sum / streak);
         messages.push_back({QStringLiteral("Key%1第%2次测试阈值为%3").arg(QString::number(key), QString::number(attempt), QString::number(mean)), kBlue});
         messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键").arg(QString::number(key), QString::number(attempt)), kWindowText});
         const int t = m_results.testedCount;
         m_results.testedChannels[t] = set.channelNumbers[slot];
         m_results.results[t] = std::max(m_results.results[t], mean);
         m_record.PressFound(set, slot, int(m_attempt), mean, testedSlots(set, keyMap));
-    } else if (m_runCount >= uint32_t(kAttemptSamples)) {
+    } else if (m_runCount >= uint32_t(m_pacing.attemptFrames)) {
         messages.push_back({QStringLiteral("Key%1第%2次测试未检测到阈值").arg(QString::number(key), QString::number(attempt)), kRed});
         messages.push_back({QStringLiteral("Key%1第%2次测试结束，请松开该键！").arg(QString::number(key), QString::number(attempt)), kWindowText});
     } else {
@@ -239,7 +246,7 @@ void KeyTestRun::releaseStep(const SampleSet &set, const KeyMap &keyMap, int slo
     else
         m_streak = 0;
     ++m_runCount;
-    if (m_streak < uint32_t(kReleaseStreak) && m_runCount < uint32_t(kAttemptSamples))
+    if (m_streak < uint32_t(m_pacing.releaseStreak) && m_runCount < uint32_t(m_pacing.attemptFrames))
         return;
     // Released, or never released: either way the test moves on.
     if (m_attempt < uint32_t(kAttempts))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyTestPacing.h"
 #include "KeyTestRecord.h"
 #include "KeyTestResults.h"
 
@@ -50,7 +51,8 @@ QString StartSampleText(int64_t sample);
 // key in turn is pressed three times (phase 1 waits for 128 consecutive
 // samples above the compare value, phase 2 for the release), and the largest
 // press mean becomes the key's touch change value, from which a threshold is
-// suggested by the selected percentage.
+// suggested by the selected percentage. The counts are those of 100 frames/s;
+// a faster link's test keeps the same times (KeyTestPacing).
 //
 // A key is tested while its channel is in the run's channel list and in the
 // display mask. A key that leaves either while it is under test is given up
@@ -60,13 +62,14 @@ class KeyTestRun
 {
 public:
     static constexpr int kMaxKeys = 32;
-    static constexpr int kNoiseSamples = 128;
-    static constexpr int kPressStreak = 128;
-    static constexpr int kReleaseStreak = 150;
-    static constexpr int kAttemptSamples = 2500;
+    // The limits at 100 frames/s and below.
+    static constexpr int kNoiseSamples = KeyTestPacing::kBaseNoise;
+    static constexpr int kPressStreak = KeyTestPacing::kBasePress;
+    static constexpr int kReleaseStreak = KeyTestPacing::kBaseRelease;
+    static constexpr int kAttemptSamples = KeyTestPacing::kBaseAttempt;
     static constexpr int kAttempts = 3;
     // Noise is too large above this sum of its 128 samples.
-    static constexpr int32_t kNoiseSumLimit = 1280;
+    static constexpr int32_t kNoiseSumLimit = KeyTestPacing::kBaseNoiseSum;
 
     enum Column {
         KeyColumn,
@@ -87,6 +90,10 @@ public:
     // until the new noise measurement ends; the table is cleared by the first
     // sample set.
     void Start();
+    // The limits in frames for the link's rate; taken by the next Start().
+    void SetPacing(const KeyTestPacing &pacing) { m_nextPacing = pacing; }
+    // The limits of the test under way (or the last one).
+    const KeyTestPacing &Pacing() const { return m_pacing; }
 
     // Steps through every frame of the set, as if each came alone, so the
     // results do not depend on how the stream was cut into sets. Appends the
@@ -149,7 +156,12 @@ private:
     std::array<uint16_t, kMaxKeys> m_noiseThresholds{};
     std::array<int16_t, kMaxKeys> m_noiseMax{};
     std::array<int16_t, kMaxKeys> m_noiseMin{};
-    int16_t m_buffer[kMaxKeys][kNoiseSamples] = {};
+    KeyTestPacing m_nextPacing;
+    KeyTestPacing m_pacing;
+    // Per slot: the noise window, later the press streak (m_bufferStride each).
+    std::vector<int16_t> m_buffer;
+    int m_bufferStride = 0;
+    int16_t *bufferOf(int slot) { return m_buffer.data() + size_t(slot) * size_t(m_bufferStride); }
     std::vector<Row> m_rows;
     uint64_t m_tableRevision = 0;
 };

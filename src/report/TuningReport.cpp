@@ -59,6 +59,7 @@ public:
         m_page = QRectF(0, 0, writer.width(), writer.height());
     }
 
+    void CoverPage(const TuningReportFacts &facts);
     void SummaryPage(const TuningReportFacts &facts);
     void KeyPage(const TuningReportFacts &facts, const KeyRecord &key);
     void NewPage() { m_writer.newPage(); }
@@ -67,7 +68,11 @@ private:
     double Text(double x, double y, const QString &text, const QFont &font, double width = 0,
                 Qt::Alignment align = Qt::AlignLeft);
     void Chart(const QRectF &rect, const QString &title, const std::vector<int16_t> &samples,
-               const std::vector<Level> &levels, double low, double high, int shadeFrom, int shadeTo);
+               const std::vector<Level> &levels, double low, double high, int shadeFrom, int shadeTo,
+               const KeyTestPacing &pacing);
+    // A table of text cells, `widths` in mm; marked cells grey and bold.
+    double Table(double y, const QStringList &headers, const std::vector<double> &widths,
+                 const std::vector<QStringList> &rows, const std::vector<std::vector<bool>> &marked);
     void Footer(const TuningReportFacts &facts);
 
     QPdfWriter &m_writer;
@@ -75,6 +80,125 @@ private:
     QRectF m_page;
     int m_pageNumber = 0;
 };
+
+QString VerdictText(const KeyFigures &f)
+{
+    return f.Passes() ? QStringLiteral("通过") : QStringLiteral("✗ 不通过");
+}
+
+QString RateText(const KeyTestPacing &pacing)
+{
+    return pacing.framesPerSecond > 0 ? QStringLiteral("%1 帧/秒").arg(std::lround(pacing.framesPerSecond))
+                                      : QStringLiteral("未知（时间按 100 帧/秒计）");
+}
+
+QString OrDash(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QStringLiteral("-") : text;
+}
+
+double ReportPainter::Table(double y, const QStringList &headers, const std::vector<double> &widths,
+                            const std::vector<QStringList> &rows, const std::vector<std::vector<bool>> &marked)
+{
+    const QFont cellFont = ReportFont(7.5);
+    const QFont headFont = ReportFont(7.5, true);
+    const double rowHeight = QFontMetricsF(cellFont, &m_writer).height() * 1.6;
+    const auto drawRow = [&](double top, double height, const QStringList &cells, const std::vector<bool> *mark,
+                             bool header) {
+        double x = 0;
+        for (int c = 0; c < headers.size(); ++c) {
+            const QRectF cell(x, top, widths[size_t(c)] * kMm, height);
+            const bool m = mark && size_t(c) < mark->size() && (*mark)[size_t(c)];
+            if (header || m)
+                m_painter.fillRect(cell, header ? QColor(225, 225, 225) : QColor(200, 200, 200));
+            m_painter.setPen(QPen(Qt::black, 0.2 * kMm));
+            m_painter.drawRect(cell);
+            QFont f = header ? headFont : cellFont;
+            if (m)
+                f.setBold(true);
+            m_painter.setFont(f);
+            m_painter.drawText(cell.adjusted(0.5 * kMm, 0, -0.5 * kMm, 0), int(Qt::AlignCenter | Qt::TextWordWrap),
+                               c < cells.size() ? cells[c] : QString());
+            x += widths[size_t(c)] * kMm;
+        }
+    };
+    drawRow(y, rowHeight * 1.4, headers, nullptr, true);
+    y += rowHeight * 1.4;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        drawRow(y, rowHeight, rows[r], r < marked.size() ? &marked[r] : nullptr, false);
+        y += rowHeight;
+    }
+    return y;
+}
+
+void ReportPainter::CoverPage(const TuningReportFacts &facts)
+{
+    double y = Text(0, 0, QStringLiteral("按键调试报告"), ReportFont(20, true));
+    y += 4 * kMm;
+    const TuningReportProject &p = facts.project;
+    const std::pair<QString, QString> fields[] = {
+        {QStringLiteral("项目"), OrDash(p.project)},
+        {QStringLiteral("电路板"), OrDash(p.board)},
+        {QStringLiteral("客户"), OrDash(p.customer)},
+        {QStringLiteral("测试人员"), OrDash(p.operatorName)},
+        {QStringLiteral("固件版本"), OrDash(p.firmware)},
+        {QStringLiteral("芯片（型号 / 封装）"), OrDash(p.chip)},
+        {QStringLiteral("测试时间"), facts.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+        {QStringLiteral("端口 / 数据文件"), facts.source},
+        {QStringLiteral("芯片标识"), facts.chipId},
+        {QStringLiteral("帧率"), RateText(facts.pacing)},
+        {QStringLiteral("阈值建议百分比"), PercentText(facts.percent)},
+    };
+    const QFont body = ReportFont(10);
+    for (const auto &[name, value] : fields) {
+        Text(0, y, name, ReportFont(10, true), 45 * kMm);
+        y = Text(47 * kMm, y, value, body, m_page.width() - 47 * kMm) + 0.8 * kMm;
+    }
+    Text(0, y, QStringLiteral("备注"), ReportFont(10, true), 45 * kMm);
+    y = Text(47 * kMm, y, OrDash(p.notes), body, m_page.width() - 47 * kMm);
+    y += 6 * kMm;
+
+    y = Text(0, y, QStringLiteral("结果一览"), ReportFont(12, true)) + 1.5 * kMm;
+    const QStringList headers = {QStringLiteral("按键"),     QStringLiteral("触摸变化值"), QStringLiteral("建议阈值"),
+                                 QStringLiteral("信噪比"),   QStringLiteral("误触发余量"), QStringLiteral("检测余量"),
+                                 QStringLiteral("最差串扰"), QStringLiteral("结论")};
+    const std::vector<double> widths = {24, 20, 18, 16, 26, 26, 28, 22}; // mm, 180 in all
+    std::vector<QStringList> rows;
+    std::vector<std::vector<bool>> marked;
+    for (const KeyRecord &key : facts.keys) {
+        const KeyFigures f = ComputeKeyFigures(key, facts.percent);
+        rows.push_back({QStringLiteral("Key%1 (TK%2)").arg(QString::number(key.key), QString::number(key.channel)),
+                        f.detected ? QString::number(key.touchChange) : QStringLiteral("未检测到"),
+                        f.detected ? QString::number(f.suggested) : QStringLiteral("-"),
+                        f.detected ? RatioText(f.snrTenths) : QStringLiteral("-"),
+                        f.detected ? FalseDetectionText(f) : QStringLiteral("-"),
+                        f.detected ? DetectionText(f) : QStringLiteral("-"),
+                        f.detected ? CrossTalkText(f) : QStringLiteral("-"), VerdictText(f)});
+        marked.push_back({false, !f.detected, f.detected && f.suggested < facts.minimumThreshold, f.SnrTooLow(),
+                          f.detected && f.falseDetectionMargin < 0, f.detected && f.detectionMargin < 0,
+                          f.CrossTalkTooHigh(), !f.Passes()});
+    }
+    y = Table(y, headers, widths, rows, marked);
+    if (facts.keys.empty())
+        y = Text(0, y + 1 * kMm, QStringLiteral("没有测试完成的按键。"), body);
+    y += 3 * kMm;
+    int passed = 0;
+    for (const KeyRecord &key : facts.keys)
+        passed += ComputeKeyFigures(key, facts.percent).Passes() ? 1 : 0;
+    y = Text(0, y,
+             QStringLiteral("%1 个按键中 %2 个通过%3。")
+                 .arg(QString::number(facts.keys.size()), QString::number(passed),
+                      facts.untested.isEmpty() ? QString()
+                                               : QStringLiteral("，%1 个未测试").arg(facts.untested.size())),
+             ReportFont(10, true));
+    y += 2 * kMm;
+    Text(0, y,
+         QStringLiteral("测试节奏：%1。结论“通过”：信噪比 ≥ 5 且两项余量均大于 0；灰底粗体为不合格的数值。"
+                        "各项的定义与每个按键的曲线见后页。")
+             .arg(KeyTestPacingText(facts.pacing)),
+         ReportFont(8));
+    Footer(facts);
+}
 
 double ReportPainter::Text(double x, double y, const QString &text, const QFont &font, double width,
                            Qt::Alignment align)
@@ -114,6 +238,7 @@ void ReportPainter::SummaryPage(const TuningReportFacts &facts)
          facts.startSample < 0 ? QStringLiteral("-") : QStringLiteral("第 %1 个样本").arg(facts.startSample)},
         {QStringLiteral("波特率"), facts.baud},
         {QStringLiteral("帧类型"), facts.frameType},
+        {QStringLiteral("帧率"), RateText(facts.pacing)},
         {QStringLiteral("芯片标识"), facts.chipId},
         {QStringLiteral("阈值建议百分比"), PercentText(facts.percent)},
         {QStringLiteral("最小阈值"), QString::number(facts.minimumThreshold)},
@@ -218,7 +343,8 @@ void ReportPainter::SummaryPage(const TuningReportFacts &facts)
 }
 
 void ReportPainter::Chart(const QRectF &rect, const QString &title, const std::vector<int16_t> &samples,
-                          const std::vector<Level> &levels, double low, double high, int shadeFrom, int shadeTo)
+                          const std::vector<Level> &levels, double low, double high, int shadeFrom, int shadeTo,
+                          const KeyTestPacing &pacing)
 {
     const QFont small = ReportFont(7);
     const double titleHeight = Text(rect.left(), rect.top(), title, ReportFont(8, true), rect.width()) - rect.top();
@@ -250,10 +376,34 @@ void ReportPainter::Chart(const QRectF &rect, const QString &title, const std::v
         if (v == 0.0 && low < 0)
             m_painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
-    m_painter.drawText(QRectF(plot.left(), plot.bottom() + 0.5 * kMm, plot.width(), metrics.height()),
-                       int(Qt::AlignLeft | Qt::AlignTop), QStringLiteral("0"));
-    m_painter.drawText(QRectF(plot.left(), plot.bottom() + 0.5 * kMm, plot.width(), metrics.height()),
-                       int(Qt::AlignRight | Qt::AlignTop), QStringLiteral("%1 个样本").arg(samples.size()));
+    // The time axis: samples and seconds at its ends, a tick at each round time between.
+    const double rate = pacing.TimeRate();
+    const double seconds = double(samples.size()) / rate;
+    const QString leftText = QStringLiteral("0（0 秒）");
+    const QString rightText = QStringLiteral("%1 个样本（%2）").arg(QString::number(samples.size()), SecondsText(seconds));
+    const QRectF labels(plot.left(), plot.bottom() + 0.5 * kMm, plot.width(), metrics.height());
+    m_painter.drawText(labels, int(Qt::AlignLeft | Qt::AlignTop), leftText);
+    m_painter.drawText(labels, int(Qt::AlignRight | Qt::AlignTop), rightText);
+    if (samples.size() > 1) {
+        const double span = double(samples.size() - 1) / rate;
+        double step = 0.1;
+        for (double s : {0.2, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0})
+            if (span / step > 5)
+                step = s;
+        // Labels only where they clear the ends' texts and each other.
+        double free = plot.left() + metrics.horizontalAdvance(leftText) + 1 * kMm;
+        const double end = plot.right() - metrics.horizontalAdvance(rightText) - 1 * kMm;
+        for (double t = step; t < span; t += step) {
+            const double x = xOf(t * rate);
+            m_painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() - 1 * kMm));
+            const QString tick = QStringLiteral("%1 s").arg(t, 0, 'g', 3);
+            const double half = metrics.horizontalAdvance(tick) / 2 + 0.5 * kMm;
+            if (x - half < free || x + half > end)
+                continue;
+            m_painter.drawText(QRectF(x - half, labels.top(), 2 * half, metrics.height()), int(Qt::AlignCenter), tick);
+            free = x + half + 1 * kMm;
+        }
+    }
 
     for (const Level &level : levels) {
         if (level.value < low || level.value > high)
@@ -321,8 +471,8 @@ void ReportPainter::KeyPage(const TuningReportFacts &facts, const KeyRecord &key
             high = std::max(high, l.value);
         const double pad = std::max(2.0, (high - low) * 0.1);
         Chart(QRectF(0, y, m_page.width(), chartHeight),
-              QStringLiteral("噪声（%1 个样本，未触摸）").arg(key.noise.size()), key.noise, thresholdLevels,
-              low - pad, high + pad, -1, -1);
+              QStringLiteral("噪声（%1 个样本，%2，未触摸）").arg(QString::number(key.noise.size()), SecondsText(double(key.noise.size()) / facts.pacing.TimeRate())), key.noise, thresholdLevels,
+              low - pad, high + pad, -1, -1, facts.pacing);
         y += chartHeight + 3 * kMm;
     }
 
@@ -347,12 +497,14 @@ void ReportPainter::KeyPage(const TuningReportFacts &facts, const KeyRecord &key
         const QString title = p.mean != 0 ? QStringLiteral("第 %1 次按压：平均 %2").arg(QString::number(a + 1), QString::number(p.mean))
                                           : QStringLiteral("第 %1 次按压：未检测到").arg(a + 1);
         Chart(QRectF(a * (width + gap), y, width, chartHeight), title, p.samples, levels, low - pad, high + pad,
-              p.mean != 0 ? p.streakStart : -1, p.mean != 0 ? p.streakStart + 128 : -1);
+              p.mean != 0 ? p.streakStart : -1, p.mean != 0 ? p.streakStart + p.streakLength : -1, facts.pacing);
     }
     y += chartHeight + 1 * kMm;
     y = Text(0, y,
-             QStringLiteral("实线：差值；虚线：建议阈值；点线：预设阈值；点划线：该次按压 128 个样本的平均值；"
-                            "灰底：计入平均值的 128 个样本。"),
+             QStringLiteral("实线：差值；虚线：建议阈值；点线：预设阈值；点划线：该次按压 %1 个样本（%2）的平均值；"
+                            "灰底：计入平均值的样本。横轴：样本数与秒（%3）。")
+                 .arg(QString::number(facts.pacing.pressStreak), SecondsText(facts.pacing.Seconds(facts.pacing.pressStreak)),
+                      RateText(facts.pacing)),
              ReportFont(7));
     y += 3 * kMm;
 
@@ -378,6 +530,15 @@ void ReportPainter::KeyPage(const TuningReportFacts &facts, const KeyRecord &key
 
 } // namespace
 
+QString ReportChipIdText(int32_t frameType, int32_t chipId)
+{
+    if (frameType >= 0 && frameType <= 3)
+        return QStringLiteral("设备未提供");
+    if (chipId < 0)
+        return QStringLiteral("-");
+    return QStringLiteral("0x%1 (%2)").arg(QString::number(chipId, 16).rightJustified(4, u'0'), QString::number(chipId));
+}
+
 QString PercentText(int percent)
 {
     return percent >= 1 && percent <= 100 ? QStringLiteral("%1%").arg(percent) : QStringLiteral("-");
@@ -395,6 +556,8 @@ QByteArray TuningReportPdf(const TuningReportFacts &facts)
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 12),
                                          QPageLayout::Millimeter));
         ReportPainter painter(writer);
+        painter.CoverPage(facts);
+        painter.NewPage();
         painter.SummaryPage(facts);
         for (const KeyRecord &key : facts.keys) {
             painter.NewPage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keytest/KeyTestPacing.h"
 #include "keytest/KeyTestRecord.h"
 
 #include <QDateTime>
@@ -7,6 +8,20 @@
 #include <QVector>
 
 #include <vector>
+
+// What the engineer fills in once per project for the report's first page
+// (remembered, ReportProjectFields), and the chip chosen on "配置".
+struct TuningReportProject
+{
+    QString project;
+    QString board;
+    QString customer;
+    QString operatorName;
+    QString firmware;
+    QString chip; // model and package, as "配置" shows them
+    QString notes;
+    bool operator==(const TuningReportProject &) const = default;
+};
 
 // Everything a tuning report states: where the test ran, with what, and
 // every key the test kept. Texts that are not known (a recording has no baud
@@ -25,4 +40,10 @@ struct TuningReportFacts
     uint32_t minimumThreshold = 0;
     std::vector<KeyRecord> keys;              // the tested keys, in test order
     QVector<int> untested;                    // channels of keys the test did not reach
+    TuningReportProject project;
+    KeyTestPacing pacing;                     // the frame rate and the limits the test ran with
 };
+
+// The chip identifier as the report states it: frame types 0 to 3 carry
+// none ("设备未提供"), -1 is not known ("-"), else "0x1234 (4660)".
+QString ReportChipIdText(int32_t frameType, int32_t chipId);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 constexpr double kFirstPress = 7;    // seconds after the stream starts
-constexpr double kPressPeriod = 2.0; // a press of 1 s and as long released
+constexpr double kPressPeriod = 3.2; // a press of 1.6 s (the test counts 1.28 s) and as long released
 
 class WriteBackExport : public ConfigPage
 {

@@ -231,7 +231,7 @@ TEST_F(KeyTestCommand, TheTableAndTheReportShowTheSameNumbers)
         for (const QJsonValue &a : key["attempts"].toArray())
             EXPECT_TRUE(text.contains(QStringLiteral("平均 %1").arg(a.toInt()))) << a.toInt();
     }
-    EXPECT_EQ(text.count(u'\f'), 4) << "a summary page and one page per key";
+    EXPECT_EQ(text.count(u'\f'), 5) << "a first page, the details and one page per key";
 }
 
 TEST_F(KeyTestCommand, BadInputIsRefusedAndAShortRecordingSaysWhatItCouldNotTest)
@@ -276,6 +276,9 @@ TEST_F(KeyTestCommand, BadInputIsRefusedAndAShortRecordingSaysWhatItCouldNotTest
         {{"--percent", "45"}, 2, "kelvra-cli keytest: --percent takes 40, 50 or 60"},
         {{"--compare", "ten"}, 2, "kelvra-cli keytest: --compare takes a whole number"},
         {{"--min-threshold", "-1"}, 2, "kelvra-cli keytest: --min-threshold takes a whole number of at least 0"},
+        {{"--rate", "0"}, 2, "kelvra-cli keytest: --rate takes frames per second above 0, at most 20000"},
+        {{"--rate", "fast"}, 2, "kelvra-cli keytest: --rate takes frames per second above 0, at most 20000"},
+        {{"--customer", "ACME"}, 2, "kelvra-cli keytest: --customer goes with --report"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -491,4 +494,88 @@ TEST_F(KeyTestCommand, TheRatioReadsTheSameEverywhereAndTheVerdictFollowsIt)
     EXPECT_TRUE(text.contains(QRegularExpression("Key2 +TK8 +99 +10 +-10 +20 +5\\.0 "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("信噪比 4\\.9[^\\n]*\\n[^\\n]*结论 ✗ 不通过"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("信噪比 5\\.0[^\\n]*\\n[^\\n]*结论 通过"))) << text.toStdString();
+}
+
+// A recording made at 830 frames/s: each key is first touched for 0.5 s
+// (415 frames) at a higher level, then pressed three times for 1.6 s. At its
+// own rate the test wants 1.28 s and ignores the touch, as a live test at
+// that rate does; counted as at 100 frames/s the touch would pass for a press
+// of 128 frames and set the touch change.
+TEST_F(KeyTestCommand, TheRateScalesTheLimitsToTheirTimes)
+{
+    constexpr int kRate = 830;
+    const double holds[4] = {0.5, 1.6, 1.6, 1.6};
+    const auto script = [&](int slot, int i) -> int16_t {
+        const int16_t noise = int16_t((i * 7 + slot * 3) % 5 - 2);
+        double t = double(i) / kRate - 1.5; // after 1.5 s of noise
+        for (int key = 0; key < 2 && t >= 0; ++key)
+            for (int a = 0; a < 4; ++a) {
+                if (t >= 0.5 && t < 0.5 + holds[a])
+                    return slot == key ? int16_t((a == 0 ? 150 : 100) + 10 * key) : noise;
+                t -= 0.5 + holds[a] + 2;
+                if (t < 0)
+                    return noise;
+            }
+        return noise;
+    };
+    const int frames = int((1.5 + 2 * (4 * 2.5 + 0.5 + 3 * 1.6) + 1) * kRate);
+    const QString file = WriteRecording(dir.filePath("fast.csv"), {4, 9}, frames, script);
+
+    const CliRun timed = RunCli({"keytest", file, "--rate", QString::number(kRate), "--json"});
+    ASSERT_EQ(timed.exitCode, 0) << Shown(timed).toStdString();
+    const QJsonObject pacing = Json(timed)["pacing"].toObject();
+    EXPECT_EQ(pacing["framesPerSecond"].toDouble(), kRate);
+    EXPECT_EQ(pacing["noiseFrames"].toInt(), 1062);
+    EXPECT_EQ(pacing["pressFrames"].toInt(), 1062);
+    EXPECT_EQ(pacing["releaseFrames"].toInt(), 1245);
+    EXPECT_EQ(pacing["attemptFrames"].toInt(), 20750);
+    const QJsonArray keys = Json(timed)["keys"].toArray();
+    ASSERT_EQ(keys.size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const int level = 100 + 10 * k;
+        EXPECT_EQ(keys[k].toObject()["attempts"].toArray(), (QJsonArray{level, level, level}));
+        EXPECT_EQ(keys[k].toObject()["touchChange"].toInt(), level);
+    }
+
+    const CliRun counted = RunCli({"keytest", file, "--json"});
+    ASSERT_EQ(counted.exitCode, 0) << Shown(counted).toStdString();
+    EXPECT_EQ(Json(counted)["pacing"].toObject()["framesPerSecond"], QJsonValue());
+    EXPECT_EQ(Json(counted)["keys"].toArray()[0].toObject()["touchChange"].toInt(), 150);
+    const CliRun table = RunCli({"keytest", file, "--rate", "830"});
+    EXPECT_TRUE(table.out.section(u'\n', 0, 0).endsWith(
+        "noise 1062, press 1062, release 1245, attempt 20750 frames (830 frames/s)"))
+        << table.out.toStdString();
+}
+
+// The report's first page, for the customer, from the command line.
+TEST_F(KeyTestCommand, TheReportsFirstPageTakesTheProjectFields)
+{
+    const QString report = dir.filePath("customer.pdf");
+    const CliRun run = RunCli({"keytest", recording, "--report", report, "--rate", "150", "--project", "门铃面板",
+                               "--board", "KB-2 rev C", "--customer", "青禾电器", "--operator", "李工", "--firmware",
+                               "v1.4.2", "--chip", "QZK2316 SOP16", "--notes", "样机 3 号"});
+    ASSERT_EQ(run.exitCode, 0) << Shown(run).toStdString();
+    QProcess p;
+    p.start("pdftotext", {"-layout", "-f", "1", "-l", "1", report, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString page = QString::fromUtf8(p.readAllStandardOutput());
+    ASSERT_FALSE(page.isEmpty()) << "pdftotext found no text";
+    for (const char *field : {"项目 +门铃面板", "电路板 +KB-2 rev C", "客户 +青禾电器", "测试人员 +李工",
+                              "固件版本 +v1.4.2", "芯片（型号 / 封装） +QZK2316 SOP16", "备注 +样机 3 号",
+                              "帧率 +150 帧/秒", "端口 / 数据文件 +\\S*run.csv", "芯片标识 +-"})
+        EXPECT_TRUE(page.contains(QRegularExpression(QString::fromUtf8(field)))) << field << "\n" << page.toStdString();
+    const QJsonArray keys = Json(RunCli({"keytest", recording, "--rate", "150", "--json"}))["keys"].toArray();
+    ASSERT_EQ(keys.size(), 3);
+    for (int k = 0; k < 3; ++k) {
+        const QJsonObject key = keys[k].toObject();
+        const QString row = QStringLiteral("Key%1 \\(TK%2\\) +%3 +%4 +%5 .*通过")
+                                .arg(k + 1)
+                                .arg(key["channel"].toInt())
+                                .arg(key["touchChange"].toInt())
+                                .arg(key["suggested"].toInt())
+                                .arg(QString::number(key["snr"].toDouble(), 'f', 1));
+        EXPECT_TRUE(page.contains(QRegularExpression(row))) << row.toStdString() << "\n" << page.toStdString();
+    }
+    EXPECT_TRUE(page.contains("按住 1.28 秒，松开 1.50 秒，每次最长等待 25.0 秒")) << page.toStdString();
 }

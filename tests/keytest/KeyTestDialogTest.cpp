@@ -3,6 +3,7 @@
 #include "KeyTestRig.h"
 #include "chipconfig/ChipTable.h"
 #include "debugpage/CKeyTestDlg.h"
+#include "debugpage/ReportProjectDlg.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "support/FullDisk.h"
@@ -10,7 +11,14 @@
 #include "support/TestSupport.h"
 #include "views/ColorRefToQColor.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -52,9 +60,11 @@ protected:
 
     // Runs a whole test of two keys on the dialog: key 1 pressed with 40, 52
     // and 47, key 2 with `secondKey` three times (0: never pressed).
-    void runTest(CKeyTestDlg &dlg, int16_t secondKey = 90, int32_t minimumThreshold = 30)
+    void runTest(CKeyTestDlg &dlg, int16_t secondKey = 90, int32_t minimumThreshold = 30, int32_t frameType = -1)
     {
         KeyTestRig rig({3, 8}, 50, 30, minimumThreshold);
+        rig.set->frameType = frameType;
+        rig.set->chipId = frameType < 0 ? -1 : 0;
         auto feed = [&](int slot, int16_t v, int n) {
             for (int done = 0; done < n;) {
                 const int count = std::min(n - done, SampleSet::kMaxSamples);
@@ -91,6 +101,17 @@ protected:
         button(dlg, CKeyTestDlg::IDC_SAVE)->click();
     }
 
+    static QString pdfText(const QString &path, int page = 0)
+    {
+        QProcess pdf;
+        QStringList args = {"-layout"};
+        if (page > 0)
+            args << "-f" << QString::number(page) << "-l" << QString::number(page);
+        pdf.start("pdftotext", args << path << "-");
+        EXPECT_TRUE(pdf.waitForFinished(60000));
+        return QString::fromUtf8(pdf.readAllStandardOutput());
+    }
+
     QStringList messages;
     QStringList fileRequests;
     QString chosenFile;
@@ -103,9 +124,13 @@ TEST_F(KeyTestDialog, ControlsOfTheDialog)
     QWidget owner;
     CKeyTestDlg dlg(&owner);
     EXPECT_EQ(dlg.windowTitle(), "按键测试");
-    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowSystemMenuHint);
+    // No close button ("关闭" tells the page); a maximise button, which
+    // brings the window menu with it.
     EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(dlg.size(), dlg.MapDialogRect(0, 0, 427, 305).size());
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // At least the Part's size, wider where the columns need it.
+    EXPECT_GE(dlg.width(), dlg.MapDialogRect(0, 0, 427, 305).width());
+    EXPECT_GE(dlg.height(), dlg.MapDialogRect(0, 0, 427, 305).height());
     EXPECT_FALSE(dlg.isVisible());
 
     QTableView *table = dlg.Item<QTableView>(CKeyTestDlg::IDC_RESULTS);
@@ -415,4 +440,107 @@ TEST_F(KeyTestDialog, CloseAndEscapeTellTheOwner)
     QTest::keyClick(&dlg, Qt::Key_Return); // no OK: nothing happens
     EXPECT_EQ(closed.count(), 2);
     EXPECT_TRUE(dlg.isVisible()); // hiding is the owner's part
+}
+
+TEST_F(KeyTestDialog, ItGrowsItsColumnsFitTheirContentsAndItsSizeIsKept)
+{
+    QSettings().remove("KeyTestDialog");
+    QWidget owner;
+    QSize kept;
+    {
+        CKeyTestDlg dlg(&owner);
+        dlg.show();
+        runTest(dlg);
+        QCoreApplication::processEvents();
+        QTableView *table = dlg.ResultTable();
+        ASSERT_EQ(table->model()->rowCount(), 2);
+        ASSERT_FALSE(cell(dlg, 0, KeyTestRun::MarginColumn).toString().isEmpty());
+        int total = 0;
+        for (int c = 0; c < KeyTestRun::kColumns; ++c) {
+            EXPECT_GE(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c)) << c;
+            EXPECT_GE(table->columnWidth(c), static_cast<QAbstractItemView *>(table)->sizeHintForColumn(c)) << c;
+            total += table->columnWidth(c);
+        }
+        // Every column in view at the size it opens with: "余量/串扰" whole.
+        EXPECT_LE(total, table->viewport()->width());
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+
+        dlg.showMaximized();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dlg.isMaximized());
+        dlg.showNormal();
+        QCoreApplication::processEvents();
+        const QSize wanted = dlg.size() + QSize(137, 91);
+        dlg.resize(wanted);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dlg.size(), wanted);
+        kept = wanted;
+        EXPECT_GT(table->height(), 0);
+    }
+    CKeyTestDlg again(&owner);
+    EXPECT_EQ(again.size(), kept);
+    QSettings().remove("KeyTestDialog");
+}
+
+TEST_F(KeyTestDialog, TheLimitsFollowTheMeasuredRateAndAreStatedInSeconds)
+{
+    QWidget owner;
+    CKeyTestDlg dlg(&owner);
+    auto *pacing = dlg.Item<QLabel>(CKeyTestDlg::IDC_PACING);
+    ASSERT_TRUE(pacing);
+    dlg.PrepareNewTest("/dev/ttyS0", "2000000", 830);
+    EXPECT_EQ(dlg.Test().Pacing().attemptFrames, 20750);
+    EXPECT_EQ(pacing->text(), "按住 1.28 秒，松开 1.50 秒，每次最长等待 25.0 秒；噪声测量 1.28 秒（830 帧/秒）");
+    dlg.PrepareNewTest("/dev/ttyS0", "9600", 50);
+    EXPECT_EQ(dlg.Test().Pacing().attemptFrames, 2500);
+    EXPECT_EQ(pacing->text(), "按住 2.56 秒，松开 3.00 秒，每次最长等待 50.0 秒；噪声测量 2.56 秒（50 帧/秒）");
+}
+
+// The report's first page, for a customer: the project's fields as the
+// engineer gave them once, the chip chosen on "配置", and one row per key.
+TEST_F(KeyTestDialog, TheReportsFirstPageHoldsTheProjectTheChipAndASummary)
+{
+    QSettings().remove("TuningReport");
+    QWidget owner;
+    {
+        // Typed once in "报告信息..." ...
+        CKeyTestDlg first(&owner);
+        first.SetChip("QZKW SOP16");
+        QTimer::singleShot(0, [&] {
+            auto *form = qobject_cast<ReportProjectDlg *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(form);
+            form->ProjectEdit()->setText("门铃面板");
+            form->BoardEdit()->setText("KB-2 rev C");
+            form->CustomerEdit()->setText("青禾电器");
+            form->OperatorEdit()->setText("李工");
+            form->FirmwareEdit()->setText("v1.4.2");
+            form->NotesEdit()->setPlainText("样机 3 号，外壳已装");
+            form->accept();
+        });
+        first.Item<QPushButton>(CKeyTestDlg::IDC_REPORT_FIELDS)->click();
+    }
+    // ... and there in the next test's report.
+    QTemporaryDir dir;
+    CKeyTestDlg dlg(&owner);
+    dlg.SetChip("QZKW SOP16");
+    dlg.show();
+    runTest(dlg, 90, 30, 2); // frame type 2 carries no chip identifier
+    chosenFile = dir.filePath("report.pdf");
+    button(dlg, CKeyTestDlg::IDC_REPORT)->click();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    const QString page = pdfText(chosenFile, 1);
+    ASSERT_FALSE(page.isEmpty()) << "pdftotext found no text";
+    for (const char *field : {"项目 +门铃面板", "电路板 +KB-2 rev C", "客户 +青禾电器", "测试人员 +李工",
+                              "固件版本 +v1.4.2", "芯片（型号 / 封装） +QZKW SOP16", "备注 +样机 3 号，外壳已装",
+                              "芯片标识 +设备未提供", "帧率 +未知"})
+        EXPECT_TRUE(page.contains(QRegularExpression(QString::fromUtf8(field)))) << field << "\n" << page.toStdString();
+    // key, touch change, suggestion, SNR, margins, cross-talk, verdict
+    for (const char *row : {"Key1 \\(TK3\\) +52 +20 +\\S+ +\\S+ .*\\S+ +TK8 \\d+% +\\S*通过",
+                            "Key2 \\(TK8\\) +90 +36 +\\S+ +\\S+ .*\\S+ +TK3 \\d+% +\\S*通过"})
+        EXPECT_TRUE(page.contains(QRegularExpression(QString::fromUtf8(row)))) << row << "\n" << page.toStdString();
+    EXPECT_FALSE(page.contains("0x0000")) << page.toStdString();
+    // The pages after it as before: the details, then a page per key.
+    EXPECT_TRUE(pdfText(chosenFile, 2).contains(QRegularExpression("写回的配置文件")));
+    EXPECT_TRUE(pdfText(chosenFile, 3).contains("Key1（TK3）"));
+    QSettings().remove("TuningReport");
 }

@@ -9,6 +9,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
+#include "acquisition/RunJournalFolder.h"
 #include "../cli/RunCli.h"
 
 #include <QComboBox>
@@ -33,7 +34,7 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 constexpr double kFirstPress = 8;    // seconds after the stream starts
-constexpr double kPressPeriod = 2.4; // a press of 1.2 s and as long released
+constexpr double kPressPeriod = 3.2; // a press of 1.6 s (the test counts 1.28 s) and as long released
 constexpr int kDeltas[] = {90, 120, 150};
 
 class KeyTestEndToEnd : public ::testing::Test
@@ -180,6 +181,8 @@ TEST_F(KeyTestEndToEnd, ALiveTestAndTheSameTestOnItsRecordingAgreeAndTheReportSa
     CKeyTestDlg *dlg = page.keyTestDialog();
     auto *report = qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_REPORT));
     ASSERT_TRUE(report);
+    // Once the status line has measured the rate over a whole interval.
+    QTest::qWait(2 * CVexloDlg::kStatusIntervalMs + 200);
     QSignalSpy done(dlg, &CKeyTestDlg::keyTestDone);
     keyTest->click();
     EXPECT_FALSE(report->isEnabled()) << "no report before the test has finished";
@@ -188,12 +191,21 @@ TEST_F(KeyTestEndToEnd, ALiveTestAndTheSameTestOnItsRecordingAgreeAndTheReportSa
     // The recording is complete once the run stopped.
     qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_CLOSE))->click();
     ASSERT_TRUE(startStop->isEnabled());
+    QSignalSpy stopped(&page, &CVexloDlg::runFinished);
     startStop->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return startStop->text() == "开始调试"; }, kWaitMs));
+    ASSERT_TRUE(stopped.count() == 1 || stopped.wait(kWaitMs));
 
-    const std::vector<KeyRecord> &live = dlg->Test().Record().Keys();
+    const std::vector<KeyRecord> live = dlg->Test().Record().Keys();
     ASSERT_EQ(live.size(), 2u);
-    const CliRun offline = RunCli({"keytest", recording, "--json"});
+    // Paced by the rate the status line measured, which the report states.
+    const double rate = dlg->Test().Pacing().framesPerSecond;
+    EXPECT_NEAR(rate, 200, 25);
+    EXPECT_EQ(dlg->Test().Pacing().pressStreak, dlg->Test().Pacing().Scaled(128));
+    QStringList keytest = {"keytest", recording, "--json"};
+    if (rate > 0)
+        keytest << "--rate" << QString::number(rate);
+    const CliRun offline = RunCli(keytest);
     ASSERT_EQ(offline.exitCode, 0) << offline.err.toStdString();
     const QJsonArray keys = QJsonDocument::fromJson(offline.out.toUtf8()).object()["keys"].toArray();
     ASSERT_EQ(keys.size(), 2);
@@ -220,8 +232,10 @@ TEST_F(KeyTestEndToEnd, ALiveTestAndTheSameTestOnItsRecordingAgreeAndTheReportSa
     text.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(text.waitForFinished(60000));
     const QString words = QString::fromUtf8(text.readAllStandardOutput());
-    for (const QString &word : {QStringLiteral("信噪比"), QStringLiteral("0x2316"), QString::fromStdString(sim.PortPath())})
+    // Frame type 2 carries no chip identifier, whatever its bytes hold.
+    for (const QString &word : {QStringLiteral("信噪比"), QStringLiteral("设备未提供"), QString::fromStdString(sim.PortPath())})
         EXPECT_TRUE(words.contains(word)) << word.toStdString();
+    EXPECT_FALSE(words.contains("0x2316"));
     for (int k = 0; k < 2; ++k) {
         const QString row = QStringLiteral("Key%1 +TK%2 +%3 +%4 +%5 ")
                                 .arg(k + 1)
@@ -238,5 +252,74 @@ TEST_F(KeyTestEndToEnd, ALiveTestAndTheSameTestOnItsRecordingAgreeAndTheReportSa
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("无法写入调试报告 " + chosenFile + "：")) << messages[0].toStdString();
     EXPECT_FALSE(QFile::exists(chosenFile));
+    messages.clear();
+
+    // The same test on the run reopened from its journal and on the replayed
+    // recording: what kelvra-cli keytest says of each file, and of the run
+    // what the live test said of its presses.
+    qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_CLOSE))->click();
+    const QList<RunJournalFile> runs = ListRunJournals(RunJournalFolder());
+    ASSERT_FALSE(runs.isEmpty());
+    const QString journal = runs.last().path;
+    struct Reopened
+    {
+        const char *what;
+        QString file;
+        std::function<void()> open;
+    };
+    const Reopened sources[] = {
+        {"reopened run", journal, [&] { page.OnOpenRecentRun(journal); }},
+        {"replayed file", recording, [&] {
+             chosenFile = recording;
+             page.OnOpenDataFile();
+         }},
+    };
+    for (const Reopened &source : sources) {
+        SCOPED_TRACE(source.what);
+        QSignalSpy replayed(&page, &CVexloDlg::replayFinished);
+        source.open();
+        ASSERT_TRUE(replayed.count() == 1 || replayed.wait(kWaitMs)) << messages.join('\n').toStdString();
+        ASSERT_TRUE(keyTest->isEnabled());
+        keyTest->click();
+        ASSERT_TRUE(dlg->isVisible());
+        ASSERT_TRUE(report->isEnabled());
+        const std::vector<KeyRecord> &again = dlg->Test().Record().Keys();
+        const CliRun cli = RunCli({"keytest", source.file, "--json"});
+        ASSERT_EQ(cli.exitCode, 0) << cli.err.toStdString();
+        const QJsonObject json = QJsonDocument::fromJson(cli.out.toUtf8()).object();
+        const QJsonArray cliKeys = json["keys"].toArray();
+        ASSERT_EQ(cliKeys.size(), 2);
+        ASSERT_EQ(again.size(), 2u);
+        EXPECT_EQ(json["pacing"].toObject()["pressFrames"].toInt(), dlg->Test().Pacing().pressStreak);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const QJsonObject key = cliKeys[k].toObject();
+            EXPECT_EQ(key["channel"].toInt(), again[size_t(k)].channel);
+            EXPECT_EQ(key["touchChange"].toInt(), int(again[size_t(k)].touchChange));
+            EXPECT_EQ(key["noiseMax"].toInt(), int(again[size_t(k)].noiseMax));
+            EXPECT_EQ(key["noiseMin"].toInt(), int(again[size_t(k)].noiseMin));
+            EXPECT_EQ(key["suggested"].toInt(), table->index(k, KeyTestRun::SuggestionColumn).data().toString().toInt());
+            // The presses as live, within the frame or two the rates differ by.
+            EXPECT_NEAR(again[size_t(k)].touchChange, live[size_t(k)].touchChange, 2);
+        }
+        const QString reopenedPdf = dir.filePath("reopened.pdf");
+        chosenFile = reopenedPdf;
+        report->click();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        QProcess first;
+        first.start("pdftotext", {"-layout", "-f", "1", "-l", "1", reopenedPdf, "-"});
+        ASSERT_TRUE(first.waitForFinished(60000));
+        const QString cover = QString::fromUtf8(first.readAllStandardOutput());
+        for (int k = 0; k < 2; ++k) {
+            const QString row = QStringLiteral("Key%1 \\(TK%2\\) +%3 +%4 ")
+                                    .arg(k + 1)
+                                    .arg(again[size_t(k)].channel)
+                                    .arg(again[size_t(k)].touchChange)
+                                    .arg(cliKeys[k].toObject()["suggested"].toInt());
+            EXPECT_TRUE(cover.contains(QRegularExpression(row))) << row.toStdString() << "\n" << cover.toStdString();
+        }
+        EXPECT_TRUE(cover.contains(source.file)) << cover.toStdString();
+        qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_CLOSE))->click();
+    }
     page.OnMainWindowClosing();
 }

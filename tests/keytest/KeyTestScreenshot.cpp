@@ -33,7 +33,7 @@ int main(int argc, char **argv)
     const int deltas[] = {90, 120, 150};
     for (int key = 0; key < 3; ++key)
         for (int attempt = 0; attempt < 3; ++attempt)
-            config.presses.push_back(KeyPress{key, 5 + (3 * key + attempt) * 1.2, 0.6, deltas[key]});
+            config.presses.push_back(KeyPress{key, 5 + (3 * key + attempt) * 3.2, 1.6, deltas[key]});
     DeviceSimulator sim(config);
     if (!sim.Open()) {
         std::fprintf(stderr, "keytest_screenshot: no pseudo-terminal\n");

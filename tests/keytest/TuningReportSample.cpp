@@ -8,15 +8,21 @@
 #include "debugpage/CVexloDlg.h"
 #include "app/DemoTarget.h"
 #include "debugpage/CKeyTestDlg.h"
+#include "report/ReportProjectFields.h"
 #include "platform/FileDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdio>
+
+namespace {
+const QString kSamplePackage = QStringLiteral("SOP16");
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -45,6 +51,12 @@ int main(int argc, char **argv)
         return 1;
     }
     CKeyTestDlg *dlg = page.keyTestDialog();
+    // The first page's fields, kept out of the user's own settings.
+    QStandardPaths::setTestModeEnabled(true);
+    SaveReportProject({QStringLiteral("门铃面板 A2"), QStringLiteral("KB-2 rev C"), QStringLiteral("示例客户"),
+                       QStringLiteral("李工"), QStringLiteral("v1.4.2"), QString(),
+                       QStringLiteral("演示目标板，12 个按键，每个按三次")});
+    dlg->SetChip(QStringLiteral("QZK2316 %1").arg(kSamplePackage));
     QSignalSpy done(dlg, &CKeyTestDlg::keyTestDone);
     keyTest->click();
     if (!done.wait(300000)) {
