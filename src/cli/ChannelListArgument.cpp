@@ -9,7 +9,7 @@ bool ParseChannelList(const QString &text, QVector<int> *channels)
             item = item.mid(2);
         bool ok = false;
         const int channel = item.toInt(&ok);
-        if (!ok || channel < 0 || channel > 31 || item.startsWith(u'+') || item.startsWith(u'-'))
+        if (!ok || channel < 0 || channel > 31)
             return false;
         channels->append(channel);
     }

@@ -69,20 +69,6 @@ bool ParseNumber(const QString &text, int32_t minimum, int32_t *value)
     return true;
 }
 
-bool ParseKeys(const QString &text, QVector<int> *keys)
-{
-    for (QString item : text.split(u',')) {
-        item = item.trimmed();
-        if (item.startsWith(QStringLiteral("TK"), Qt::CaseInsensitive))
-            item = item.mid(2);
-        int32_t channel = 0;
-        if (item.isEmpty() || !ParseNumber(item, 0, &channel) || channel > 31)
-            return false;
-        keys->append(channel);
-    }
-    return !keys->isEmpty();
-}
-
 QJsonValue KeyJson(const KeyRecord &key, const KeyFigures &f)
 {
     QJsonArray attempts;
@@ -176,7 +162,7 @@ int RunKeyTestCommand(const QStringList &args)
         return CliArguments::ExitFor(result);
 
     OfflineKeyTestOptions options;
-    if (cli.IsSet(QStringLiteral("--keys")) && !ParseKeys(cli.Value(QStringLiteral("--keys")), &options.keys))
+    if (cli.IsSet(QStringLiteral("--keys")) && !ParseChannelList(cli.Value(QStringLiteral("--keys")), &options.keys))
         return cli.UsageError(QStringLiteral("--keys takes channel numbers 0 to 31, such as 3,8,TK12"));
     if (cli.IsSet(QStringLiteral("--percent"))) {
         const QString p = cli.Value(QStringLiteral("--percent")).trimmed().remove(u'%');

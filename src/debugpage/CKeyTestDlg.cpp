@@ -1,5 +1,7 @@
 #include "CKeyTestDlg.h"
 
+#include "platform/UserProfile.h"
+
 #include "KeyTestTableModel.h"
 #include "chipconfig/ChipTable.h"
 #include "chipconfig/WrittenThresholdsToChipTable.h"
@@ -22,7 +24,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTableView>
 #include <QThread>
 
@@ -102,8 +103,8 @@ CKeyTestDlg::CKeyTestDlg(QWidget *owner) : CDialogEx(IDD, 9, owner)
     size.setWidth(std::max(size.width(), columns + 2 * m_table->frameWidth() +
                                              m_table->verticalScrollBar()->sizeHint().width() +
                                              layout->contentsMargins().left() + layout->contentsMargins().right()));
-    QSettings settings;
-    const QSize remembered = settings.value(kSizeKey).toSize();
+    const QStringList kept = ProfileValue(kSizeKey).split(u'x');
+    const QSize remembered = kept.size() == 2 ? QSize(kept[0].toInt(), kept[1].toInt()) : QSize();
     if (remembered.isValid())
         size = remembered.expandedTo(minimumSizeHint());
     resize(size);
@@ -119,6 +120,8 @@ CKeyTestDlg::CKeyTestDlg(QWidget *owner) : CDialogEx(IDD, 9, owner)
 
 CKeyTestDlg::~CKeyTestDlg()
 {
+    if (m_userSize.isValid()) // a dialog destroyed while shown hides no more
+        SetProfileValue(kSizeKey, QStringLiteral("%1x%2").arg(m_userSize.width()).arg(m_userSize.height()));
     if (m_writer) {
         m_writer->wait();
         delete m_writer;
@@ -129,10 +132,16 @@ void CKeyTestDlg::resizeEvent(QResizeEvent *event)
 {
     CDialogEx::resizeEvent(event);
     // The size the user gave it, not a maximised one.
-    if (m_sizeRestored && isVisible() && !isMaximized() && !isFullScreen()) {
-        QSettings settings;
-        settings.setValue(kSizeKey, size());
-    }
+    if (m_sizeRestored && isVisible() && !isMaximized() && !isFullScreen())
+        m_userSize = size();
+}
+
+void CKeyTestDlg::hideEvent(QHideEvent *event)
+{
+    CDialogEx::hideEvent(event);
+    // Written once as it goes, not at every step of a drag.
+    if (m_userSize.isValid())
+        SetProfileValue(kSizeKey, QStringLiteral("%1x%2").arg(m_userSize.width()).arg(m_userSize.height()));
 }
 
 void CKeyTestDlg::fitColumns()

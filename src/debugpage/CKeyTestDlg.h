@@ -89,6 +89,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Escape closes the dialog as "关闭" does, so the page hears of it.
     void reject() override;
@@ -117,6 +118,7 @@ private:
     QThread *m_writer = nullptr;
     bool m_centred = false;
     bool m_sizeRestored = false;
+    QSize m_userSize; // the size the user last gave it, kept when it hides
     uint64_t m_fittedRevision = ~uint64_t(0);
     // What the report tells besides the results.
     QString m_port, m_baud;

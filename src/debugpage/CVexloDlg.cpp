@@ -3,6 +3,7 @@
 #include "acquisition/BaudRates.h"
 #include "device/EnumeratePortItems.h"
 #include "acquisition/LinkStatusText.h"
+#include "acquisition/NetworkAddress.h"
 #include "acquisition/RunJournalFolder.h"
 #include "acquisition/RunJournalRecent.h"
 #include "platform/PlainToolTip.h"
@@ -124,6 +125,9 @@ void CVexloDlg::buildControls()
     m_baud->setInsertPolicy(QComboBox::NoInsert);
     Place(new QLabel(QStringLiteral("供电方式:"), this), 0, 11, 36, 34, 8);
     m_power = Place(new QComboBox(this), IDC_POWER, 45, 34, 48, 12);
+    // No USB adapter is in reach of a link over the network.
+    connect(m_port, &QComboBox::editTextChanged, this,
+            [this](const QString &text) { m_power->setEnabled(!IsNetworkLinkText(text)); });
     m_refresh = Place(new QPushButton(QStringLiteral("刷新串口列表"), this), IDC_REFRESH_PORTS, 108, 33, 58, 14);
     m_showBase = Place(new QCheckBox(QStringLiteral("显示基值"), this), IDC_SHOW_BASE, 16, 53, 50, 10);
     m_showCurrent = Place(new QCheckBox(QStringLiteral("显示当前值"), this), IDC_SHOW_CURRENT, 68, 53, 58, 10);
@@ -282,7 +286,7 @@ void CVexloDlg::OnStartStop()
         hidePanel();
         m_port->setEnabled(true);
         m_baud->setEnabled(true);
-        m_power->setEnabled(true);
+        m_power->setEnabled(!IsNetworkLinkText(m_port->currentText()));
         m_run.RequestStop();
         // The next start waits until this reader has ended.
         m_startStop->setEnabled(!m_run.IsActive());
@@ -305,10 +309,15 @@ void CVexloDlg::OnStartStop()
         return;
     }
     m_portName = SerialPortNameFromText(m_port->currentText());
+    const bool network = IsNetworkLinkText(m_portName);
+    if (network && !ParseNetworkAddress(m_portName)) {
+        ShowMessage(this, NetworkFailureText(NetworkFailure::BadAddress, m_portName));
+        return;
+    }
     // Adapter programming and the probe run off this thread; the window keeps
     // painting but takes no other command until they end.
     setBusy(true);
-    if (!m_starter.Start(m_portName, m_baudRate, m_power->currentIndex())) {
+    if (!m_starter.Start(m_portName, m_baudRate, network ? PowerExternal : m_power->currentIndex())) {
         setBusy(false);
         return;
     }
@@ -357,9 +366,14 @@ void CVexloDlg::onStarterDone(bool ok, int frameLength)
             setStatus(AdapterPermissionText(), true);
         else if (m_starter.PortSilent())
             setStatus(SilentPortText(m_portName), true);
+        else if (m_starter.OpenFailure() != NetworkFailure::None)
+            setStatus(NetworkFailureText(m_starter.OpenFailure(), m_portName), true);
         else
             setStatus(QStringLiteral("未能连接 %1").arg(m_portName), true);
-        ShowMessage(this, kPortFailed);
+        // The serial port's causes do not fit a server that refused or never answered.
+        ShowMessage(this, m_starter.OpenFailure() != NetworkFailure::None
+                              ? NetworkFailureText(m_starter.OpenFailure(), m_portName)
+                              : kPortFailed);
         emit startFinished(false);
         return;
     }

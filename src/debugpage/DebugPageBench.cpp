@@ -1,5 +1,7 @@
 #include "DebugPageBench.h"
 
+#include "acquisition/NetworkAddress.h"
+
 #include "CVexloDlg.h"
 #include "platform/BenchSettings.h"
 #include "platform/CTabCtrl.h"
@@ -39,7 +41,7 @@ void RestoreBench(CVexloDlg &page)
         const int item = port->findText(kept);
         if (item >= 0)
             port->setCurrentIndex(item);
-        else if (QFileInfo::exists(kept))
+        else if (QFileInfo::exists(kept) || IsNetworkLinkText(kept))
             port->setEditText(kept);
         port->lineEdit()->end(false); // where paths differ
     }

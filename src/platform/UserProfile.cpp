@@ -18,8 +18,11 @@ QMutex g_lock;
 
 bool KnownKey(const QString &key)
 {
-    static const QRegularExpression chart(QStringLiteral("^(RawData|BaseLine|Differ)/[A-Za-z]{1,32}$"));
-    return chart.match(key).hasMatch();
+    static const QRegularExpression known(QStringLiteral(
+        "^(?:(?:RawData|BaseLine|Differ)/[A-Za-z]{1,32}"
+        "|TuningReport/(?:project|board|customer|operator|firmware|notes)"
+        "|KeyTestDialog/size)$"));
+    return known.match(key).hasMatch();
 }
 
 SettingsFile &TheProfile()

@@ -3,8 +3,9 @@
 #include <QString>
 
 // The application profile: what the waveform charts remember (each chart's
-// range and "自动量程", under "RawData", "BaseLine" and "Differ"), kept per
-// user in <configuration folder>/kelvra.ini beside bench.ini. Always on.
+// range and "自动量程", under "RawData", "BaseLine" and "Differ"), the tuning
+// report's project fields ("TuningReport") and the key test dialog's size,
+// kept per user in <configuration folder>/kelvra.ini beside bench.ini.
 //
 // An older version kept it in the platform's settings under the organisation
 // "应用程序向导生成的本地应用程序" (a file ~/.config/应用程序向导生成的本地应用程序/

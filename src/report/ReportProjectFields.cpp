@@ -1,35 +1,34 @@
 #include "ReportProjectFields.h"
 
-#include <QSettings>
+#include "platform/UserProfile.h"
 
 namespace {
 
-const QString kGroup = QStringLiteral("TuningReport");
+QString Key(const char *name)
+{
+    return QStringLiteral("TuningReport/") + QLatin1String(name);
+}
 
 } // namespace
 
 TuningReportProject LoadReportProject()
 {
-    QSettings settings;
-    settings.beginGroup(kGroup);
     TuningReportProject p;
-    p.project = settings.value(QStringLiteral("project")).toString();
-    p.board = settings.value(QStringLiteral("board")).toString();
-    p.customer = settings.value(QStringLiteral("customer")).toString();
-    p.operatorName = settings.value(QStringLiteral("operator")).toString();
-    p.firmware = settings.value(QStringLiteral("firmware")).toString();
-    p.notes = settings.value(QStringLiteral("notes")).toString();
+    p.project = ProfileValue(Key("project"));
+    p.board = ProfileValue(Key("board"));
+    p.customer = ProfileValue(Key("customer"));
+    p.operatorName = ProfileValue(Key("operator"));
+    p.firmware = ProfileValue(Key("firmware"));
+    p.notes = ProfileValue(Key("notes"));
     return p;
 }
 
 void SaveReportProject(const TuningReportProject &p)
 {
-    QSettings settings;
-    settings.beginGroup(kGroup);
-    settings.setValue(QStringLiteral("project"), p.project);
-    settings.setValue(QStringLiteral("board"), p.board);
-    settings.setValue(QStringLiteral("customer"), p.customer);
-    settings.setValue(QStringLiteral("operator"), p.operatorName);
-    settings.setValue(QStringLiteral("firmware"), p.firmware);
-    settings.setValue(QStringLiteral("notes"), p.notes);
+    SetProfileValue(Key("project"), p.project);
+    SetProfileValue(Key("board"), p.board);
+    SetProfileValue(Key("customer"), p.customer);
+    SetProfileValue(Key("operator"), p.operatorName);
+    SetProfileValue(Key("firmware"), p.firmware);
+    SetProfileValue(Key("notes"), p.notes);
 }

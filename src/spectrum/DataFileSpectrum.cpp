@@ -1,7 +1,8 @@
 #include "DataFileSpectrum.h"
 
+#include "LiveSpectrum.h"
+
 #include "acquisition/DataFileReader.h"
-#include "keytest/KeyStatus.h"
 #include "model/SampleSet.h"
 
 #include <QStringList>
@@ -52,45 +53,39 @@ bool ComputeDataFileSpectrum(const QString &path, const DataFileSpectrumOptions 
         }
     }
 
-    // Frames are fed to the key status one at a time, so that each sample's
-    // touch state is known, not only the state at the end of a block.
+    // The frames of the range go through the same history as a live run's,
+    // with only the keys asked for shown.
     auto block = std::make_unique<SampleSet>();
-    auto one = std::make_unique<SampleSet>();
+    auto inRange = std::make_unique<SampleSet>();
     reader.ApplyChannelList(*block);
-    reader.ApplyChannelList(*one);
-    one->compareValue = options.touchLevel;
-    KeyStatus status;
-    status.StartRun(false);
-
-    const size_t points = size_t(options.points);
-    std::vector<std::vector<double>> values(keySlots.size());
-    std::vector<std::vector<bool>> touched(keySlots.size());
+    reader.ApplyChannelList(*inRange);
+    inRange->compareValue = options.touchLevel;
+    uint32_t mask = 0;
+    for (int s : keySlots)
+        mask |= 1u << (reader.ChannelNumbers()[s] % 32);
+    inRange->displayMask.store(mask);
+    LiveSpectrum live;
+    live.StartRun(false);
     uint64_t frames = 0;
     for (;;) {
         const int n = reader.ReadBlock(*block);
+        int k = 0;
         for (int j = 0; j < n; ++j) {
             const int64_t sample = int64_t(block->sampleNumbers[j]);
             if ((options.from >= 0 && sample < options.from) || (options.to >= 0 && sample > options.to))
                 continue;
-            ++frames;
-            one->sampleCount = 1;
-            one->sampleNumbers[0] = block->sampleNumbers[j];
+            inRange->sampleNumbers[k] = block->sampleNumbers[j];
             for (int s = 0; s < block->channelCount; ++s) {
-                one->baseValues[s][0] = block->baseValues[s][j];
-                one->currentValues[s][0] = block->currentValues[s][j];
-                one->differenceValues[s][0] = block->differenceValues[s][j];
+                inRange->baseValues[s][k] = block->baseValues[s][j];
+                inRange->currentValues[s][k] = block->currentValues[s][j];
+                inRange->differenceValues[s][k] = block->differenceValues[s][j];
             }
-            status.OnSampleSet(*one);
-            for (size_t k = 0; k < keySlots.size(); ++k) {
-                values[k].push_back(block->differenceValues[keySlots[k]][j]);
-                touched[k].push_back(status.ChannelStatus(keySlots[k]).touched);
-                // Only the last `points` count: keep the buffers bounded.
-                if (values[k].size() >= 2 * points) {
-                    values[k].erase(values[k].begin(), values[k].end() - ptrdiff_t(points));
-                    touched[k].erase(touched[k].begin(), touched[k].end() - ptrdiff_t(points));
-                }
-            }
+            ++k;
         }
+        inRange->sampleCount = k;
+        if (k > 0)
+            live.OnSampleSet(*inRange);
+        frames += uint64_t(k);
         if (reader.AtEnd())
             break;
     }
@@ -102,17 +97,15 @@ bool ComputeDataFileSpectrum(const QString &path, const DataFileSpectrumOptions 
     result->inHertz = options.rate > 0;
     result->rate = result->inHertz ? options.rate : 1.0;
     result->frames = frames;
-    result->framesUsed = std::min<uint64_t>(frames, points);
+    result->framesUsed = std::min<uint64_t>(frames, uint64_t(options.points));
+    // In the order asked (the history gives them in the file's order).
+    const std::vector<KeySpectrum> spectra = live.Compute(options.points, result->rate);
     result->keys.clear();
-    NoiseSpectrum spectrum(options.points);
-    for (size_t k = 0; k < keySlots.size(); ++k) {
-        const std::vector<bool> &t = touched[k];
-        // std::vector<bool> has no contiguous storage for a span.
-        const std::unique_ptr<bool[]> flags(new bool[t.size()]);
-        std::copy(t.begin(), t.end(), flags.get());
-        KeySpectrum key = spectrum.Compute(values[k], std::span<const bool>(flags.get(), t.size()), result->rate);
-        key.channel = reader.ChannelNumbers()[keySlots[k]];
-        result->keys.push_back(std::move(key));
+    for (int s : keySlots) {
+        const int channel = reader.ChannelNumbers()[s];
+        for (const KeySpectrum &k : spectra)
+            if (k.channel == channel)
+                result->keys.push_back(k);
     }
     return true;
 }

@@ -199,6 +199,54 @@ TEST_F(DebugPage, APortThatCannotBeOpenedFailsAfterTheAttempts)
     EXPECT_EQ(button(page, CVexloDlg::IDC_START_STOP)->text(), "开始调试");
 }
 
+// A board in a test chamber, reached through a serial device server: the
+// port box takes "tcp://HOST:PORT", the adapter's supply is out of reach, and
+// the run fills the views as over a cable. A bad address or a server that
+// refuses is said in the network's own words.
+TEST_F(DebugPage, ANetworkLinkRunsLikeAPortAndItsFailuresAreSaid)
+{
+    CVexloDlg page;
+    page.show();
+    SimulatorConfig config;
+    config.slotTable = {3, 8};
+    config.framesPerSecond = 200;
+    config.tcpPort = 0;
+    std::unique_ptr<DeviceSimulator> sim = StartSimulator(config);
+    ASSERT_TRUE(sim);
+    const QString address = QString::fromStdString(sim->PortPath());
+    auto *power = page.Item<QComboBox>(CVexloDlg::IDC_POWER);
+    power->setCurrentIndex(0); // 3.3 V chosen for a cable before
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(address);
+    EXPECT_FALSE(power->isEnabled()) << "no adapter over the network";
+    ASSERT_TRUE(StartDebugging(page, kWaitMs)) << messages.join('\n').toStdString();
+    EXPECT_EQ(page.starter().AdapterResult(), AdapterPower::Untouched) << "the adapter is left alone";
+    ASSERT_TRUE(waitForRows(page, 50));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    button(page, CVexloDlg::IDC_START_STOP)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button(page, CVexloDlg::IDC_START_STOP)->isEnabled() &&
+                                             button(page, CVexloDlg::IDC_START_STOP)->text() == "开始调试"; },
+                                kWaitMs));
+    EXPECT_FALSE(power->isEnabled()) << "still a network link after the run";
+
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText("tcp://bench 3:4001");
+    button(page, CVexloDlg::IDC_START_STOP)->click();
+    EXPECT_EQ(messages, QStringList{"网络地址“tcp://bench 3:4001”无效，请按 tcp://主机:端口 输入（端口 1 到 65535）。"});
+    EXPECT_FALSE(page.isBusy()) << "refused before any attempt";
+
+    messages.clear();
+    sim.reset(); // the server is gone: nothing listens at its port
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText(address);
+    QSignalSpy started(&page, &CVexloDlg::startFinished);
+    button(page, CVexloDlg::IDC_START_STOP)->click();
+    ASSERT_TRUE(started.wait(kWaitMs));
+    EXPECT_FALSE(started.first().at(0).toBool());
+    const QString refused = QStringLiteral("无法连接 %1：连接被拒绝，该端口上没有服务。").arg(address);
+    EXPECT_EQ(messages, QStringList{refused});
+    EXPECT_EQ(status(page), refused);
+    page.Item<QComboBox>(CVexloDlg::IDC_PORT)->setEditText("/dev/ttyUSB0");
+    EXPECT_TRUE(power->isEnabled()) << "a serial port again";
+}
+
 TEST_F(DebugPage, LiveRunBuildsThePanelAndFillsBothViews)
 {
     CVexloDlg page;

@@ -3,6 +3,7 @@
 
 #include "../cli/RunCli.h"
 #include "support/FullDisk.h"
+#include "support/RecordingFile.h"
 #include "support/TestSupport.h"
 
 #include "acquisition/DataFileWriter.h"
@@ -25,40 +26,6 @@
 #include <memory>
 
 namespace {
-
-// A recording of `frames` frames on the given channels; difference(slot, i)
-// is the difference value of slot at frame i (base 1000, current = base +
-// difference).
-QString WriteRecording(const QString &path, const std::vector<int> &channels, int frames,
-                       const std::function<int16_t(int slot, int i)> &difference)
-{
-    auto set = std::make_unique<SampleSet>();
-    set->channelCount = uint8_t(channels.size());
-    for (size_t s = 0; s < channels.size(); ++s)
-        set->channelNumbers[s] = uint8_t(channels[s]);
-    QByteArray bytes;
-    for (int done = 0; done < frames || done == 0;) {
-        const int count = std::min(frames - done, SampleSet::kMaxSamples);
-        set->sampleCount = count;
-        for (int j = 0; j < count; ++j) {
-            set->sampleNumbers[j] = uint32_t(done + j);
-            for (size_t s = 0; s < channels.size(); ++s) {
-                const int16_t d = difference(int(s), done + j);
-                set->baseValues[s][j] = 1000;
-                set->currentValues[s][j] = uint16_t(1000 + d);
-                set->differenceValues[s][j] = d;
-            }
-        }
-        QByteArray block;
-        DataFileWriter::Format(*set, done == 0, block);
-        bytes += block;
-        done += std::max(count, 1);
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
 
 // The script of a recording: noise, then per key three presses of 300 frames
 // with 300 quiet frames after each. While TK3 is pressed TK8 follows at 40 %

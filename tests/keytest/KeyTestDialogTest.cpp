@@ -3,6 +3,7 @@
 #include "KeyTestRig.h"
 #include "chipconfig/ChipTable.h"
 #include "debugpage/CKeyTestDlg.h"
+#include "platform/UserProfile.h"
 #include "debugpage/ReportProjectDlg.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QDir>
@@ -442,9 +442,19 @@ TEST_F(KeyTestDialog, CloseAndEscapeTellTheOwner)
     EXPECT_TRUE(dlg.isVisible()); // hiding is the owner's part
 }
 
+namespace {
+
+void ForgetReportProject()
+{
+    for (const char *field : {"project", "board", "customer", "operator", "firmware", "notes"})
+        SetProfileValue(QStringLiteral("TuningReport/") + QLatin1String(field), QString());
+}
+
+} // namespace
+
 TEST_F(KeyTestDialog, ItGrowsItsColumnsFitTheirContentsAndItsSizeIsKept)
 {
-    QSettings().remove("KeyTestDialog");
+    SetProfileValue("KeyTestDialog/size", QString());
     QWidget owner;
     QSize kept;
     {
@@ -479,7 +489,7 @@ TEST_F(KeyTestDialog, ItGrowsItsColumnsFitTheirContentsAndItsSizeIsKept)
     }
     CKeyTestDlg again(&owner);
     EXPECT_EQ(again.size(), kept);
-    QSettings().remove("KeyTestDialog");
+    SetProfileValue("KeyTestDialog/size", QString());
 }
 
 TEST_F(KeyTestDialog, TheLimitsFollowTheMeasuredRateAndAreStatedInSeconds)
@@ -500,7 +510,7 @@ TEST_F(KeyTestDialog, TheLimitsFollowTheMeasuredRateAndAreStatedInSeconds)
 // engineer gave them once, the chip chosen on "配置", and one row per key.
 TEST_F(KeyTestDialog, TheReportsFirstPageHoldsTheProjectTheChipAndASummary)
 {
-    QSettings().remove("TuningReport");
+    ForgetReportProject();
     QWidget owner;
     {
         // Typed once in "报告信息..." ...
@@ -542,5 +552,5 @@ TEST_F(KeyTestDialog, TheReportsFirstPageHoldsTheProjectTheChipAndASummary)
     // The pages after it as before: the details, then a page per key.
     EXPECT_TRUE(pdfText(chosenFile, 2).contains(QRegularExpression("写回的配置文件")));
     EXPECT_TRUE(pdfText(chosenFile, 3).contains("Key1（TK3）"));
-    QSettings().remove("TuningReport");
+    ForgetReportProject();
 }

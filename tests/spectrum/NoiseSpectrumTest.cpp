@@ -1,9 +1,12 @@
 // The noise spectrum: tones where they are, at their size; the bins' power
 // adding up to what went in; touches and old samples left out.
+#include "model/SampleSet.h"
+#include "spectrum/LiveSpectrum.h"
 #include "spectrum/NoiseSpectrum.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -179,4 +182,63 @@ TEST(NoiseSpectrum, TakesTheLastPointsOnly)
     EXPECT_TRUE(short_.peaks.empty());
     // 300 samples hold one segment of 256.
     EXPECT_EQ(spectrum.Compute(Tone(300, 100, 10, 10), {}, 100).segments, 1);
+}
+
+// The live history: whatever the set sizes, the spectra are those of the last
+// samples computed directly; hidden channels are not listed; a press the key
+// status judges a touch is left out as in a file.
+TEST(LiveSpectrum, GivesTheSpectraOfTheLastSamplesWhateverTheSetSizes)
+{
+    const int total = 20000; // past the history's 16384: the ring turns round
+    auto difference = [](int slot, int i) {
+        const double tone = 12 * std::sin(2 * std::numbers::pi * (slot == 0 ? 0.1 : 0.23) * i);
+        const int press = (slot == 0 && i >= 18000 && i < 18400) ? 300 : 0;
+        return int16_t(std::lround(tone) + press + (i * 7 + slot) % 3 - 1);
+    };
+    std::vector<std::vector<KeySpectrum>> results;
+    for (const int setSize : {1, 7, 128}) {
+        SCOPED_TRACE(setSize);
+        LiveSpectrum live;
+        live.StartRun(false);
+        auto set = std::make_unique<SampleSet>();
+        set->channelCount = 3;
+        set->channelNumbers[0] = 3;
+        set->channelNumbers[1] = 8;
+        set->channelNumbers[2] = 12;
+        set->compareValue = 30;
+        set->displayMask.store(~(1u << 12)); // TK12 hidden
+        for (int i = 0; i < total;) {
+            const int n = std::min(setSize, total - i);
+            set->sampleCount = n;
+            for (int j = 0; j < n; ++j, ++i) {
+                set->sampleNumbers[j] = uint32_t(i);
+                for (int s = 0; s < 3; ++s)
+                    set->differenceValues[s][j] = difference(s, i);
+            }
+            live.OnSampleSet(*set);
+        }
+        EXPECT_EQ(live.Held(3), LiveSpectrum::kCapacity);
+        EXPECT_EQ(live.Held(12), 0);
+        results.push_back(live.Compute(4096, 1));
+    }
+    ASSERT_EQ(results[0].size(), 2u) << "TK12 is hidden";
+    for (size_t r = 1; r < results.size(); ++r)
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(results[r][k].amplitude, results[0][k].amplitude);
+            EXPECT_EQ(results[r][k].segments, results[0][k].segments);
+        }
+
+    // TK8 computed directly on its last 4096 samples.
+    std::vector<double> last;
+    for (int i = total - 4096; i < total; ++i)
+        last.push_back(difference(1, i));
+    NoiseSpectrum direct(4096);
+    const KeySpectrum expected = direct.Compute(last, {}, 1);
+    EXPECT_EQ(results[0][1].channel, 8);
+    EXPECT_EQ(results[0][1].amplitude, expected.amplitude);
+    // TK3's press (samples 18000 to 18399) takes out the segments it touches.
+    EXPECT_EQ(results[0][0].channel, 3);
+    EXPECT_LT(results[0][0].segments, 7);
+    ASSERT_FALSE(results[0][0].peaks.empty());
+    EXPECT_NEAR(results[0][0].peaks[0].frequency, 0.1, results[0][0].binWidth);
 }
