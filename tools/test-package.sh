@@ -65,8 +65,8 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "kelvra ended with $status when asked to close"; cat "$work/window.log"; exit 1; }
 [ -f "$XDG_CONFIG_HOME/Kelvra/bench.ini" ] || { echo "the bench was not kept in the user's folder"; exit 1; }
+[ -f "$XDG_CONFIG_HOME/Kelvra/LastSelChip.TXT" ] || { echo "the last chip was not kept in the user's folder"; exit 1; }
 if [ "$readonly_tree" = yes ]; then
-    [ -f "$XDG_DATA_HOME/Kelvra/LastSelChip.TXT" ] || { echo "the last chip was not kept in the user's folder"; exit 1; }
     written=$(find "$root" -newer "$work/before" ! -type d)
     [ -z "$written" ] || { echo "written beside the program: $written"; exit 1; }
 fi

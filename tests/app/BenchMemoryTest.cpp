@@ -217,13 +217,15 @@ public:
         ForgetUserProfile();
     }
     QString path() const { return m_home.path(); }
-    // Every file under the home folder, relative to it, sorted.
+    // Every file under the home folder, relative to it, sorted; the libraries'
+    // caches (fontconfig's) aside.
     QStringList Files() const
     {
         QStringList files;
         QDirIterator it(m_home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext())
-            files << QDir(m_home.path()).relativeFilePath(it.next());
+            if (const QString file = QDir(m_home.path()).relativeFilePath(it.next()); !file.startsWith(".cache/"))
+                files << file;
         files.sort();
         return files;
     }

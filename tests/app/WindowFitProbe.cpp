@@ -1,6 +1,7 @@
 // The main window on a real X server, for test_window_fit: shows the window on
 // the "测试" page and, for each line read from standard input, prints where the
-// window and the status line are, in the screen's pixels.
+// window and the status line are, in the screen's pixels. A line "shot <file>"
+// saves the whole screen as a PNG first (the README's picture).
 
 #include "app/CKelvraDlg.h"
 #include "debugpage/CVexloDlg.h"
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -43,11 +46,15 @@ int main(int argc, char *argv[])
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
             app.quit();
             return;
         }
+        const QString request = QString::fromUtf8(buffer, got).trimmed();
+        if (request.startsWith(QLatin1String("shot ")))
+            window.screen()->grabWindow(0).save(request.mid(5));
         const QLabel *status = window.debugPage()->statusLine();
         const QString line = QStringLiteral("wid=%1 window=%2 status=%3 shown=%4 scrolled=%5\n")
                                  .arg(QString::number(window.winId()), Rect(OnScreen(&window)), Rect(OnScreen(status)))

@@ -634,12 +634,14 @@ TEST_F(DebugPageFiles, TwoRecordedRunsReplayIntoTheTableInTheOrderTheyArrived)
     EXPECT_EQ(page.replay().FramesDelivered(), uint64_t(firstCount + secondCount));
     EXPECT_EQ(page.replay().MisfitLines(), 0u);
     EXPECT_EQ(status(page), ReplaySummaryText(uint64_t(firstCount + secondCount), 0));
-    // The end state: the path is forgotten, the channel list cleared, the check boxes stay.
+    // The end state: the path is forgotten, the channel list cleared, the
+    // panel stays as a live run has it (check boxes and key numbers).
     EXPECT_TRUE(page.dataFilePath().isEmpty());
     EXPECT_EQ(page.sampleSet().channelCount, 0);
     EXPECT_EQ(check(page, 1)->text(), "TK08");
     EXPECT_TRUE(check(page, 1)->isVisible());
-    EXPECT_FALSE(keyCombo(page, 0)->isVisible());
+    EXPECT_TRUE(keyCombo(page, 2)->isVisible());
+    EXPECT_FALSE(keyCombo(page, 3)->isVisible());
 
     // Cancelling the save dialog changes nothing; a name without ".csv" gets it.
     page.OnSaveDataFile();
