@@ -12,6 +12,7 @@
 #include "CKeyTestDlg.h"
 #include "DebugPageBench.h"
 #include "KeyStatusView.h"
+#include "NoiseSpectrumView.h"
 #include "platform/CTabCtrl.h"
 #include "platform/MessageBox.h"
 #include "views/CColorStatic.h"
@@ -74,6 +75,7 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_innerTab->InsertItem(0, QStringLiteral("数据显示"));
     m_innerTab->InsertItem(1, QStringLiteral("曲线显示"));
     m_innerTab->InsertItem(2, QStringLiteral("按键状态"));
+    m_innerTab->InsertItem(3, QStringLiteral("噪声频谱"));
     m_wave = new CWaveDlg(m_innerTab);
     m_data = new CDataDlg(m_innerTab);
     m_data->ShareFrames(m_wave->Frames()); // one history for both views
@@ -87,6 +89,10 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_keyStatus->SetKeyMap(&m_keys.keyMap);
     m_keyStatus->setGeometry(m_innerTab->PageRect());
     m_keyStatus->hide();
+    m_spectrum = new NoiseSpectrumView(m_innerTab);
+    m_spectrum->SetRateSource([this] { return m_run.IsActive() ? m_linkRates.framesPerSecond : 0.0; });
+    m_spectrum->setGeometry(m_innerTab->PageRect());
+    m_spectrum->hide();
     m_innerTab->SetCurSel(0);
     m_data->show();
     m_wave->hide();
@@ -221,6 +227,8 @@ void CVexloDlg::resizeEvent(QResizeEvent *event)
         m_data->setGeometry(pages);
     if (m_keyStatus)
         m_keyStatus->setGeometry(pages);
+    if (m_spectrum)
+        m_spectrum->setGeometry(pages);
 }
 
 void CVexloDlg::ApplyHistoryBudget(const QString &memoryMB)
@@ -544,6 +552,7 @@ void CVexloDlg::OnInnerTabChanged(int index)
     m_data->setVisible(index == 0);
     m_wave->setVisible(index == 1);
     m_keyStatus->setVisible(index == 2);
+    m_spectrum->setVisible(index == 3);
 }
 
 void CVexloDlg::OnKeyTest()
@@ -600,6 +609,7 @@ void CVexloDlg::RebuildChannelPanel(const SampleSet &set)
     showChannelChecks(set);
     colourSwatches();
     m_keyStatus->StartRun(true);
+    m_spectrum->StartRun(true);
     if (set.keyTestAllowed == 0) {
         m_keyTest->setEnabled(false);
     } else if (set.keyTestAllowed == 1) {
@@ -668,6 +678,7 @@ void CVexloDlg::showChannelChecks(const SampleSet &set)
 void CVexloDlg::ShowReplayChannels(const SampleSet &set)
 {
     m_keyStatus->StartRun(false); // a data file holds no device thresholds
+    m_spectrum->StartRun(false);
     hidePanel(); // rows of an earlier replay with more channels
     // The panel as a live run of the same channels shows it: swatches, and the
     // key numbers the key test goes by. A reopened run knows its frame type; a
@@ -693,6 +704,7 @@ void CVexloDlg::DeliverToViews(const SampleSet &set)
     m_wave->OnSampleSet(set);
     m_data->OnSampleSet(set);
     m_keyStatus->OnSampleSet(set);
+    m_spectrum->OnSampleSet(set);
 }
 
 void CVexloDlg::DeliverToKeyTest(const SampleSet &set)

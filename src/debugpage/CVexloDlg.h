@@ -28,6 +28,7 @@ struct RunJournalSummary;
 class CDataDlg;
 class CKeyTestDlg;
 class KeyStatusView;
+class NoiseSpectrumView;
 class CMyComboBox;
 class CTabCtrl;
 class CWaveDlg;
@@ -138,6 +139,7 @@ public:
     CWaveDlg *waveView() const { return m_wave; }
     CDataDlg *dataView() const { return m_data; }
     KeyStatusView *keyStatusView() const { return m_keyStatus; }
+    NoiseSpectrumView *spectrumView() const { return m_spectrum; }
     CKeyTestDlg *keyTestDialog() const { return m_keyTestDlg; }
     const SampleSet &sampleSet() const { return m_sampleSet; }
     const std::array<int32_t, kRows> &keyMap() const { return m_keys.keyMap; }
@@ -214,6 +216,7 @@ private:
     CDataDlg *m_data = nullptr;
     CWaveDlg *m_wave = nullptr;
     KeyStatusView *m_keyStatus = nullptr;
+    NoiseSpectrumView *m_spectrum = nullptr;
     QLabel *m_historyNotice = nullptr;
     QString m_historyMemoryMB; // "History"/"MemoryMB" of the last settings file loaded
     QString m_journalMB;       // the user's journal budget, MB: set in the menu, kept by the bench

@@ -2,12 +2,14 @@
 
 #include "DeviceSimulator.h"
 #include "debugpage/CVexloDlg.h"
+#include "debugpage/NoiseSpectrumView.h"
 #include "app/CKelvraDlg.h"
 #include "chipconfig/ChipTable.h"
 #include "platform/CTabCtrl.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "support/RecordingFile.h"
 #include "support/SimulatorPage.h"
 #include "support/TestSupport.h"
 #include "views/CColorStatic.h"
@@ -26,6 +28,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTableWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1230,3 +1237,67 @@ TEST_F(DebugPage, KeysStartPauseAndQuitAskingFirstDuringARun)
     SetQuestionHandlerForTesting({});
     SetProgramFolderForTesting(QString());
 }
+
+// "噪声频谱": a key with a tone shows it at the tone's frequency (in Hz at the
+// rate the status line measures), a quiet key does not; on a replayed file
+// the tab and kelvra-cli spectrum give the same figures for the same frames.
+TEST_F(DebugPageFiles, TheSpectrumTabFindsATonesKeyAndAgreesWithTheCommandLine)
+{
+    CVexloDlg page;
+    page.resize(1200, 800);
+    page.show();
+    page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB)->tabBar()->setCurrentIndex(3);
+    NoiseSpectrumView *tab = page.spectrumView();
+    ASSERT_TRUE(tab->isVisible());
+    tab->PointsBox()->setCurrentIndex(0); // 1024
+    SimulatorConfig config;
+    config.slotTable = {3, 8, 12};
+    config.framesPerSecond = 400;
+    config.noise = 2;
+    config.tones = {{1, 20, 25}}; // TK8: 20 Hz at 400 frames a second
+    std::unique_ptr<DeviceSimulator> sim = StartRunOnSimulator(page, config, kWaitMs);
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(waitForRows(page, 1500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->Note()->text().contains("帧/秒"); }, kWaitMs)) << "a measured rate";
+    tab->RefreshNow();
+    const std::vector<KeySpectrum> live = tab->Shown();
+    ASSERT_EQ(live.size(), 3u);
+    const double rate = live[1].binWidth * 256; // segments of 1024 / 4
+    EXPECT_NEAR(rate, 400, 40);
+    ASSERT_FALSE(live[1].peaks.empty());
+    EXPECT_NEAR(live[1].peaks[0].frequency, 20 * rate / 400, live[1].binWidth) << "the tone in the frames' time";
+    EXPECT_NEAR(live[1].peaks[0].amplitude, 25 / std::sqrt(2.0), 2);
+    for (size_t k : {0u, 2u})
+        EXPECT_LT(live[k].peaks.empty() ? 0 : live[k].peaks[0].amplitude, 2) << "no tone on TK" << live[k].channel;
+    EXPECT_TRUE(tab->PeakTable()->item(1, 2)->text().contains(" Hz：")) << tab->PeakTable()->item(1, 2)->text().toStdString();
+    ASSERT_TRUE(stopRun(page));
+
+    // The same figures from the tab and from the command line on one file.
+    QTemporaryDir dir;
+    const QString file = WriteRecording(dir.filePath("tone.csv"), {3, 8}, 3000, [](int slot, int i) {
+        return int16_t(std::lround((slot ? 9 : 4) * std::sin(0.37 * i)) + (i * 5 + slot) % 3);
+    });
+    ASSERT_TRUE(replay(page, *this, file));
+    tab->RefreshNow();
+    const std::vector<KeySpectrum> replayed = tab->Shown();
+    EXPECT_TRUE(tab->Note()->text().contains("周期/帧")) << "a data file has no clock";
+    QProcess cli;
+    cli.start(QStringLiteral(KELVRA_BIN_DIR "/kelvra-cli"), {"spectrum", file, "--points", "1024", "--json"});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const QJsonArray keys = QJsonDocument::fromJson(cli.readAllStandardOutput()).object()["keys"].toArray();
+    ASSERT_EQ(keys.size(), 2);
+    ASSERT_EQ(replayed.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const QJsonObject key = keys[k].toObject();
+        EXPECT_EQ(key["channel"].toInt(), replayed[size_t(k)].channel);
+        EXPECT_DOUBLE_EQ(key["floor"].toDouble(), replayed[size_t(k)].floor);
+        const QJsonArray peaks = key["peaks"].toArray();
+        ASSERT_EQ(size_t(peaks.size()), replayed[size_t(k)].peaks.size());
+        for (int p = 0; p < peaks.size(); ++p) {
+            EXPECT_DOUBLE_EQ(peaks[p].toObject()["cycles_per_frame"].toDouble(), replayed[size_t(k)].peaks[size_t(p)].frequency);
+            EXPECT_DOUBLE_EQ(peaks[p].toObject()["amplitude"].toDouble(), replayed[size_t(k)].peaks[size_t(p)].amplitude);
+        }
+    }
+}
+

@@ -318,7 +318,8 @@ TEST_F(KeyTestEndToEnd, ALiveTestAndTheSameTestOnItsRecordingAgreeAndTheReportSa
                                     .arg(cliKeys[k].toObject()["suggested"].toInt());
             EXPECT_TRUE(cover.contains(QRegularExpression(row))) << row.toStdString() << "\n" << cover.toStdString();
         }
-        EXPECT_TRUE(cover.contains(source.file)) << cover.toStdString();
+        // A long path wraps in its cell: compare without the line breaks.
+        EXPECT_TRUE(QString(cover).remove(QRegularExpression("\\s+")).contains(source.file)) << cover.toStdString();
         qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_CLOSE))->click();
     }
     page.OnMainWindowClosing();
