@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -318,7 +319,8 @@ TEST_F(KeyTestEndToEnd, ALiveTestAndTheSameTestOnItsRecordingAgreeAndTheReportSa
                                     .arg(cliKeys[k].toObject()["suggested"].toInt());
             EXPECT_TRUE(cover.contains(QRegularExpression(row))) << row.toStdString() << "\n" << cover.toStdString();
         }
-        EXPECT_TRUE(cover.contains(source.file)) << cover.toStdString();
+        // The file's name (a long path wraps onto the next line).
+        EXPECT_TRUE(cover.contains(QFileInfo(source.file).fileName())) << cover.toStdString();
         qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_CLOSE))->click();
     }
     page.OnMainWindowClosing();
