@@ -1,3 +1,4 @@
+#include "debugpage/CKeyTestDlg.h"
 #include "debugpage/CVexloDlg.h"
 #include "app/CKelvraApp.h"
 #include "app/CKelvraDlg.h"
@@ -11,6 +12,8 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -290,4 +293,30 @@ TEST_F(MainWindow, FileKeysFromEitherPageOpenTheDebugPagesDialogOnce)
     }
     SetMessageHandlerForTesting({});
     SetFileDialogHandlerForTesting({});
+}
+
+// The tuning report names the chip chosen on "配置": the main window tells the
+// key test dialog when "测试" comes forward.
+TEST_F(MainWindow, TheKeyTestReportNamesTheChipChosenOnTheConfigurationPage)
+{
+    for (const char *name : {"QZK2316.cfg", "QZK2316_TOUCH_LIB_CFG.H", "QZK2316_TOUCH_LIB_CFG.INC"})
+        ASSERT_TRUE(QFile::copy(BundledProgramFolder() + "/Data/" + name, m_folder.filePath(QString("Data/") + name)));
+    CKelvraDlg dlg;
+    dlg.show();
+    QTabBar *bar = dlg.tabControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    CTouchKeyToolDlg *config = dlg.configPage();
+    const int chip = config->ChipList()->findText("QZK2316");
+    ASSERT_GE(chip, 0);
+    config->ChipList()->setCurrentIndex(chip);
+    config->OnChipSelChange();
+    QComboBox *packages = config->PackageList();
+    ASSERT_GE(packages->count(), 2);
+    packages->setCurrentIndex(packages->count() - 1);
+    config->OnPackageSelChange();
+    const QString package = packages->currentText();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    ASSERT_EQ(dlg.tabControl()->GetCurSel(), 1);
+    EXPECT_EQ(config->SelectedChipName(), "QZK2316");
+    EXPECT_EQ(dlg.debugPage()->keyTestDialog()->ReportProject().chip, "QZK2316 " + package);
 }

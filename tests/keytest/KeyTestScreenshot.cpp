@@ -53,8 +53,10 @@ int main(int argc, char **argv)
     }
     CKeyTestDlg *dlg = page.keyTestDialog();
     QSignalSpy done(dlg, &CKeyTestDlg::keyTestDone);
+    // Once the status line has measured the rate the test is paced by.
+    QTest::qWait(2 * CVexloDlg::kStatusIntervalMs + 200);
     keyTest->click();
-    if (!done.wait(90000)) {
+    if (!done.wait(180000)) {
         std::fprintf(stderr, "keytest_screenshot: the test did not finish\n");
         return 1;
     }

@@ -58,6 +58,8 @@ int main(int argc, char **argv)
                        QStringLiteral("演示目标板，12 个按键，每个按三次")});
     dlg->SetChip(QStringLiteral("QZK2316 %1").arg(kSamplePackage));
     QSignalSpy done(dlg, &CKeyTestDlg::keyTestDone);
+    // Once the status line has measured the rate the test is paced by.
+    QTest::qWait(2 * CVexloDlg::kStatusIntervalMs + 200);
     keyTest->click();
     if (!done.wait(300000)) {
         std::fprintf(stderr, "tuning_report_sample: the test did not finish\n");
