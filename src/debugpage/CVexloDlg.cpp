@@ -376,6 +376,8 @@ void CVexloDlg::onStarterDone(bool ok, int frameLength)
     RememberBench(*this); // a port that answered is worth keeping at once
     m_lastHealth = m_run.Health().Read();
     m_sinceLastHealth.start();
+    m_runRate.Reset();
+    m_wave->SetFrameRate(0);
     RefreshStatusLine();
     emit startFinished(true);
 }
@@ -424,6 +426,8 @@ void CVexloDlg::RefreshStatusLine()
         const LinkRates rates = RatesBetween(m_lastHealth, now, m_sinceLastHealth.elapsed());
         setStatus(LiveLinkText(now, rates, dataFilePath()) + journalNote, false);
     }
+    m_runRate.Add(m_lastHealth, now, m_sinceLastHealth.elapsed());
+    m_wave->SetFrameRate(m_runRate.FramesPerSecond());
     m_lastHealth = now;
     m_sinceLastHealth.restart();
 }

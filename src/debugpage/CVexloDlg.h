@@ -8,6 +8,7 @@
 #include "device/LiveRun.h"
 #include "acquisition/ReplayRun.h"
 #include "acquisition/RunFlags.h"
+#include "acquisition/RunFrameRate.h"
 #include "device/RunStarter.h"
 #include "model/SampleSet.h"
 #include "model/SampleSink.h"
@@ -229,6 +230,7 @@ private:
     QTimer m_statusTimer;
     LinkHealth::Snapshot m_lastHealth; // at the last refresh, for the rates
     QElapsedTimer m_sinceLastHealth;
+    RunFrameRate m_runRate; // the run's frame rate, for the charts' time axis
 
     // Run state. The adapter outlives the parser and the run that use it.
     SampleSet m_sampleSet;

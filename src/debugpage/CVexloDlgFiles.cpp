@@ -7,6 +7,7 @@
 #include "acquisition/DebugSettings.h"
 #include "acquisition/LinkStatusText.h"
 #include "acquisition/RunJournalFolder.h"
+#include "acquisition/RunJournalReader.h"
 #include "acquisition/RunJournalText.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -57,6 +58,7 @@ void CVexloDlg::OnOpenDataFile()
     }
     m_replayFile = file;
     m_wave->OnAcquisitionEnd();
+    m_wave->SetFrameRate(0); // a data file holds no clock
     m_data->OnAcquisitionEnd();
     m_dataFile.Set(file);
     // Every replay shows its own channels, also right after a live run, whose
@@ -76,6 +78,9 @@ void CVexloDlg::OnOpenRecentRun(const QString &journal)
     m_data->OnAcquisitionEnd();
     m_flags.panelRefresh = true;
     m_replayName = QFileInfo(journal).completeBaseName();
+    // The journal's last index entry: its frames over its time.
+    const RunJournalIndex last = QuickSummarizeRunJournal(journal).last;
+    m_wave->SetFrameRate(FramesPerSecond(last.frames, last.elapsedMs));
     m_replay.StartJournal(journal, m_sampleSet, m_flags, m_adapter);
     RefreshStatusLine();
     m_statusTimer.start();
