@@ -235,7 +235,9 @@ void CWaveDlg::OnCommand(int id)
     case ID_EXPORT_VISIBLE:
         ExportVisibleData();
         break;
-    default:
+    default: // the time axis' and the cursors' items act by themselves
+        if (QAction *item = MenuAction(id))
+            item->trigger();
         break;
     }
 }

@@ -78,7 +78,7 @@ public:
     void OnAcquisitionEnd();
     // The run's frame rate for the time axis (0: not known).
     void SetFrameRate(double framesPerSecond);
-    // A command of the context menu (ID_COMPRESSED .. ID_EXPORT_VISIBLE); the
+    // A command of the context menu (ID_COMPRESSED .. ID_CURSORS_CLEAR); the
     // chart's own items act on the chart the menu was opened over.
     void OnCommand(int id);
     // The chart whose menu items the context menu shows.

@@ -37,12 +37,17 @@ protected:
             const double px = mParentPlot->xAxis->coordToPixel(*line[i]);
             painter->setPen(QPen(kColour[i], 1));
             painter->drawLine(QLineF(px, area.top(), px, area.bottom()));
-            painter->drawText(QPointF(px + 3, area.top() + metrics.ascent() + 1), i == 0 ? "A" : "B");
+            // A's name left of its line, B's right of it: both readable when close.
+            const QString name = i == 0 ? QStringLiteral("A") : QStringLiteral("B");
+            const double nameX = i == 0 ? px - 3 - metrics.horizontalAdvance(name) : px + 3;
+            painter->drawText(QPointF(nameX, area.top() + metrics.ascent() + 1), name);
         }
         if (text.isEmpty())
             return;
         const QRect inner = metrics.boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft | Qt::AlignTop, text);
-        QRect box(area.topLeft() + QPoint(20, 4), inner.size() + QSize(10, 6));
+        // Top right, below where the note of a held X range goes; the legend is at the left.
+        QRect box(QPoint(0, 0), inner.size() + QSize(10, 6));
+        box.moveTopRight(area.topRight() + QPoint(-4, metrics.height() + 8));
         painter->setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
         painter->setBrush(QColor(255, 255, 255, 235));
         painter->drawRect(box);

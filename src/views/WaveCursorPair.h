@@ -20,7 +20,7 @@ class CursorMarks;
 // (or the menu's "光标 A 放在此处" / "光标 B 放在此处" where the menu was
 // opened); Escape or "清除光标" removes them. Each cursor is a vertical line on
 // every chart of the layout (split charts share their X axis); the chart last
-// clicked shows the readout of both and their difference in its corner. They
+// clicked shows the readout of both and their difference in its top right corner. They
 // are drawn on the charts, so the saved picture shows them as on screen.
 class WaveCursorPair : public QObject
 {

@@ -146,7 +146,8 @@ TEST_F(WaveTimeCursorTest, TheAxisInSecondsTicksOnRoundSecondsAndIsRemembered)
     EXPECT_TRUE(dlg.MenuAction(CWaveDlg::ID_TIME_SAMPLES)->isChecked());
 
     // Chosen before the rate is known: sample numbers still, no seconds claimed.
-    dlg.MenuAction(CWaveDlg::ID_TIME_SECONDS)->trigger();
+    dlg.OnCommand(CWaveDlg::ID_TIME_SECONDS);
+    EXPECT_TRUE(dlg.MenuAction(CWaveDlg::ID_TIME_SECONDS)->isChecked());
     EXPECT_TRUE(dlg.TimeAxis()->SecondsChosen());
     dlg.RepaintNow();
     chart->replot();
