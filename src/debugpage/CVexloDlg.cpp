@@ -394,6 +394,8 @@ void CVexloDlg::RefreshStatusLine()
 {
     UpdateReadPace();
     if (m_replay.IsActive()) {
+        // A journal's rate as its index entries are read; a data file has none.
+        m_wave->SetFrameRate(m_replay.JournalFramesPerSecond());
         if (m_replay.IsJournal())
             setStatus(ReopeningRunText(m_replayName, m_replay.BytesRead(), m_replay.BytesTotal()), false);
         else

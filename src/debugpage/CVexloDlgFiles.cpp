@@ -7,7 +7,6 @@
 #include "acquisition/DebugSettings.h"
 #include "acquisition/LinkStatusText.h"
 #include "acquisition/RunJournalFolder.h"
-#include "acquisition/RunJournalReader.h"
 #include "acquisition/RunJournalText.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -78,9 +77,6 @@ void CVexloDlg::OnOpenRecentRun(const QString &journal)
     m_data->OnAcquisitionEnd();
     m_flags.panelRefresh = true;
     m_replayName = QFileInfo(journal).completeBaseName();
-    // The journal's last index entry: its frames over its time.
-    const RunJournalIndex last = QuickSummarizeRunJournal(journal).last;
-    m_wave->SetFrameRate(FramesPerSecond(last.frames, last.elapsedMs));
     m_replay.StartJournal(journal, m_sampleSet, m_flags, m_adapter);
     RefreshStatusLine();
     m_statusTimer.start();
@@ -89,6 +85,7 @@ void CVexloDlg::OnOpenRecentRun(const QString &journal)
 void CVexloDlg::onReplayFinished()
 {
     m_statusTimer.stop();
+    m_wave->SetFrameRate(m_replay.JournalFramesPerSecond());
     if (!m_replay.IsJournal()) {
         emit replayFinished();
         if (const QString failure = m_replay.OpenFailure(); !failure.isEmpty()) {

@@ -73,7 +73,10 @@ WaveCursorPair::WaveCursorPair(const std::array<QCustomPlot *, kWaveChartCount> 
     // Escape also where the page itself has the keyboard.
     if (auto *page = qobject_cast<QWidget *>(parent))
         page->installEventFilter(this);
-    connect(&time, &WaveTimeAxis::changed, this, &WaveCursorPair::refresh);
+    connect(&time, &WaveTimeAxis::rateChanged, this, [this] {
+        if (m_cursors.Any())
+            refresh();
+    });
 }
 
 void WaveCursorPair::AddMenuItems(QMenu *menu, int placeAId, int placeBId, int clearId)

@@ -78,7 +78,11 @@ void WaveTimeAxis::SetRate(double framesPerSecond)
     m_time.SetRate(framesPerSecond);
     if (m_time == before)
         return;
-    apply();
+    // Sample numbers on the axis: nothing to redraw, only the rate to tell.
+    if (!m_seconds)
+        emit rateChanged();
+    else
+        apply();
 }
 
 void WaveTimeAxis::apply()
@@ -93,4 +97,5 @@ void WaveTimeAxis::apply()
     }
     m_shown = shown;
     emit changed();
+    emit rateChanged();
 }

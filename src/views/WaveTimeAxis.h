@@ -37,6 +37,8 @@ public:
 signals:
     // The axis changed how it labels its ticks.
     void changed();
+    // The rate or the axis changed: what states times or the rate is out of date.
+    void rateChanged();
 
 private:
     void apply();
