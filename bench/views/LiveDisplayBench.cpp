@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -40,16 +41,17 @@ constexpr uint32_t kFrames = 10000;
 // SplitReading: split at its own size with the automatic range and the legend
 // on for all three charts (the legend shows all 32 series).
 // ScrollingOwn: combined at its own size in the scrolling display.
-// SplitCursorsMax: split and maximised, the automatic range on, the X axis in
-// seconds, and cursors A and B placed on the difference chart after the warm-up.
+// SplitCursorsMax: SplitMax with the X axis in seconds and cursors A and B
+// placed after the warm-up.
 enum Case { CombinedOwn, CombinedMax, SplitOwn, SplitMax, TableOwn, PausedOwn, MinimisedOwn, SplitReading, ScrollingOwn,
             SplitCursorsMax };
 
-// Places cursor A at a quarter and B at three quarters of the difference
-// chart's X range, each on a point of the first series; false when either found none.
+// Places cursor A at a quarter and B at three quarters of the base chart's X
+// range (its fixed Y range holds the simulator's values), each on a point of
+// the first series; false when either found none.
 bool PlaceCursors(CWaveDlg &wave)
 {
-    QCustomPlot *chart = wave.Chart(kDifferenceChart);
+    QCustomPlot *chart = wave.Chart(kBaseChart);
     const FrameHistory &frames = *wave.Frames();
     const QCPRange x = chart->xAxis->range();
     bool placed = true;
@@ -58,8 +60,8 @@ bool PlaceCursors(CWaveDlg &wave)
         uint64_t f = frames.begin();
         while (f + 1 < frames.end() && frames.x(f) < want)
             ++f;
-        const QPointF at(chart->xAxis->coordToPixel(frames.x(f)), chart->yAxis->coordToPixel(frames.Value(f, 2, 0)));
-        placed &= wave.Cursors()->Place(which, kDifferenceChart, at);
+        const QPointF at(chart->xAxis->coordToPixel(frames.x(f)), chart->yAxis->coordToPixel(frames.Value(f, 0, 0)));
+        placed &= wave.Cursors()->Place(which, kBaseChart, at);
     }
     return placed;
 }
@@ -137,7 +139,7 @@ Figures MeasureOnce(Case c)
         wave->OnCommand(c == ScrollingOwn ? CWaveDlg::ID_SCROLLING : CWaveDlg::ID_COMPRESSED);
         // The automatic range, the legends and the time axis are remembered: every case sets its own.
         for (int chart = 0; chart < kWaveChartCount; ++chart) {
-            wave->Tools()->SetAutoRange(chart, c == SplitReading || c == SplitCursorsMax);
+            wave->Tools()->SetAutoRange(chart, c == SplitReading);
             wave->Tools()->SetLegendShown(chart, c == SplitReading);
         }
         wave->TimeAxis()->SetSecondsChosen(c == SplitCursorsMax);
@@ -150,8 +152,10 @@ Figures MeasureOnce(Case c)
     });
     if (!started || !run.WaitForFrames(kWarmUpFrames))
         return f;
-    if (c == SplitCursorsMax && !PlaceCursors(*cursorsOn))
+    if (c == SplitCursorsMax && !PlaceCursors(*cursorsOn)) {
+        std::fprintf(stderr, "the cursors found no point to stand on\n");
         return f;
+    }
     const uint32_t first = run.Frames();
     const int64_t wall0 = SteadyNs();
     const double cpu0 = ProcessCpu();

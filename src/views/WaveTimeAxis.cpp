@@ -75,9 +75,14 @@ void WaveTimeAxis::SetSecondsChosen(bool on)
 void WaveTimeAxis::SetRate(double framesPerSecond)
 {
     const SampleTime before = m_time;
-    m_time.SetRate(framesPerSecond);
-    if (m_time == before)
+    const SampleTime next(framesPerSecond);
+    // A run's mean rate moves by less and less as it goes on: a change under
+    // kRateStep keeps the axis as it is, rather than redraw whole charts for
+    // ticks that move by a fraction of a pixel.
+    if (next == before
+        || (next.Known() && before.Known() && std::abs(next.Rate() - before.Rate()) < kRateStep * before.Rate()))
         return;
+    m_time = next;
     // Sample numbers on the axis: nothing to redraw, only the rate to tell.
     if (!m_seconds)
         emit rateChanged();

@@ -27,6 +27,9 @@ public:
 
     bool SecondsChosen() const { return m_seconds; }
     void SetSecondsChosen(bool on);
+    // A rate within this share of the one in use is taken as the same.
+    static constexpr double kRateStep = 0.001;
+
     // The run's frame rate; 0 when not known (a data file, the first second of a run).
     void SetRate(double framesPerSecond);
     const SampleTime &Rate() const { return m_time; }

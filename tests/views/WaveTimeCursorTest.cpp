@@ -36,6 +36,7 @@ protected:
     {
         SetFileDialogHandlerForTesting({});
         SetMessageHandlerForTesting({});
+        SetQuestionHandlerForTesting({});
         QSettings().clear();
     }
 };
@@ -188,6 +189,14 @@ TEST_F(WaveTimeCursorTest, TheAxisInSecondsTicksOnRoundSecondsAndIsRemembered)
     dlg.OnCommand(CWaveDlg::ID_CLEAR);
     Fill(dlg, {3}, 4);
 
+    // A run's rate that moves by less than a thousandth keeps the axis as it is.
+    dlg.SetFrameRate(80.07);
+    EXPECT_EQ(dlg.TimeAxis()->Rate().Rate(), 80);
+    dlg.SetFrameRate(80.09);
+    EXPECT_EQ(dlg.TimeAxis()->Rate().Rate(), 80.09);
+    dlg.SetFrameRate(80);
+    EXPECT_EQ(dlg.TimeAxis()->Rate().Rate(), 80);
+
     // The readout gives the time and the rate.
     QCustomPlot *base = dlg.Chart(kBaseChart);
     QMouseEvent move(QEvent::MouseMove, PixelOf(base, 100, 1100), base->mapToGlobal(PixelOf(base, 100, 1100)),
@@ -234,6 +243,26 @@ TEST_F(WaveTimeCursorTest, TheExportWritesTheShownKeysWithTimeAndRefusesAnotherK
                                                           "201,2.01,1073,-73,1093,-71\n"
                                                           "202,2.02,1074,-74,1094,-72\n"
                                                           "203,2.03,1075,-75,1095,-73\n");
+
+    // "可见" again: the dialog asked about "可见", so the page asks about "可见.csv".
+    const QByteArray first = ReadFile(chosen + QStringLiteral(".csv"));
+    QStringList asked;
+    bool answer = false;
+    SetQuestionHandlerForTesting([&](const QString &text) {
+        asked << text;
+        return answer;
+    });
+    dlg.Chart(kBaseChart)->xAxis->setRange(300, 301.5);
+    dlg.MenuAction(CWaveDlg::ID_EXPORT_VISIBLE)->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("%1 已存在。要替换它吗？").arg(chosen + QStringLiteral(".csv")));
+    EXPECT_EQ(ReadFile(chosen + QStringLiteral(".csv")), first) << "\"否\" leaves it as it was";
+    answer = true;
+    dlg.MenuAction(CWaveDlg::ID_EXPORT_VISIBLE)->trigger();
+    EXPECT_EQ(ReadFile(chosen + QStringLiteral(".csv")), "sample,time_s,TK03_base,TK03_diff,TK17_base,TK17_diff\n"
+                                                          "300,3.00,1044,-44,1064,-42\n"
+                                                          "301,3.01,1045,-45,1065,-43\n");
+    SetQuestionHandlerForTesting({});
 
     // Another kind of file's name: said, and nothing written.
     for (const char *name : {"波形.png", "notes.TXT", "tk_cfg.h"}) {
