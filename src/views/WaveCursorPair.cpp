@@ -65,8 +65,11 @@ WaveCursorPair::WaveCursorPair(const std::array<QCustomPlot *, kWaveChartCount> 
         // A click gives the chart the keyboard, so that Escape reaches it.
         charts[c]->setFocusPolicy(Qt::ClickFocus);
         charts[c]->installEventFilter(this);
+        connect(charts[c], &QCustomPlot::mousePress, this, [this](QMouseEvent *e) { m_pressAt = e->position(); });
+        // A click, not the end of a drag (which pans the chart).
         connect(charts[c], &QCustomPlot::mouseRelease, this, [this, c](QMouseEvent *e) {
-            if (e->modifiers() & Qt::ShiftModifier && (e->button() == Qt::LeftButton || e->button() == Qt::RightButton))
+            if (e->modifiers() & Qt::ShiftModifier && (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)
+                && (e->position() - m_pressAt).manhattanLength() <= kClickSlop)
                 Place(e->button() == Qt::LeftButton ? 0 : 1, c, e->position());
         });
     }

@@ -61,6 +61,8 @@ private:
     CursorPair m_cursors;
     QString m_text;
     int m_textChart = 0;
+    static constexpr double kClickSlop = 4; // pixels a click may move and stay one
+    QPointF m_pressAt;
     int m_menuChart = -1;
     QPointF m_menuPos;
     QAction *m_placeA = nullptr;

@@ -129,6 +129,21 @@ TEST_F(WaveTimeCursorTest, ShiftClicksPlaceTwoCursorsWhoseDifferencesTheReadoutG
     dlg.MenuAction(CWaveDlg::ID_CURSORS_CLEAR)->trigger();
     EXPECT_FALSE(cursors->Cursors().Any());
 
+    // A Shift+drag pans the chart and places nothing.
+    {
+        const QPointF from = PixelOf(base, 100, 1100), to = from + QPointF(30, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, from, base->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::ShiftModifier);
+        QApplication::sendEvent(base, &press);
+        QMouseEvent move(QEvent::MouseMove, to, base->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::ShiftModifier);
+        QApplication::sendEvent(base, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, base->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::ShiftModifier);
+        QApplication::sendEvent(base, &release);
+        EXPECT_FALSE(cursors->Cursors().Any());
+    }
+
     // Far from every series a click places nothing; clearing the charts removes them.
     Click(base, PixelOf(base, 10, 1010), Qt::LeftButton, Qt::ShiftModifier);
     const QRect area = base->axisRect()->rect();
