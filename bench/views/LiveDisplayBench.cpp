@@ -1,13 +1,19 @@
 #include "LiveRunOnSimulator.h"
 #include "platform/ThreadCpuTime.h"
 #include "views/CDataDlg.h"
+#include "views/FrameHistory.h"
 #include "views/WaveChartTools.h"
+#include "views/WaveCursorPair.h"
 #include "views/WaveLayer.h"
+#include "views/WaveTimeAxis.h"
 
 #include <benchmark/benchmark.h>
 
+#include <qcustomplot.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -35,7 +41,30 @@ constexpr uint32_t kFrames = 10000;
 // SplitReading: split at its own size with the automatic range and the legend
 // on for all three charts (the legend shows all 32 series).
 // ScrollingOwn: combined at its own size in the scrolling display.
-enum Case { CombinedOwn, CombinedMax, SplitOwn, SplitMax, TableOwn, PausedOwn, MinimisedOwn, SplitReading, ScrollingOwn };
+// SplitCursorsMax: SplitMax with the X axis in seconds and cursors A and B
+// placed after the warm-up.
+enum Case { CombinedOwn, CombinedMax, SplitOwn, SplitMax, TableOwn, PausedOwn, MinimisedOwn, SplitReading, ScrollingOwn,
+            SplitCursorsMax };
+
+// Places cursor A at a quarter and B at three quarters of the base chart's X
+// range (its fixed Y range holds the simulator's values), each on a point of
+// the first series; false when either found none.
+bool PlaceCursors(CWaveDlg &wave)
+{
+    QCustomPlot *chart = wave.Chart(kBaseChart);
+    const FrameHistory &frames = *wave.Frames();
+    const QCPRange x = chart->xAxis->range();
+    bool placed = true;
+    for (int which = 0; which < 2; ++which) {
+        const double want = x.lower + x.size() * (which == 0 ? 0.25 : 0.75);
+        uint64_t f = frames.begin();
+        while (f + 1 < frames.end() && frames.x(f) < want)
+            ++f;
+        const QPointF at(chart->xAxis->coordToPixel(frames.x(f)), chart->yAxis->coordToPixel(frames.Value(f, 0, 0)));
+        placed &= wave.Cursors()->Place(which, kBaseChart, at);
+    }
+    return placed;
+}
 
 int64_t SteadyNs()
 {
@@ -92,11 +121,12 @@ Figures MeasureOnce(Case c)
                         : c == MinimisedOwn ? Shown::Minimised
                                             : Shown::Waveforms;
     LiveRunOnSimulator run;
+    CWaveDlg *cursorsOn = nullptr;
     const bool started = run.Start(32, shown, [&](CKelvraDlg &window) {
-        if (c == CombinedMax || c == SplitMax)
+        if (c == CombinedMax || c == SplitMax || c == SplitCursorsMax)
             window.resize(1920, 1080);
         CVexloDlg &page = *window.debugPage();
-        if (c == SplitOwn || c == SplitMax || c == SplitReading)
+        if (c == SplitOwn || c == SplitMax || c == SplitReading || c == SplitCursorsMax)
             page.Item<QCheckBox>(CVexloDlg::IDC_SPLIT)->click();
         page.liveRun().SetArrivalObserver([&](uint64_t frames, int64_t ns) {
             if (ns == 0)
@@ -105,12 +135,14 @@ Figures MeasureOnce(Case c)
             arrivals.push_back({frames, ns});
         });
         CWaveDlg *wave = page.waveView();
+        cursorsOn = wave;
         wave->OnCommand(c == ScrollingOwn ? CWaveDlg::ID_SCROLLING : CWaveDlg::ID_COMPRESSED);
-        // The automatic range and the legends are remembered: every case sets its own.
+        // The automatic range, the legends and the time axis are remembered: every case sets its own.
         for (int chart = 0; chart < kWaveChartCount; ++chart) {
             wave->Tools()->SetAutoRange(chart, c == SplitReading);
             wave->Tools()->SetLegendShown(chart, c == SplitReading);
         }
+        wave->TimeAxis()->SetSecondsChosen(c == SplitCursorsMax);
         QObject::connect(&wave->Pacer(), &RefreshPacer::refreshed, wave, [&refreshes, wave] {
             bool full = false;
             for (int chart = 0; chart < kWaveChartCount; ++chart)
@@ -120,6 +152,10 @@ Figures MeasureOnce(Case c)
     });
     if (!started || !run.WaitForFrames(kWarmUpFrames))
         return f;
+    if (c == SplitCursorsMax && !PlaceCursors(*cursorsOn)) {
+        std::fprintf(stderr, "the cursors found no point to stand on\n");
+        return f;
+    }
     const uint32_t first = run.Frames();
     const int64_t wall0 = SteadyNs();
     const double cpu0 = ProcessCpu();
@@ -201,7 +237,7 @@ void BM_LiveDisplay(benchmark::State &state)
     report("refreshes_per_s", &Figures::refreshesPerSecond);
     report("cpu_share", &Figures::cpuShare);
     report("ui_cpu_share", &Figures::uiCpuShare);
-    if (c <= SplitMax || c == SplitReading || c == ScrollingOwn) {
+    if (c <= SplitMax || c == SplitReading || c == ScrollingOwn || c == SplitCursorsMax) {
         report("latency_median_ms", &Figures::latencyMedian);
         report("latency_p90_ms", &Figures::latencyP90);
         report("latency_max_ms", &Figures::latencyMax);
@@ -225,3 +261,4 @@ BENCHMARK(BM_LiveDisplay)->Arg(PausedOwn)->Name("BM_LiveDisplay/paused/own")->It
 BENCHMARK(BM_LiveDisplay)->Arg(MinimisedOwn)->Name("BM_LiveDisplay/minimised/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(SplitReading)->Name("BM_LiveDisplay/split/reading")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(ScrollingOwn)->Name("BM_LiveDisplay/scrolling/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(SplitCursorsMax)->Name("BM_LiveDisplay/split/max/cursors")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

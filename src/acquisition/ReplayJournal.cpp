@@ -2,14 +2,21 @@
 
 #include "ChunkBuffer.h"
 #include "FrameParser.h"
+#include "RunFrameRate.h"
 #include "RunJournalReader.h"
 
 #include <algorithm>
 #include <cstring>
 
 JournalReplayResult ReplayJournal(RunJournalReader &reader, FrameParser &parser, const std::atomic<bool> *cancel,
-                                  std::atomic<qint64> *position)
+                                  std::atomic<qint64> *position, std::atomic<double> *rate)
 {
+    JournalFrameRate framesPerSecond;
+    auto indexed = [&] {
+        framesPerSecond.Add(reader.LastIndex());
+        if (rate)
+            rate->store(framesPerSecond.FramesPerSecond(), std::memory_order_relaxed);
+    };
     JournalReplayResult result;
     result.fileBytes = reader.FileBytes();
     parser.BeginLiveRun();
@@ -35,6 +42,7 @@ JournalReplayResult ReplayJournal(RunJournalReader &reader, FrameParser &parser,
             chunk.Discard();
             break;
         case RunJournalReader::Next::Index:
+            indexed();
             break;
         case RunJournalReader::Next::Damaged:
             result.damaged = true;
@@ -42,6 +50,9 @@ JournalReplayResult ReplayJournal(RunJournalReader &reader, FrameParser &parser,
             going = false;
             break;
         case RunJournalReader::Next::End:
+            indexed();
+            going = false;
+            break;
         case RunJournalReader::Next::Finished:
             going = false;
             break;

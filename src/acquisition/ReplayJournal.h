@@ -13,7 +13,9 @@ class RunJournalReader;
 // was carried where the port was lost, so the parser delivers the frames the
 // live run delivered, numbered the same. Frames held back past the 128th at
 // the end are delivered too. Stops at the end of the readable part, or when
-// `cancel` is set; `position`, when given, follows the bytes of the file read.
+// `cancel` is set; `position`, when given, follows the bytes of the file read,
+// and `rate` the run's frame rate from the index entries read so far
+// (JournalFrameRate; 0 while not known).
 struct JournalReplayResult
 {
     bool damaged = false;
@@ -24,4 +26,4 @@ struct JournalReplayResult
 };
 JournalReplayResult ReplayJournal(RunJournalReader &reader, FrameParser &parser,
                                   const std::atomic<bool> *cancel = nullptr,
-                                  std::atomic<qint64> *position = nullptr);
+                                  std::atomic<qint64> *position = nullptr, std::atomic<double> *rate = nullptr);

@@ -76,6 +76,7 @@ bool ReplayRun::Launch(SampleSet &set, SampleSink &sink, bool journal, std::func
     m_journalProblem.clear();
     m_journalDamaged = false;
     m_journalStoppedAt = 0;
+    m_journalRate.store(0);
     m_sink = &sink;
     const quint64 generation = ++m_generation;
     m_thread = QThread::create(std::move(work));
@@ -93,7 +94,8 @@ void ReplayRun::ReplayJournalFile(const QString &journal, SampleSet &set, RunFla
         SampleSetBatcher batcher(sink, &m_frames);
         JournalReplaySink replaySink(batcher);
         FrameParser parser(set, flags, replaySink);
-        const JournalReplayResult result = ReplayJournal(reader, parser, &m_cancel, &m_bytesRead);
+        const JournalReplayResult result =
+            ReplayJournal(reader, parser, &m_cancel, &m_bytesRead, &m_journalRate);
         batcher.Flush();
         m_journalDamaged = result.damaged;
         m_journalStoppedAt = result.stoppedAt;

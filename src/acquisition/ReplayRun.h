@@ -56,6 +56,9 @@ public:
     QString JournalProblem() const { return m_journalProblem; }
     bool JournalDamaged() const { return m_journalDamaged; }
     qint64 JournalStoppedAt() const { return m_journalStoppedAt; }
+    // The journaled run's frame rate from the index entries read so far
+    // (JournalFrameRate); 0 while not known. Read from any thread.
+    double JournalFramesPerSecond() const { return m_journalRate.load(); }
 
     // True from a successful Start() until finished() is emitted.
     bool IsActive() const { return m_thread != nullptr; }
@@ -97,6 +100,7 @@ private:
     QString m_journalProblem;
     bool m_journalDamaged = false;
     qint64 m_journalStoppedAt = 0;
+    std::atomic<double> m_journalRate{0};
     std::atomic<int> m_percent{0};
     QThread *m_thread = nullptr;
     SampleSink *m_sink = nullptr;

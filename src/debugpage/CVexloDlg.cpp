@@ -90,7 +90,7 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_keyStatus->setGeometry(m_innerTab->PageRect());
     m_keyStatus->hide();
     m_spectrum = new NoiseSpectrumView(m_innerTab);
-    m_spectrum->SetRateSource([this] { return m_run.IsActive() ? m_linkRates.framesPerSecond : 0.0; });
+    m_spectrum->SetRateSource([this] { return m_run.IsActive() ? m_runRate.FramesPerSecond() : 0.0; });
     m_spectrum->setGeometry(m_innerTab->PageRect());
     m_spectrum->hide();
     m_innerTab->SetCurSel(0);
@@ -400,8 +400,9 @@ void CVexloDlg::onStarterDone(bool ok, int frameLength)
     RememberBench(*this); // a port that answered is worth keeping at once
     m_lastHealth = m_run.Health().Read();
     m_sinceLastHealth.start();
-    m_linkRates = {};
     m_replayedPath.clear();
+    m_runRate.Reset();
+    m_wave->SetFrameRate(0);
     RefreshStatusLine();
     emit startFinished(true);
 }
@@ -418,6 +419,8 @@ void CVexloDlg::RefreshStatusLine()
 {
     UpdateReadPace();
     if (m_replay.IsActive()) {
+        // A journal's rate as its index entries are read; a data file has none.
+        m_wave->SetFrameRate(m_replay.JournalFramesPerSecond());
         if (m_replay.IsJournal())
             setStatus(ReopeningRunText(m_replayName, m_replay.BytesRead(), m_replay.BytesTotal()), false);
         else
@@ -448,10 +451,12 @@ void CVexloDlg::RefreshStatusLine()
         setStatus(LostLinkText(m_portName, now.lostAtMs) + journalNote, true);
     } else {
         const LinkRates rates = RatesBetween(m_lastHealth, now, m_sinceLastHealth.elapsed());
-        if (m_lastHealth.goodFrames > 0) // frames all through the interval: the key test paces by it
-            m_linkRates = rates;
         setStatus(LiveLinkText(now, rates, dataFilePath()) + journalNote, false);
     }
+    // One measurement of the run's rate for the charts' time axis, the key
+    // test's pacing and the noise spectrum.
+    m_runRate.Add(m_lastHealth, now, m_sinceLastHealth.elapsed());
+    m_wave->SetFrameRate(m_runRate.FramesPerSecond());
     m_lastHealth = now;
     m_sinceLastHealth.restart();
 }
@@ -569,7 +574,7 @@ void CVexloDlg::OnKeyTest()
     m_startStop->setEnabled(false);
     m_keyTest->setEnabled(false);
     m_keyTestDlg->show();
-    m_keyTestDlg->PrepareNewTest(m_port->currentText(), m_baud->currentText(), m_linkRates.framesPerSecond);
+    m_keyTestDlg->PrepareNewTest(m_port->currentText(), m_baud->currentText(), m_runRate.FramesPerSecond());
     m_keyTestRunning = true;
     UpdateReadPace();
 }

@@ -9,6 +9,7 @@
 #include "device/LiveRun.h"
 #include "acquisition/ReplayRun.h"
 #include "acquisition/RunFlags.h"
+#include "acquisition/RunFrameRate.h"
 #include "device/RunStarter.h"
 #include "model/SampleSet.h"
 #include "model/SampleSink.h"
@@ -236,7 +237,7 @@ private:
     QTimer m_statusTimer;
     LinkHealth::Snapshot m_lastHealth; // at the last refresh, for the rates
     QElapsedTimer m_sinceLastHealth;
-    LinkRates m_linkRates; // the status line's last measurement; the key test paces by it
+    RunFrameRate m_runRate; // the run's frame rate: time axis, key test pacing, noise spectrum
 
     // Run state. The adapter outlives the parser and the run that use it.
     SampleSet m_sampleSet;

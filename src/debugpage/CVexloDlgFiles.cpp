@@ -58,6 +58,7 @@ void CVexloDlg::OnOpenDataFile()
     m_replayFile = file;
     m_replayedPath = file;
     m_wave->OnAcquisitionEnd();
+    m_wave->SetFrameRate(0); // a data file holds no clock
     m_data->OnAcquisitionEnd();
     m_dataFile.Set(file);
     // Every replay shows its own channels, also right after a live run, whose
@@ -90,6 +91,7 @@ void CVexloDlg::onReplayFinished()
     if (!m_replay.OpenFailure().isEmpty() || !m_replay.JournalProblem().isEmpty() || m_replay.FramesDelivered() == 0)
         m_replayedPath.clear();
     m_keyTest->setEnabled(!m_replayedPath.isEmpty());
+    m_wave->SetFrameRate(m_replay.JournalFramesPerSecond());
     if (!m_replay.IsJournal()) {
         emit replayFinished();
         if (const QString failure = m_replay.OpenFailure(); !failure.isEmpty()) {

@@ -63,3 +63,17 @@ void SaveAutoRange(int chart, bool on)
 {
     SetProfileValue(Key(chart, "AUTO"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
+
+bool LoadTimeInSeconds()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("TimeAxis"));
+    return IniProfile::parseInt(settings.value(QStringLiteral("SECONDS"), QStringLiteral("0")).toString()) != 0;
+}
+
+void SaveTimeInSeconds(bool on)
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("TimeAxis"));
+    settings.setValue(QStringLiteral("SECONDS"), on ? QStringLiteral("1") : QStringLiteral("0"));
+}

@@ -40,3 +40,8 @@ void SaveAxisRange(int chart, const AxisRange &range);
 // (it holds), on if nothing was ever set for the chart.
 bool LoadAutoRange(int chart);
 void SaveAutoRange(int chart, bool on);
+
+// Whether the charts' X axis shows seconds rather than sample numbers:
+// "SECONDS" of the section "TimeAxis", "1" or "0"; sample numbers when missing.
+bool LoadTimeInSeconds();
+void SaveTimeInSeconds(bool on);

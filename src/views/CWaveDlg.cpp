@@ -8,6 +8,8 @@
 #include "IsOnScreen.h"
 #include "VisibleDataExport.h"
 #include "WaveChartTools.h"
+#include "WaveCursorPair.h"
+#include "WaveTimeAxis.h"
 #include "WavePlot.h"
 #include "WaveLayout.h"
 #include "platform/FileDialog.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,8 +82,10 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         // every mouse press, so no context menu request would reach the view.
         chart->setContextMenuPolicy(Qt::PreventContextMenu);
         connect(chart, &QCustomPlot::mouseRelease, this, [this, i](QMouseEvent *event) {
-            if (event->button() == Qt::RightButton) {
+            // Shift+right click places cursor B instead.
+            if (event->button() == Qt::RightButton && !(event->modifiers() & Qt::ShiftModifier)) {
                 SetMenuChart(i);
+                m_cursors->SetMenuPoint(i, event->position());
                 m_menu->popup(event->globalPosition().toPoint());
             }
         });
@@ -93,6 +98,13 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         });
         m_charts[i] = chart;
     }
+
+    const std::array<QCustomPlot *, kWaveChartCount> charts{m_charts[0], m_charts[1], m_charts[2]};
+    m_time = new WaveTimeAxis(charts, this);
+    connect(m_time, &WaveTimeAxis::changed, this, [this] { ScheduleRepaint(); });
+    // A cursor goes to the point the readout shows under the mouse.
+    m_cursors = new WaveCursorPair(
+        charts, [this](int chart, QPointF pos) { return m_tools->NearestAt(chart, pos, 8); }, *m_time, this);
 
     m_menu = new QMenu(this);
     auto *group = new QActionGroup(m_menu);
@@ -118,10 +130,14 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     add(ID_AUTO_RANGE, QStringLiteral("自动量程"))->setCheckable(true);
     add(ID_LEGEND, QStringLiteral("显示图例"))->setCheckable(true);
     m_menu->addSeparator();
+    m_time->AddMenuItems(m_menu, ID_TIME_SAMPLES, ID_TIME_SECONDS);
+    m_cursors->AddMenuItems(m_menu, ID_CURSOR_A, ID_CURSOR_B, ID_CURSORS_CLEAR);
+    m_menu->addSeparator();
     add(ID_SAVE_PICTURE, QStringLiteral("保存图片..."));
     add(ID_EXPORT_VISIBLE, QStringLiteral("导出可见数据..."));
 
-    m_tools = new WaveChartTools({m_charts[0], m_charts[1], m_charts[2]}, m_store, this);
+    m_tools = new WaveChartTools(charts, m_store, this);
+    m_tools->SetTimeAxis(m_time);
     connect(m_tools, &WaveChartTools::autoRangeChanged, this, [this] { ScheduleRepaint(); });
     connect(m_menu, &QMenu::aboutToShow, m_tools, &WaveChartTools::HideReadout);
     SetMenuChart(kBaseChart);
@@ -174,9 +190,15 @@ void CWaveDlg::OnAcquisitionEnd()
     RemoveAllSeries();
 }
 
+void CWaveDlg::SetFrameRate(double framesPerSecond)
+{
+    m_time->SetRate(framesPerSecond);
+}
+
 void CWaveDlg::RemoveAllSeries()
 {
     m_store.RemoveAllSeries();
+    m_cursors->Clear();
     for (int c = 0; c < kWaveChartCount; ++c)
         FollowAgain(c);
     ScheduleRepaint();
@@ -213,7 +235,9 @@ void CWaveDlg::OnCommand(int id)
     case ID_EXPORT_VISIBLE:
         ExportVisibleData();
         break;
-    default:
+    default: // the time axis' and the cursors' items act by themselves
+        if (QAction *item = MenuAction(id))
+            item->trigger();
         break;
     }
 }
@@ -272,6 +296,7 @@ void CWaveDlg::SetMenuChart(int chart)
 void CWaveDlg::contextMenuEvent(QContextMenuEvent *event)
 {
     SetMenuChart(kBaseChart);
+    m_cursors->SetMenuPoint(-1, {});
     m_menu->popup(event->globalPos());
 }
 
@@ -490,9 +515,19 @@ void CWaveDlg::ExportVisibleData()
         ShowMessage(this, QStringLiteral("图中没有可导出的数据。"));
         return;
     }
-    const QString path = GetSaveFileName(this, QStringLiteral("波形数据.csv"),
-                                         QStringLiteral("CSV 文件(*.csv)|*.csv||"), QStringLiteral("csv"));
-    if (path.isEmpty())
+    const QString chosen = GetSaveFileName(this, QStringLiteral("波形数据.csv"),
+                                           QStringLiteral("CSV 文件(*.csv)|*.csv||"), QStringLiteral("csv"));
+    if (chosen.isEmpty())
+        return;
+    QString refusal;
+    const QString path = CsvExportPath(chosen, &refusal);
+    if (path.isEmpty()) {
+        ShowMessage(this, refusal);
+        return;
+    }
+    // The dialog asked about the name chosen, not about the one with ".csv" added.
+    if (path != chosen && QFileInfo::exists(path)
+        && !AskYesNo(this, QStringLiteral("%1 已存在。要替换它吗？").arg(path)))
         return;
     // Streamed, so a long run's export takes little memory; the file is
     // replaced only once all of it is written.
@@ -500,7 +535,8 @@ void CWaveDlg::ExportVisibleData()
     UserFileWriter file(path);
     const bool written = file.Open()
                          && WriteVisibleDataCsv(m_store.timeline(), columns, lo, hi,
-                                                [&file](const QByteArray &piece) { return file.Write(piece); })
+                                                [&file](const QByteArray &piece) { return file.Write(piece); },
+                                                m_time->Shown())
                          && file.Commit();
     QApplication::restoreOverrideCursor();
     if (!written)

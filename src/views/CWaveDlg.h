@@ -21,6 +21,8 @@ class QImage;
 class QCustomPlot;
 class QMenu;
 class WaveChartTools;
+class WaveCursorPair;
+class WaveTimeAxis;
 
 struct SampleSet;
 
@@ -52,6 +54,11 @@ public:
     static constexpr int ID_AUTO_RANGE = 32776;   // "自动量程", for the chart clicked
     static constexpr int ID_LEGEND = 32777;       // "显示图例", for the chart clicked
     static constexpr int ID_EXPORT_VISIBLE = 32778; // "导出可见数据..."
+    static constexpr int ID_TIME_SAMPLES = 32790;   // "横轴：样本号"
+    static constexpr int ID_TIME_SECONDS = 32791;   // "横轴：秒"
+    static constexpr int ID_CURSOR_A = 32792;       // "光标 A 放在此处"
+    static constexpr int ID_CURSOR_B = 32793;       // "光标 B 放在此处"
+    static constexpr int ID_CURSORS_CLEAR = 32794;  // "清除光标"
     static constexpr int kRepaintIntervalMs = 33;
     // Drawing may take this share of one core before the pace slows.
     static constexpr double kDrawCpuShare = 0.04;
@@ -69,7 +76,9 @@ public:
     void OnSplitWaves(int split);
     // WM_ACQUISITION_END: removes every series, as "清屏" does.
     void OnAcquisitionEnd();
-    // A command of the context menu (ID_COMPRESSED .. ID_EXPORT_VISIBLE); the
+    // The run's frame rate for the time axis (0: not known).
+    void SetFrameRate(double framesPerSecond);
+    // A command of the context menu (ID_COMPRESSED .. ID_CURSORS_CLEAR); the
     // chart's own items act on the chart the menu was opened over.
     void OnCommand(int id);
     // The chart whose menu items the context menu shows.
@@ -83,6 +92,9 @@ public:
     const WaveStore &Store() const { return m_store; }
     // Automatic range, legend and readout of the charts.
     WaveChartTools *Tools() const { return m_tools; }
+    // The X axis in samples or seconds, and cursors A and B.
+    WaveTimeAxis *TimeAxis() const { return m_time; }
+    WaveCursorPair *Cursors() const { return m_cursors; }
     // The frames behind the series, for the table page to share.
     std::shared_ptr<FrameHistory> Frames() const { return m_store.frames(); }
     unsigned VisibilityMask() const { return m_visibilityMask; }
@@ -148,6 +160,8 @@ private:
     QMenu *m_menu = nullptr;
     int m_menuChart = kBaseChart;
     WaveChartTools *m_tools = nullptr;
+    WaveTimeAxis *m_time = nullptr;
+    WaveCursorPair *m_cursors = nullptr;
     RefreshPacer m_pacer{kRepaintIntervalMs, kDrawCpuShare};
     WaveLayer *m_layers[kWaveChartCount] = {};
     Replotted m_replotted[kWaveChartCount];

@@ -1,17 +1,23 @@
 #include "VisibleDataExport.h"
 
 #include "FrameHistory.h"
+#include "SampleTime.h"
 #include "SeriesHistory.h"
 #include "VisibleSeries.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
 
 bool WriteVisibleDataCsv(const FrameHistory &timeline, const std::vector<ExportedSeries> &columns, double xLow,
-                         double xHigh, const std::function<bool(const QByteArray &piece)> &write)
+                         double xHigh, const std::function<bool(const QByteArray &piece)> &write,
+                         const SampleTime *time)
 {
     static const char *const kSuffix[3] = {"_base", "_current", "_diff"};
-    QByteArray csv = "sample";
+    if (time && !time->Known())
+        time = nullptr;
+    QByteArray csv = time ? "sample,time_s" : "sample";
     csv.reserve(kVisibleCsvPieceBytes + 4096);
     std::vector<std::vector<VisiblePiece>> pieces(columns.size());
     std::vector<VisiblePiece> rows; // frame ranges any column holds
@@ -39,6 +45,10 @@ bool WriteVisibleDataCsv(const FrameHistory &timeline, const std::vector<Exporte
     for (const VisiblePiece &range : merged) {
         for (uint64_t t = range.first; t < range.last; ++t) {
             csv += QByteArray::number(timeline.x(t));
+            if (time) {
+                csv += ',';
+                csv += QByteArray::number(time->Seconds(timeline.x(t)), 'f', time->Decimals());
+            }
             for (size_t c = 0; c < columns.size(); ++c) {
                 csv += ',';
                 const std::vector<VisiblePiece> &own = pieces[c];
@@ -63,12 +73,45 @@ bool WriteVisibleDataCsv(const FrameHistory &timeline, const std::vector<Exporte
 }
 
 QByteArray VisibleDataCsv(const FrameHistory &timeline, const std::vector<ExportedSeries> &columns, double xLow,
-                          double xHigh)
+                          double xHigh, const SampleTime *time)
 {
     QByteArray whole;
-    WriteVisibleDataCsv(timeline, columns, xLow, xHigh, [&whole](const QByteArray &piece) {
-        whole += piece;
-        return true;
-    });
+    WriteVisibleDataCsv(
+        timeline, columns, xLow, xHigh,
+        [&whole](const QByteArray &piece) {
+            whole += piece;
+            return true;
+        },
+        time);
     return whole;
+}
+
+QString CsvExportPath(const QString &chosen, QString *refusal)
+{
+    // Kinds of file a CSV export must not land in: a slip in the name would
+    // otherwise leave, say, "波形.png" holding text.
+    static const char *const kOtherKinds[] = {
+        "png", "jpg", "jpeg", "bmp", "gif", "svg", "tif", "tiff", "pdf", "txt", "log", "md", "xlsx", "xls",
+        "ods", "doc", "docx", "h", "hpp", "inc", "c", "cpp", "asm", "s", "ini", "json", "xml", "html", "zip",
+        "kelvra-run"};
+    const QString name = QFileInfo(chosen).fileName();
+    if (chosen.isEmpty() || name.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("没有给出文件名。");
+        return {};
+    }
+    // A device or a folder chosen in the dialog stays as it is: the writer
+    // refuses it and says what it is.
+    const QFileInfo entry(chosen);
+    if (name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) || (entry.exists() && !entry.isFile()))
+        return chosen;
+    for (const char *kind : kOtherKinds) {
+        if (name.endsWith(QLatin1Char('.') + QLatin1String(kind), Qt::CaseInsensitive)) {
+            if (refusal)
+                *refusal = QStringLiteral("“%1”是 .%2 文件的名字，可见数据只能导出为 CSV 文件：请用以 .csv 结尾的名字。")
+                               .arg(name, QLatin1String(kind));
+            return {};
+        }
+    }
+    return chosen + QStringLiteral(".csv");
 }

@@ -6,6 +6,7 @@
 #include "WaveCursor.h"
 #include "WaveLegend.h"
 #include "WaveStore.h"
+#include "WaveTimeAxis.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -146,21 +147,25 @@ void WaveChartTools::Update(int chart)
         setYRange(chart, r.lower, r.upper);
 }
 
-QString WaveChartTools::ShowReadout(int chart, QPointF pos)
+Readout WaveChartTools::NearestAt(int chart, QPointF pos, double reach) const
 {
     QCustomPlot *plot = m_charts[chart];
     const QRect area = plot->axisRect()->rect();
-    Readout found;
-    if (area.contains(pos.toPoint()) && area.width() > 0 && area.height() > 0) {
-        std::vector<ReadoutSeries> shown;
-        for (int e : EntriesOn(m_store, chart))
-            shown.push_back({e / 32, m_store.series(e).channel, m_store.series(e).history.get()});
-        const QCPRange x = plot->xAxis->range(), y = plot->yAxis->range();
-        found = NearestPoint(m_store.timeline(), shown, plot->xAxis->pixelToCoord(pos.x()),
-                             plot->yAxis->pixelToCoord(pos.y()), x.lower, x.upper, area.width() / x.size(),
-                             area.height() / y.size());
-    }
-    const QString text = ReadoutText(found);
+    if (!area.contains(pos.toPoint()) || area.width() <= 0 || area.height() <= 0)
+        return {};
+    std::vector<ReadoutSeries> shown;
+    for (int e : EntriesOn(m_store, chart))
+        shown.push_back({e / 32, m_store.series(e).channel, m_store.series(e).history.get()});
+    const QCPRange x = plot->xAxis->range(), y = plot->yAxis->range();
+    return NearestPoint(m_store.timeline(), shown, plot->xAxis->pixelToCoord(pos.x()),
+                        plot->yAxis->pixelToCoord(pos.y()), x.lower, x.upper, area.width() / x.size(),
+                        area.height() / y.size(), reach);
+}
+
+QString WaveChartTools::ShowReadout(int chart, QPointF pos)
+{
+    const Readout found = NearestAt(chart, pos, 8);
+    const QString text = ReadoutText(found, m_timeAxis ? m_timeAxis->Shown() : nullptr);
     for (int c = 0; c < kWaveChartCount; ++c) {
         const bool had = !m_cursor[c]->Text().isEmpty() || m_cursor[c]->Line();
         m_cursor[c]->SetText(c == chart ? text : QString(), pos.toPoint());

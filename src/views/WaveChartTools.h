@@ -17,6 +17,7 @@
 class QCustomPlot;
 class WaveCursor;
 class WaveLegend;
+class WaveTimeAxis;
 
 // What helps an engineer read the waveform charts, apart from drawing the
 // data: the automatic Y range of each chart and the Y zoom and pan with Ctrl,
@@ -49,6 +50,11 @@ public:
     // no series is near. Draws it, and in the split layout the line on every chart.
     QString ShowReadout(int chart, QPointF pos);
     void HideReadout();
+    // The stored point of the chart's series nearest to pixel `pos`, looked
+    // for within `reach` pixels in X (not found: none there).
+    Readout NearestAt(int chart, QPointF pos, double reach) const;
+    // The readout gives seconds when this axis shows them.
+    void SetTimeAxis(const WaveTimeAxis *axis) { m_timeAxis = axis; }
 
     // The shown series of the shown charts, by channel and then kind, and the
     // X range they show: what "导出可见数据..." writes. False when no chart shows any.
@@ -79,4 +85,5 @@ private:
     std::vector<std::array<int, 3>> m_legendKey[kWaveChartCount];
     bool m_legendSplit[kWaveChartCount] = {};
     WaveCursor *m_cursor[kWaveChartCount] = {};
+    const WaveTimeAxis *m_timeAxis = nullptr;
 };

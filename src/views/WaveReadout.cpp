@@ -1,6 +1,7 @@
 #include "WaveReadout.h"
 
 #include "FrameHistory.h"
+#include "SampleTime.h"
 #include "SeriesHistory.h"
 #include "VisibleSeries.h"
 
@@ -58,11 +59,22 @@ Readout NearestPoint(const FrameHistory &timeline, const std::vector<ReadoutSeri
     return best;
 }
 
-QString ReadoutText(const Readout &readout)
+QString SampleText(uint32_t sample, const SampleTime *time)
+{
+    QString text = QStringLiteral("样本 %1").arg(sample);
+    if (time && time->Known())
+        text += QStringLiteral("（%1）").arg(time->SecondsText(sample));
+    return text;
+}
+
+QString ReadoutText(const Readout &readout, const SampleTime *time)
 {
     if (!readout.found)
         return {};
-    return QStringLiteral("%1 %2  样本 %3  值 %4")
-        .arg(ChannelName(readout.channel), ValueKindName(readout.kind), QString::number(readout.sample),
-             QString::number(readout.value));
+    QString text = QStringLiteral("%1 %2  %3  值 %4")
+                       .arg(ChannelName(readout.channel), ValueKindName(readout.kind),
+                            SampleText(readout.sample, time), QString::number(readout.value));
+    if (time && time->Known())
+        text += QStringLiteral("  （%1）").arg(time->RateText());
+    return text;
 }

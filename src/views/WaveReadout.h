@@ -6,6 +6,7 @@
 #include <vector>
 
 class FrameHistory;
+class SampleTime;
 class SeriesHistory;
 
 // A series a chart shows, for the readout to search.
@@ -36,5 +37,8 @@ struct Readout
 Readout NearestPoint(const FrameHistory &timeline, const std::vector<ReadoutSeries> &series, double x, double y,
                      double xLow, double xHigh, double pixelsPerX, double pixelsPerY, double reach = 8);
 
-// "TK03 基值  样本 1234  值 1500".
-QString ReadoutText(const Readout &readout);
+// "TK03 基值  样本 1234  值 1500". With the time the X axis shows (a known
+// rate): "TK03 基值  样本 1234（12.34 s）  值 1500  （100.0 帧/s）".
+QString ReadoutText(const Readout &readout, const SampleTime *time = nullptr);
+// "样本 1234", or with a time "样本 1234（12.34 s）".
+QString SampleText(uint32_t sample, const SampleTime *time);

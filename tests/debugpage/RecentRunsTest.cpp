@@ -16,6 +16,8 @@
 #include "views/CDataDlg.h"
 #include "views/CMyComboBox.h"
 #include "views/ChannelColour.h"
+#include "views/CWaveDlg.h"
+#include "views/WaveTimeAxis.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -119,6 +121,7 @@ TEST_F(RecentRuns, ALiveRunReopensIntoTheTableFrameForFrameAndACutJournalUpToThe
     sim.Start();
     ASSERT_TRUE(start(page, sim));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.dataView()->RowCount() >= 2000; }, kWaitMs));
+    const double liveRate = page.waveView()->TimeAxis()->Rate().Rate();
     // The menu refuses a journal while a run is live.
     window.FillRecentRunsMenu();
     window.recentRunsMenu()->actions().at(0)->trigger();
@@ -152,6 +155,10 @@ TEST_F(RecentRuns, ALiveRunReopensIntoTheTableFrameForFrameAndACutJournalUpToThe
 
     ASSERT_TRUE(reopen(window, 0));
     EXPECT_EQ(table(page), live);
+    // The time axis of the replay runs at the live run's frame rate, from the
+    // journal's own times (the silence before the stop left out).
+    ASSERT_GT(liveRate, 0);
+    EXPECT_NEAR(page.waveView()->TimeAxis()->Rate().Rate(), liveRate, liveRate * 0.1);
     EXPECT_EQ(page.statusLine()->text(), QStringLiteral("运行记录回放结束：%1 帧").arg(live.size()));
     EXPECT_EQ(page.Item<QCheckBox>(CVexloDlg::IDC_CHANNEL_CHECK + 11)->text(), "TK22");
     EXPECT_TRUE(page.Item<QCheckBox>(CVexloDlg::IDC_CHANNEL_CHECK + 11)->isVisible());

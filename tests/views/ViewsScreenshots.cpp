@@ -1,13 +1,15 @@
 // Renders the views offscreen from a generated run of 8 channels and writes the
 // pictures of the documentation: views-wave-combined.png, views-wave-split.png,
 // views-wave-reading.png, views-table.png, views-axis-dialog.png and
-// views-axis-split-dialog.png.
+// views-axis-split-dialog.png, views-wave-cursors.png.
 // Usage: views_screenshots <output folder>
 #include "GeneratedRun.h"
 #include "views/AxisRangeProfile.h"
 #include "views/CDataDlg.h"
 #include "views/CSetMinMaxDlg.h"
 #include "views/CSetMinMaxSplitDlg.h"
+#include "views/FrameHistory.h"
+#include "views/WaveCursorPair.h"
 #include "views/CWaveDlg.h"
 #include "views/WaveChartTools.h"
 
@@ -19,6 +21,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -90,6 +93,34 @@ int main(int argc, char **argv)
     // The mouse is on the nearest series' point, as a user would put it.
     std::printf("readout: %s\n", qPrintable(readout));
     ok &= Save(wave, folder, "views-wave-reading.png");
+
+    // The X axis in seconds and two cursors on channel 0's press: A half a
+    // second before its difference first passes half its height, B at its top.
+    wave.Tools()->HideReadout();
+    wave.SetFrameRate(100);
+    wave.OnCommand(CWaveDlg::ID_TIME_SECONDS);
+    wave.RepaintNow();
+    {
+        const FrameHistory &frames = *wave.Frames();
+        // The split charts hold the second half of the frames.
+        const uint64_t first = frames.begin() + (frames.end() - frames.begin()) / 2 + 1;
+        uint64_t top = first;
+        for (uint64_t f = first; f < frames.end(); ++f)
+            if (frames.Value(f, 2, 0) > frames.Value(top, 2, 0))
+                top = f;
+        uint64_t onset = top;
+        while (onset > first && frames.Value(onset - 1, 2, 0) > frames.Value(top, 2, 0) / 2)
+            --onset;
+        QCustomPlot *diff = wave.Chart(kDifferenceChart);
+        auto pixel = [&](uint64_t f) {
+            return QPointF(diff->xAxis->coordToPixel(frames.x(f)), diff->yAxis->coordToPixel(frames.Value(f, 2, 0)));
+        };
+        ok &= wave.Cursors()->Place(0, kDifferenceChart, pixel(std::max(first, onset - 50)));
+        ok &= wave.Cursors()->Place(1, kDifferenceChart, pixel(top));
+        std::printf("cursors:\n%s\n", qPrintable(wave.Cursors()->Text()));
+    }
+    ok &= Save(wave, folder, "views-wave-cursors.png");
+    wave.OnCommand(CWaveDlg::ID_TIME_SAMPLES);
 
     CDataDlg table;
     table.resize(800, 450);

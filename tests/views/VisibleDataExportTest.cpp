@@ -1,5 +1,6 @@
 #include "SampleSetMaker.h"
 #include "views/FrameHistory.h"
+#include "views/SampleTime.h"
 #include "views/SeriesHistory.h"
 #include "views/VisibleDataExport.h"
 #include "views/WaveReadout.h"
@@ -115,6 +116,64 @@ TEST(VisibleDataExport, ALongRangeGoesOutInBoundedPiecesAndStopsWhenTheWriterFai
     int calls = 0;
     EXPECT_FALSE(WriteVisibleDataCsv(timeline, columns, 0, 1e9, [&](const QByteArray &) { return ++calls < 1; }));
     EXPECT_EQ(calls, 1) << "nothing more is made once the writer failed";
+}
+
+TEST(VisibleDataExport, WithTheAxisInSecondsATimeColumnFollowsTheSampleNumber)
+{
+    TwoChannels data;
+    // Channel 3's base and channel 17's base and difference, as shown; channel
+    // 17's base has no points from 110 on.
+    const std::vector<ExportedSeries> shown = {{0, 3, &data.series[0][0]}, {0, 17, &data.series[1][0]},
+                                               {2, 17, &data.series[1][2]}};
+    const SampleTime rate(100);
+    EXPECT_EQ(VisibleDataCsv(data.timeline, shown, 108, 111.5, &rate), "sample,time_s,TK03_base,TK17_base,TK17_diff\n"
+                                                                       "108,1.08,1008,1018,-7\n"
+                                                                       "109,1.09,1009,1019,-8\n"
+                                                                       "110,1.10,1000,,1\n"
+                                                                       "111,1.11,1001,,0\n");
+    // A rate not known (a data file) writes no time, rather than a wrong one.
+    const SampleTime unknown;
+    EXPECT_EQ(VisibleDataCsv(data.timeline, shown, 128, 200, &unknown), "sample,TK03_base,TK17_base,TK17_diff\n"
+                                                                        "128,1008,1018,-7\n"
+                                                                        "129,1009,1019,-8\n");
+}
+
+TEST(VisibleDataExport, TheFileNameGetsCsvAndANameOfAnotherKindIsRefused)
+{
+    struct Case
+    {
+        const char *chosen;
+        const char *path; // empty: refused
+    };
+    const Case cases[] = {
+        {"/home/a/波形数据.csv", "/home/a/波形数据.csv"},
+        {"/home/a/run.CSV", "/home/a/run.CSV"},
+        {"/home/a/run", "/home/a/run.csv"},
+        {"/home/a/run.2026-12-17", "/home/a/run.2026-12-17.csv"}, // not a kind of file
+        {"/home/a/tk.v2", "/home/a/tk.v2.csv"},
+        {"/home/a/波形.png", ""},
+        {"/home/a/report.PDF", ""},
+        {"/home/a/notes.txt", ""},
+        {"/home/a/table.xlsx", ""},
+        {"/home/a/abc_touch_m0_lib_cfg.h", ""},
+        {"/home/a/abc_touch_m0_lib_cfg.inc", ""},
+        {"/home/a/2026-12-16_14-03-27.kelvra-run", ""},
+        {"/dev/null", "/dev/null"}, // no regular file: the writer refuses it and says why
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        QString refusal;
+        const QString path = CsvExportPath(QString::fromUtf8(c.chosen), &refusal);
+        EXPECT_EQ(path, QString::fromUtf8(c.path));
+        if (path.isEmpty()) {
+            const QString name = QString::fromUtf8(c.chosen).section(QLatin1Char('/'), -1);
+            const QString kind = name.section(QLatin1Char('.'), -1).toLower();
+            EXPECT_EQ(refusal, QStringLiteral("“%1”是 .%2 文件的名字，可见数据只能导出为 CSV 文件：请用以 .csv 结尾的名字。")
+                                   .arg(name, kind));
+        } else {
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        }
+    }
 }
 
 TEST(WaveReadout, TheNearestSeriesAndItsStoredValue)
