@@ -21,7 +21,7 @@ bool KnownKey(const QString &key)
     static const QRegularExpression known(QStringLiteral(
         "^(?:(?:RawData|BaseLine|Differ)/[A-Za-z]{1,32}"
         "|TuningReport/(?:project|board|customer|operator|firmware|notes)"
-        "|KeyTestDialog/size)$"));
+        "|KeyTestDialog/size|TimeAxis/SECONDS)$"));
     return known.match(key).hasMatch();
 }
 

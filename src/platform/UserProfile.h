@@ -4,7 +4,8 @@
 
 // The application profile: what the waveform charts remember (each chart's
 // range and "自动量程", under "RawData", "BaseLine" and "Differ"), the tuning
-// report's project fields ("TuningReport") and the key test dialog's size,
+// report's project fields ("TuningReport"), the charts' time axis
+// ("TimeAxis") and the key test dialog's size,
 // kept per user in <configuration folder>/kelvra.ini beside bench.ini.
 //
 // An older version kept it in the platform's settings under the organisation

@@ -66,14 +66,10 @@ void SaveAutoRange(int chart, bool on)
 
 bool LoadTimeInSeconds()
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("TimeAxis"));
-    return IniProfile::parseInt(settings.value(QStringLiteral("SECONDS"), QStringLiteral("0")).toString()) != 0;
+    return IniProfile::parseInt(ProfileValue(QStringLiteral("TimeAxis/SECONDS"), QStringLiteral("0"))) != 0;
 }
 
 void SaveTimeInSeconds(bool on)
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("TimeAxis"));
-    settings.setValue(QStringLiteral("SECONDS"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    SetProfileValue(QStringLiteral("TimeAxis/SECONDS"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -1,6 +1,7 @@
 #include "SampleSetMaker.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/UserProfile.h"
 #include "support/TestSupport.h"
 #include "views/AxisRangeProfile.h"
 #include "views/CWaveDlg.h"
@@ -11,10 +12,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <qcustomplot.h>
@@ -28,16 +29,16 @@ class WaveTimeCursorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
-        QCoreApplication::setApplicationName(QStringLiteral("kelvra-views-time-test"));
-        QSettings().clear();
+        QFile::remove(UserProfilePath());
+        ForgetUserProfile();
     }
     void TearDown() override
     {
         SetFileDialogHandlerForTesting({});
         SetMessageHandlerForTesting({});
         SetQuestionHandlerForTesting({});
-        QSettings().clear();
+        QFile::remove(UserProfilePath());
+        ForgetUserProfile();
     }
 };
 
