@@ -8,9 +8,11 @@
 #include "AppIcon.h"
 #include "debugpage/CVexloDlg.h"
 #include "chipconfig/CTouchKeyToolDlg.h"
+#include "chipconfig/ChipTable.h"
 #include "chipconfig/ImportedConfigPath.h"
 #include "chipconfig/LoadChipDefinitions.h"
 #include "platform/CTabCtrl.h"
+#include "views/CWaveDlg.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -79,6 +81,14 @@ CKelvraDlg::CKelvraDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, false)
     m_debugPage = new CVexloDlg(m_tab);
     m_debugScroll = scrolling(m_debugPage);
     connect(m_tab, &CTabCtrl::selectionChanged, this, &CKelvraDlg::OnTabSelChange);
+    // The live charts' threshold lines show what "配置" holds for its chip.
+    auto tellThresholds = [this] {
+        const QString name = m_configPage->SelectedChipName();
+        const ChipDefinition chip = name.isEmpty() ? ChipDefinition{} : ChipTable::instance().lookup(name);
+        m_debugPage->waveView()->SetConfiguredThresholds(name.isEmpty() ? nullptr : &chip);
+    };
+    connect(m_configPage, &CTouchKeyToolDlg::channelsChanged, this, tellThresholds);
+    tellThresholds();
 
     m_tab->SetCurSel(0);
     m_configScroll->show();

@@ -115,6 +115,10 @@ void CKeyTestDlg::OnSampleSet(const SampleSet &set, const KeyTestRun::KeyMap &ke
     m_chipId = set.chipId;
     m_model->Refresh();
     addMessages();
+    if (m_test.TableRevision() != m_toldRevision) {
+        m_toldRevision = m_test.TableRevision();
+        emit suggestionsChanged(m_test.Results(), m_test.Percent());
+    }
     if (finished) {
         emit keyTestDone();
         m_percent->setEnabled(true);
@@ -149,6 +153,7 @@ void CKeyTestDlg::OnPercentChanged()
 {
     m_test.SetPercent(Percent());
     m_model->Refresh();
+    emit suggestionsChanged(m_test.Results(), m_test.Percent());
 }
 
 void CKeyTestDlg::OnClose()

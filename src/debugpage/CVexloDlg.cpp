@@ -93,6 +93,7 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_keyTestDlg = new CKeyTestDlg(this);
     connect(m_keyTestDlg, &CKeyTestDlg::acquisitionEnd, this, &CVexloDlg::OnKeyTestClosed);
     connect(m_keyTestDlg, &CKeyTestDlg::keyTestDone, this, &CVexloDlg::OnKeyTestDone);
+    connect(m_keyTestDlg, &CKeyTestDlg::suggestionsChanged, m_wave, &CWaveDlg::SetSuggestedThresholds);
 
     hidePanel();
     m_keys.keyMap.fill(-1);
@@ -574,6 +575,7 @@ void CVexloDlg::RebuildChannelPanel(const SampleSet &set)
     showChannelChecks(set);
     colourSwatches();
     m_keyStatus->StartRun(true);
+    m_wave->SetDeviceThresholdsKnown(true);
     if (set.keyTestAllowed == 0) {
         m_keyTest->setEnabled(false);
     } else if (set.keyTestAllowed == 1) {
@@ -636,6 +638,7 @@ void CVexloDlg::showChannelChecks(const SampleSet &set)
 void CVexloDlg::ShowReplayChannels(const SampleSet &set)
 {
     m_keyStatus->StartRun(false); // a data file holds no device thresholds
+    m_wave->SetDeviceThresholdsKnown(false);
     showChannelChecks(set);
     for (int s = set.channelCount; s < kRows; ++s)
         m_channelCheck[s]->hide(); // rows of an earlier replay with more channels

@@ -6,6 +6,7 @@
 #include "ChannelColour.h"
 #include "ColorRefToQColor.h"
 #include "IsOnScreen.h"
+#include "ThresholdLines.h"
 #include "VisibleDataExport.h"
 #include "WaveChartTools.h"
 #include "WavePlot.h"
@@ -117,6 +118,7 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     m_menu->addSeparator();
     add(ID_AUTO_RANGE, QStringLiteral("自动量程"))->setCheckable(true);
     add(ID_LEGEND, QStringLiteral("显示图例"))->setCheckable(true);
+    add(ID_THRESHOLDS, QStringLiteral("显示阈值"))->setCheckable(true);
     m_menu->addSeparator();
     add(ID_SAVE_PICTURE, QStringLiteral("保存图片..."));
     add(ID_EXPORT_VISIBLE, QStringLiteral("导出可见数据..."));
@@ -124,6 +126,8 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     m_tools = new WaveChartTools({m_charts[0], m_charts[1], m_charts[2]}, m_store, this);
     connect(m_tools, &WaveChartTools::autoRangeChanged, this, [this] { ScheduleRepaint(); });
     connect(m_menu, &QMenu::aboutToShow, m_tools, &WaveChartTools::HideReadout);
+    m_thresholds = std::make_unique<WaveThresholds>(
+        std::array<QCustomPlot *, kWaveChartCount>{m_charts[0], m_charts[1], m_charts[2]});
     SetMenuChart(kBaseChart);
 
     // A page behind the table, or in a minimised or covered window, draws
@@ -147,6 +151,7 @@ CWaveDlg::~CWaveDlg() = default;
 void CWaveDlg::OnSampleSet(const SampleSet &set)
 {
     m_store.AddSampleSet(set);
+    m_thresholds->Values().TakeSampleSet(set); // a change shows with this refresh
     // New points alone: the layers add them without redrawing axes and ticks.
     m_pacer.Changed();
 }
@@ -171,7 +176,26 @@ void CWaveDlg::OnSplitWaves(int split)
 
 void CWaveDlg::OnAcquisitionEnd()
 {
+    m_thresholds->Values().ForgetDevice();
     RemoveAllSeries();
+}
+
+void CWaveDlg::SetConfiguredThresholds(const ChipDefinition *chip)
+{
+    if (m_thresholds->Values().SetConfigured(chip))
+        ScheduleRepaint();
+}
+
+void CWaveDlg::SetSuggestedThresholds(const KeyTestResults &results, int percent)
+{
+    if (m_thresholds->Values().SetSuggested(results, percent))
+        ScheduleRepaint();
+}
+
+void CWaveDlg::SetDeviceThresholdsKnown(bool known)
+{
+    if (m_thresholds->Values().SetDeviceThresholdsKnown(known))
+        ScheduleRepaint();
 }
 
 void CWaveDlg::RemoveAllSeries()
@@ -212,6 +236,11 @@ void CWaveDlg::OnCommand(int id)
         break;
     case ID_EXPORT_VISIBLE:
         ExportVisibleData();
+        break;
+    case ID_THRESHOLDS:
+        m_thresholds->SetShown(m_menuChart, !m_thresholds->Shown(m_menuChart));
+        SetMenuChart(m_menuChart);
+        ScheduleRepaint();
         break;
     default:
         break;
@@ -267,6 +296,8 @@ void CWaveDlg::SetMenuChart(int chart)
     m_menuChart = chart;
     MenuAction(ID_AUTO_RANGE)->setChecked(m_tools->AutoRange(chart));
     MenuAction(ID_LEGEND)->setChecked(m_tools->LegendShown(chart));
+    MenuAction(ID_THRESHOLDS)->setChecked(m_thresholds->Shown(chart));
+    MenuAction(ID_THRESHOLDS)->setEnabled(WaveThresholds::Draws(chart, m_store.split()));
 }
 
 void CWaveDlg::contextMenuEvent(QContextMenuEvent *event)
@@ -349,6 +380,8 @@ void CWaveDlg::Repaint()
             chart->xAxis->setRange(shown.lower, shown.upper);
             m_settingXRange = false;
         }
+        const bool linesChanged = m_thresholds->Update(c, m_store);
+        m_tools->SetRangeAlso(c, m_thresholds->Extent(c)); // the thresholds stay in sight
         m_tools->Update(c);
         m_followNote[c]->setVisible(m_userXRange[c]);
         // New points alone redraw only the series' layer, not axes and ticks.
@@ -358,7 +391,7 @@ void CWaveDlg::Repaint()
         const bool oneBuffer = m_store.displayMode() != 0 && !m_userXRange[c];
         const bool switched = oneBuffer != chart->OneBuffer();
         chart->SetOneBuffer(oneBuffer);
-        if (!replotAll && !switched && last.valid && now.x == last.x && now.y == last.y && now.size == last.size
+        if (!replotAll && !switched && !linesChanged && last.valid && now.x == last.x && now.y == last.y && now.size == last.size
             && now.note == last.note) {
             chart->UpdateWaves();
         } else {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -21,7 +22,10 @@ class QImage;
 class QCustomPlot;
 class QMenu;
 class WaveChartTools;
+class WaveThresholds;
 
+struct ChipDefinition;
+struct KeyTestResults;
 struct SampleSet;
 
 // The waveform page (dialog 130) of the debugging page's inner tab: three charts
@@ -52,6 +56,7 @@ public:
     static constexpr int ID_AUTO_RANGE = 32776;   // "自动量程", for the chart clicked
     static constexpr int ID_LEGEND = 32777;       // "显示图例", for the chart clicked
     static constexpr int ID_EXPORT_VISIBLE = 32778; // "导出可见数据..."
+    static constexpr int ID_THRESHOLDS = 32790;     // "显示阈值", for the chart clicked
     static constexpr int kRepaintIntervalMs = 33;
     // Drawing may take this share of one core before the pace slows.
     static constexpr double kDrawCpuShare = 0.04;
@@ -74,6 +79,15 @@ public:
     void OnCommand(int id);
     // The chart whose menu items the context menu shows.
     void SetMenuChart(int chart);
+
+    // What the threshold lines come from besides the sample sets: the chip the
+    // configuration page shows (null: none), the key test's results at its
+    // percentage, and whether the sets' device thresholds are the device's
+    // (false while a file replays).
+    void SetConfiguredThresholds(const ChipDefinition *chip);
+    void SetSuggestedThresholds(const KeyTestResults &results, int percent);
+    void SetDeviceThresholdsKnown(bool known);
+    const WaveThresholds &Thresholds() const { return *m_thresholds; }
 
     // For the page's tests, screenshots and benchmarks.
     QCustomPlot *Chart(int index) const { return m_charts[index]; }
@@ -148,6 +162,7 @@ private:
     QMenu *m_menu = nullptr;
     int m_menuChart = kBaseChart;
     WaveChartTools *m_tools = nullptr;
+    std::unique_ptr<WaveThresholds> m_thresholds;
     RefreshPacer m_pacer{kRepaintIntervalMs, kDrawCpuShare};
     WaveLayer *m_layers[kWaveChartCount] = {};
     Replotted m_replotted[kWaveChartCount];

@@ -139,6 +139,10 @@ void WaveChartTools::Update(int chart)
     }
     if (!any)
         return;
+    if (m_also[chart]) {
+        lo = std::min(lo, m_also[chart]->lower);
+        hi = std::max(hi, m_also[chart]->upper);
+    }
     m_range[chart].Update(lo, hi, m_clock.elapsed());
     const AutoYRange::Span r = m_range[chart].Range();
     const QCPRange shown = m_charts[chart]->yAxis->range();

@@ -11,10 +11,12 @@
 #include <QObject>
 #include <QPointF>
 
+#include <qcustomplot.h>
+
 #include <array>
+#include <optional>
 #include <vector>
 
-class QCustomPlot;
 class WaveCursor;
 class WaveLegend;
 
@@ -34,6 +36,8 @@ public:
 
     // Sets the chart's automatic Y range (when on) and its legend's entries.
     void Update(int chart);
+    // Values the automatic range takes in besides the data (the threshold lines).
+    void SetRangeAlso(int chart, std::optional<QCPRange> also) { m_also[chart] = also; }
 
     // "自动量程": remembered in the profile with the axis range.
     bool AutoRange(int chart) const { return m_auto[chart]; }
@@ -71,6 +75,7 @@ private:
     AutoYRange m_range[kWaveChartCount];
     VisibleExtentCache m_extent[WaveStore::kSeriesCount];
     bool m_auto[kWaveChartCount] = {};
+    std::optional<QCPRange> m_also[kWaveChartCount];
     int m_legendChoice[kWaveChartCount] = {-1, -1, -1}; // -1: by the number of series
     bool m_settingY = false;
     WaveLegend *m_legend[kWaveChartCount] = {};
