@@ -34,6 +34,7 @@ class QCheckBox;
 class QLabel;
 class QComboBox;
 class QPushButton;
+class ShownKeys;
 
 // The debugging page ("测试", dialog 129): port, baud rate and supply, start and
 // stop of a live run, the channel panel with key numbers, and the views in an
@@ -223,6 +224,7 @@ private:
     CColorStatic *m_swatchA[kRows] = {};
     CColorStatic *m_swatchB[kRows] = {};
     CMyComboBox *m_keyCombo[kRows] = {};
+    ShownKeys *m_shownKeys = nullptr; // the one way to change the display mask
     QLabel *m_status = nullptr;
     QList<QPointer<QWidget>> m_greyedForStart;
     bool m_closed = false; // the bench was kept on closing // greyed while a start is under way

@@ -6,9 +6,11 @@
 #include "ChannelColour.h"
 #include "ColorRefToQColor.h"
 #include "IsOnScreen.h"
+#include "ShownKeys.h"
 #include "ThresholdLines.h"
 #include "VisibleDataExport.h"
 #include "WaveChartTools.h"
+#include "WaveLegend.h"
 #include "WavePlot.h"
 #include "WaveLayout.h"
 #include "platform/FileDialog.h"
@@ -81,6 +83,7 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         chart->setContextMenuPolicy(Qt::PreventContextMenu);
         connect(chart, &QCustomPlot::mouseRelease, this, [this, i](QMouseEvent *event) {
             if (event->button() == Qt::RightButton) {
+                SetMenuKey(m_tools->KeyAt(i, event->position()));
                 SetMenuChart(i);
                 m_menu->popup(event->globalPosition().toPoint());
             }
@@ -119,6 +122,7 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     add(ID_AUTO_RANGE, QStringLiteral("自动量程"))->setCheckable(true);
     add(ID_LEGEND, QStringLiteral("显示图例"))->setCheckable(true);
     add(ID_THRESHOLDS, QStringLiteral("显示阈值"))->setCheckable(true);
+    add(ID_SOLO, QStringLiteral("只看此通道"))->setCheckable(true);
     m_menu->addSeparator();
     add(ID_SAVE_PICTURE, QStringLiteral("保存图片..."));
     add(ID_EXPORT_VISIBLE, QStringLiteral("导出可见数据..."));
@@ -128,6 +132,7 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     connect(m_menu, &QMenu::aboutToShow, m_tools, &WaveChartTools::HideReadout);
     m_thresholds = std::make_unique<WaveThresholds>(
         std::array<QCustomPlot *, kWaveChartCount>{m_charts[0], m_charts[1], m_charts[2]});
+    SetMenuKey(-1);
     SetMenuChart(kBaseChart);
 
     // A page behind the table, or in a minimised or covered window, draws
@@ -152,6 +157,12 @@ void CWaveDlg::OnSampleSet(const SampleSet &set)
 {
     m_store.AddSampleSet(set);
     m_thresholds->Values().TakeSampleSet(set); // a change shows with this refresh
+    if (m_keys) {
+        uint32_t channels = 0;
+        for (int s = 0; s < set.channelCount && s < SampleSet::kMaxChannels; ++s)
+            channels |= 1u << (set.channelNumbers[s] % 32);
+        m_keys->SetChannels(channels);
+    }
     // New points alone: the layers add them without redrawing axes and ticks.
     m_pacer.Changed();
 }
@@ -190,6 +201,26 @@ void CWaveDlg::SetSuggestedThresholds(const KeyTestResults &results, int percent
 {
     if (m_thresholds->Values().SetSuggested(results, percent))
         ScheduleRepaint();
+}
+
+void CWaveDlg::SetShownKeys(ShownKeys *keys)
+{
+    m_keys = keys;
+    connect(keys, &ShownKeys::changed, this, [this](uint32_t mask) {
+        m_store.SetShownMask(mask);
+        ScheduleRepaint();
+    });
+    for (int c = 0; c < kWaveChartCount; ++c)
+        connect(m_tools->Legend(c), &WaveLegend::keyClicked, this, [this](int channel, Qt::KeyboardModifiers m) {
+            m_keys->Click(channel, m & Qt::ControlModifier);
+        });
+}
+
+void CWaveDlg::SetMenuKey(int channel)
+{
+    m_menuKey = channel;
+    MenuAction(ID_SOLO)->setEnabled(m_keys && channel >= 0);
+    MenuAction(ID_SOLO)->setChecked(m_keys && channel >= 0 && m_keys->Alone(channel));
 }
 
 void CWaveDlg::SetDeviceThresholdsKnown(bool known)
@@ -236,6 +267,10 @@ void CWaveDlg::OnCommand(int id)
         break;
     case ID_EXPORT_VISIBLE:
         ExportVisibleData();
+        break;
+    case ID_SOLO:
+        if (m_keys && m_menuKey >= 0)
+            m_keys->Solo(m_menuKey);
         break;
     case ID_THRESHOLDS:
         m_thresholds->SetShown(m_menuChart, !m_thresholds->Shown(m_menuChart));
@@ -302,6 +337,7 @@ void CWaveDlg::SetMenuChart(int chart)
 
 void CWaveDlg::contextMenuEvent(QContextMenuEvent *event)
 {
+    SetMenuKey(-1);
     SetMenuChart(kBaseChart);
     m_menu->popup(event->globalPos());
 }
@@ -309,6 +345,11 @@ void CWaveDlg::contextMenuEvent(QContextMenuEvent *event)
 void CWaveDlg::Layout()
 {
     const auto places = WaveLayout(rect(), m_visibilityMask, m_store.split());
+    // The right edges line up too, where the legends lie: among the charts
+    // shown, as a hidden one's legend would keep room for nothing.
+    QCPMarginGroup *margins = m_charts[0]->axisRect()->marginGroup(QCP::msLeft);
+    for (int i = 0; i < kWaveChartCount; ++i)
+        m_charts[i]->axisRect()->setMarginGroup(QCP::msRight, places[i].isEmpty() ? nullptr : margins);
     for (int i = 0; i < kWaveChartCount; ++i) {
         if (places[i].isEmpty()) {
             m_charts[i]->hide();
@@ -338,7 +379,7 @@ void CWaveDlg::Repaint()
     std::vector<WaveLayer::Line> lines[kWaveChartCount];
     for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
         const WaveStore::Series &s = m_store.series(e);
-        if (s.id != 0)
+        if (m_store.drawn(e))
             lines[s.chart].push_back({e, s.id, ColorRefToQColor(ChannelColour(s.colour)).rgb()});
     }
     bool replotAll = std::exchange(m_replotAll, false);
@@ -350,6 +391,7 @@ void CWaveDlg::Repaint()
         WavePlot *chart = m_charts[c];
         if (chart->isHidden())
             continue;
+        m_tools->UpdateLegend(c);
         // The X axis spans every point of the chart, unless the user holds it.
         double lo = 0, hi = 0;
         bool any = false;
@@ -357,7 +399,7 @@ void CWaveDlg::Repaint()
         const bool shared = m_store.split();
         for (int e = 0; e < WaveStore::kSeriesCount && !m_userXRange[c]; ++e) {
             const WaveStore::Series &s = m_store.series(e);
-            if (!s.id || (!shared && s.chart != c) || m_charts[s.chart]->isHidden())
+            if (!m_store.drawn(e) || (!shared && s.chart != c) || m_charts[s.chart]->isHidden())
                 continue;
             double a, b;
             if (SeriesXRange(timeline, *s.history, a, b)) {

@@ -21,6 +21,7 @@ class QCPItemText;
 class QImage;
 class QCustomPlot;
 class QMenu;
+class ShownKeys;
 class WaveChartTools;
 class WaveThresholds;
 
@@ -57,6 +58,7 @@ public:
     static constexpr int ID_LEGEND = 32777;       // "显示图例", for the chart clicked
     static constexpr int ID_EXPORT_VISIBLE = 32778; // "导出可见数据..."
     static constexpr int ID_THRESHOLDS = 32790;     // "显示阈值", for the chart clicked
+    static constexpr int ID_SOLO = 32791;           // "只看此通道", for the key clicked
     static constexpr int kRepaintIntervalMs = 33;
     // Drawing may take this share of one core before the pace slows.
     static constexpr double kDrawCpuShare = 0.04;
@@ -88,6 +90,12 @@ public:
     void SetSuggestedThresholds(const KeyTestResults &results, int percent);
     void SetDeviceThresholdsKnown(bool known);
     const WaveThresholds &Thresholds() const { return *m_thresholds; }
+
+    // Who owns which keys are shown (the page's display mask): a click on a
+    // legend entry and "只看此通道" go to it, and the charts follow it.
+    void SetShownKeys(ShownKeys *keys);
+    // The key the context menu's "只看此通道" acts on (-1: none).
+    void SetMenuKey(int channel);
 
     // For the page's tests, screenshots and benchmarks.
     QCustomPlot *Chart(int index) const { return m_charts[index]; }
@@ -161,6 +169,8 @@ private:
     unsigned m_visibilityMask = 7;
     QMenu *m_menu = nullptr;
     int m_menuChart = kBaseChart;
+    int m_menuKey = -1;
+    ShownKeys *m_keys = nullptr;
     WaveChartTools *m_tools = nullptr;
     std::unique_ptr<WaveThresholds> m_thresholds;
     RefreshPacer m_pacer{kRepaintIntervalMs, kDrawCpuShare};

@@ -79,7 +79,7 @@ bool WaveThresholds::Update(int chart, const WaveStore &store)
         const int kind = split ? 2 : 1;
         for (int slot = 0; slot < 32; ++slot) {
             const WaveStore::Series &s = store.series(kind * 32 + slot);
-            if (!s.id || s.chart != chart)
+            if (!store.drawn(kind * 32 + slot) || s.chart != chart)
                 continue;
             const ChartThresholds::Choice choice = m_values.For(s.channel);
             if (choice.source == ChartThresholds::Source::None)

@@ -28,13 +28,17 @@ class WaveChartTools : public QObject
 {
     Q_OBJECT
 public:
-    // The legend shows by itself up to this many series.
-    static constexpr int kLegendSeriesLimit = 16;
+    // The legend shows by itself up to this many keys.
+    static constexpr int kLegendKeyLimit = 32;
 
     WaveChartTools(const std::array<QCustomPlot *, kWaveChartCount> &charts, const WaveStore &store,
                    QObject *parent = nullptr);
 
-    // Sets the chart's automatic Y range (when on) and its legend's entries.
+    // The chart's legend: its entries, shown or not, and the room it takes
+    // beside the plot area. Before the chart's X range is chosen, which
+    // depends on the plot area's width.
+    void UpdateLegend(int chart);
+    // Sets the chart's automatic Y range (when on).
     void Update(int chart);
     // Values the automatic range takes in besides the data (the threshold lines).
     void SetRangeAlso(int chart, std::optional<QCPRange> also) { m_also[chart] = also; }
@@ -42,7 +46,7 @@ public:
     // "自动量程": remembered in the profile with the axis range.
     bool AutoRange(int chart) const { return m_auto[chart]; }
     void SetAutoRange(int chart, bool on);
-    // "显示图例": shown by default while the chart has at most 16 series.
+    // "显示图例": shown by default while the chart has at most 32 keys.
     bool LegendShown(int chart) const;
     void SetLegendShown(int chart, bool on);
 
@@ -53,6 +57,9 @@ public:
     // no series is near. Draws it, and in the split layout the line on every chart.
     QString ShowReadout(int chart, QPointF pos);
     void HideReadout();
+    // The key at pixel `pos` of a chart: its legend entry's, or the nearest
+    // series' (as the readout finds it); -1 for none.
+    int KeyAt(int chart, QPointF pos) const;
 
     // The shown series of the shown charts, by channel and then kind, and the
     // X range they show: what "导出可见数据..." writes. False when no chart shows any.
@@ -67,6 +74,7 @@ protected:
 
 private:
     bool chartShown(int chart) const;
+    Readout nearest(int chart, QPointF pos) const;
     void setYRange(int chart, double lower, double upper);
 
     std::array<QCustomPlot *, kWaveChartCount> m_charts;
@@ -79,9 +87,9 @@ private:
     int m_legendChoice[kWaveChartCount] = {-1, -1, -1}; // -1: by the number of series
     bool m_settingY = false;
     WaveLegend *m_legend[kWaveChartCount] = {};
-    // What each legend was built from (series entry, channel and colour, the
-    // layout): built again only when that changes, not on every refresh.
-    std::vector<std::array<int, 3>> m_legendKey[kWaveChartCount];
+    // What each legend was built from (series entry, channel, colour, shown;
+    // the layout): built again only when that changes, not on every refresh.
+    std::vector<std::array<int, 4>> m_legendKey[kWaveChartCount];
     bool m_legendSplit[kWaveChartCount] = {};
     WaveCursor *m_cursor[kWaveChartCount] = {};
 };
