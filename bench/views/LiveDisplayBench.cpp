@@ -1,6 +1,7 @@
 #include "LiveRunOnSimulator.h"
 #include "platform/ThreadCpuTime.h"
 #include "views/CDataDlg.h"
+#include "views/ThresholdLines.h"
 #include "views/WaveChartTools.h"
 #include "views/WaveLayer.h"
 
@@ -35,7 +36,22 @@ constexpr uint32_t kFrames = 10000;
 // SplitReading: split at its own size with the automatic range and the legend
 // on for all three charts (the legend shows all 32 series).
 // ScrollingOwn: combined at its own size in the scrolling display.
-enum Case { CombinedOwn, CombinedMax, SplitOwn, SplitMax, TableOwn, PausedOwn, MinimisedOwn, SplitReading, ScrollingOwn };
+// ThresholdsMax: split, 1920 x 1080, as SplitReading plus the device's
+// threshold line of every key on the difference chart (the other cases draw
+// none). SoloMax: the same with one key (TK05) shown alone.
+enum Case {
+    CombinedOwn,
+    CombinedMax,
+    SplitOwn,
+    SplitMax,
+    TableOwn,
+    PausedOwn,
+    MinimisedOwn,
+    SplitReading,
+    ScrollingOwn,
+    ThresholdsMax,
+    SoloMax
+};
 
 int64_t SteadyNs()
 {
@@ -93,10 +109,11 @@ Figures MeasureOnce(Case c)
                                             : Shown::Waveforms;
     LiveRunOnSimulator run;
     const bool started = run.Start(32, shown, [&](CKelvraDlg &window) {
-        if (c == CombinedMax || c == SplitMax)
+        const bool reading = c == SplitReading || c == ThresholdsMax || c == SoloMax;
+        if (c == CombinedMax || c == SplitMax || c == ThresholdsMax || c == SoloMax)
             window.resize(1920, 1080);
         CVexloDlg &page = *window.debugPage();
-        if (c == SplitOwn || c == SplitMax || c == SplitReading)
+        if (c == SplitOwn || c == SplitMax || reading)
             page.Item<QCheckBox>(CVexloDlg::IDC_SPLIT)->click();
         page.liveRun().SetArrivalObserver([&](uint64_t frames, int64_t ns) {
             if (ns == 0)
@@ -106,10 +123,19 @@ Figures MeasureOnce(Case c)
         });
         CWaveDlg *wave = page.waveView();
         wave->OnCommand(c == ScrollingOwn ? CWaveDlg::ID_SCROLLING : CWaveDlg::ID_COMPRESSED);
-        // The automatic range and the legends are remembered: every case sets its own.
+        // The automatic range, the legends and the threshold lines are
+        // remembered: every case sets its own.
         for (int chart = 0; chart < kWaveChartCount; ++chart) {
-            wave->Tools()->SetAutoRange(chart, c == SplitReading);
-            wave->Tools()->SetLegendShown(chart, c == SplitReading);
+            wave->Tools()->SetAutoRange(chart, reading);
+            wave->Tools()->SetLegendShown(chart, reading);
+            if (wave->Thresholds().Shown(chart) != (c == ThresholdsMax || c == SoloMax)) {
+                wave->SetMenuChart(chart);
+                wave->OnCommand(CWaveDlg::ID_THRESHOLDS);
+            }
+        }
+        if (c == SoloMax) {
+            wave->SetMenuKey(5);
+            wave->OnCommand(CWaveDlg::ID_SOLO);
         }
         QObject::connect(&wave->Pacer(), &RefreshPacer::refreshed, wave, [&refreshes, wave] {
             bool full = false;
@@ -201,7 +227,7 @@ void BM_LiveDisplay(benchmark::State &state)
     report("refreshes_per_s", &Figures::refreshesPerSecond);
     report("cpu_share", &Figures::cpuShare);
     report("ui_cpu_share", &Figures::uiCpuShare);
-    if (c <= SplitMax || c == SplitReading || c == ScrollingOwn) {
+    if (c <= SplitMax || c >= SplitReading) {
         report("latency_median_ms", &Figures::latencyMedian);
         report("latency_p90_ms", &Figures::latencyP90);
         report("latency_max_ms", &Figures::latencyMax);
@@ -225,3 +251,5 @@ BENCHMARK(BM_LiveDisplay)->Arg(PausedOwn)->Name("BM_LiveDisplay/paused/own")->It
 BENCHMARK(BM_LiveDisplay)->Arg(MinimisedOwn)->Name("BM_LiveDisplay/minimised/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(SplitReading)->Name("BM_LiveDisplay/split/reading")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(ScrollingOwn)->Name("BM_LiveDisplay/scrolling/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(ThresholdsMax)->Name("BM_LiveDisplay/split/max-thresholds")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(SoloMax)->Name("BM_LiveDisplay/split/max-solo")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
