@@ -36,9 +36,9 @@ constexpr uint32_t kFrames = 10000;
 // SplitReading: split at its own size with the automatic range and the legend
 // on for all three charts (the legend shows all 32 series).
 // ScrollingOwn: combined at its own size in the scrolling display.
-// ThresholdsMax: split, 1920 x 1080, as SplitReading plus the device's
-// threshold line of every key on the difference chart (the other cases draw
-// none). SoloMax: the same with one key (TK05) shown alone.
+// ReadingMax: SplitReading at 1920 x 1080. ThresholdsMax: that plus the
+// device's threshold line of every key on the difference chart (the other
+// cases draw none). SoloMax: the same with one key (TK05) shown alone.
 enum Case {
     CombinedOwn,
     CombinedMax,
@@ -50,7 +50,8 @@ enum Case {
     SplitReading,
     ScrollingOwn,
     ThresholdsMax,
-    SoloMax
+    SoloMax,
+    ReadingMax
 };
 
 int64_t SteadyNs()
@@ -109,8 +110,8 @@ Figures MeasureOnce(Case c)
                                             : Shown::Waveforms;
     LiveRunOnSimulator run;
     const bool started = run.Start(32, shown, [&](CKelvraDlg &window) {
-        const bool reading = c == SplitReading || c == ThresholdsMax || c == SoloMax;
-        if (c == CombinedMax || c == SplitMax || c == ThresholdsMax || c == SoloMax)
+        const bool reading = c == SplitReading || c == ThresholdsMax || c == SoloMax || c == ReadingMax;
+        if (c == CombinedMax || c == SplitMax || c == ThresholdsMax || c == SoloMax || c == ReadingMax)
             window.resize(1920, 1080);
         CVexloDlg &page = *window.debugPage();
         if (c == SplitOwn || c == SplitMax || reading)
@@ -251,5 +252,6 @@ BENCHMARK(BM_LiveDisplay)->Arg(PausedOwn)->Name("BM_LiveDisplay/paused/own")->It
 BENCHMARK(BM_LiveDisplay)->Arg(MinimisedOwn)->Name("BM_LiveDisplay/minimised/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(SplitReading)->Name("BM_LiveDisplay/split/reading")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(ScrollingOwn)->Name("BM_LiveDisplay/scrolling/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(ReadingMax)->Name("BM_LiveDisplay/split/max-reading")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(ThresholdsMax)->Name("BM_LiveDisplay/split/max-thresholds")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(SoloMax)->Name("BM_LiveDisplay/split/max-solo")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

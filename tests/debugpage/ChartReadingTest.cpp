@@ -2,6 +2,7 @@
 // one key at a time from the legend and the channel panel.
 
 #include "DeviceSimulator.h"
+#include "debugpage/CKeyTestDlg.h"
 #include "debugpage/CVexloDlg.h"
 #include "platform/CTabCtrl.h"
 #include "support/SimulatorPage.h"
@@ -64,6 +65,22 @@ protected:
         return drawn ? std::move(sim) : nullptr;
     }
 };
+
+// Without the device's or the configuration page's threshold, the key test's
+// suggestion is drawn, at the percentage the test dialog has chosen.
+TEST_F(ChartReading, TheKeyTestsSuggestionsReachTheCharts)
+{
+    CVexloDlg page;
+    KeyTestResults results;
+    results.testedCount = 1;
+    results.testedChannels[0] = 8;
+    results.results[0] = 200;
+    emit page.keyTestDialog()->suggestionsChanged(results, 60);
+    const ChartThresholds &charts = page.waveView()->Thresholds().Values();
+    EXPECT_EQ(charts.For(8), (ChartThresholds::Choice{ChartThresholds::Source::Suggested, 120}));
+    emit page.keyTestDialog()->suggestionsChanged(KeyTestResults{}, 60); // a new test
+    EXPECT_EQ(charts.For(8), ChartThresholds::Choice{});
+}
 
 // Pixels of the colour on one row of the chart's plot area.
 int PixelsOnRow(const QImage &image, const QRect &area, int row, QRgb colour)
