@@ -2,6 +2,7 @@
 #include "platform/ThreadCpuTime.h"
 #include "views/CDataDlg.h"
 #include "views/FrameHistory.h"
+#include "views/ThresholdLines.h"
 #include "views/WaveChartTools.h"
 #include "views/WaveCursorPair.h"
 #include "views/WaveLayer.h"
@@ -41,10 +42,26 @@ constexpr uint32_t kFrames = 10000;
 // SplitReading: split at its own size with the automatic range and the legend
 // on for all three charts (the legend shows all 32 series).
 // ScrollingOwn: combined at its own size in the scrolling display.
+// ReadingMax: SplitReading at 1920 x 1080. ThresholdsMax: that plus the
+// device's threshold line of every key on the difference chart (the other
+// cases draw none). SoloMax: the same with one key (TK05) shown alone.
 // SplitCursorsMax: SplitMax with the X axis in seconds and cursors A and B
 // placed after the warm-up.
-enum Case { CombinedOwn, CombinedMax, SplitOwn, SplitMax, TableOwn, PausedOwn, MinimisedOwn, SplitReading, ScrollingOwn,
-            SplitCursorsMax };
+enum Case {
+    CombinedOwn,
+    CombinedMax,
+    SplitOwn,
+    SplitMax,
+    TableOwn,
+    PausedOwn,
+    MinimisedOwn,
+    SplitReading,
+    ScrollingOwn,
+    ThresholdsMax,
+    SoloMax,
+    ReadingMax,
+    SplitCursorsMax
+};
 
 // Places cursor A at a quarter and B at three quarters of the base chart's X
 // range (its fixed Y range holds the simulator's values), each on a point of
@@ -123,10 +140,12 @@ Figures MeasureOnce(Case c)
     LiveRunOnSimulator run;
     CWaveDlg *cursorsOn = nullptr;
     const bool started = run.Start(32, shown, [&](CKelvraDlg &window) {
-        if (c == CombinedMax || c == SplitMax || c == SplitCursorsMax)
+        const bool reading = c == SplitReading || c == ThresholdsMax || c == SoloMax || c == ReadingMax;
+        if (c == CombinedMax || c == SplitMax || c == ThresholdsMax || c == SoloMax || c == ReadingMax ||
+            c == SplitCursorsMax)
             window.resize(1920, 1080);
         CVexloDlg &page = *window.debugPage();
-        if (c == SplitOwn || c == SplitMax || c == SplitReading || c == SplitCursorsMax)
+        if (c == SplitOwn || c == SplitMax || reading || c == SplitCursorsMax)
             page.Item<QCheckBox>(CVexloDlg::IDC_SPLIT)->click();
         page.liveRun().SetArrivalObserver([&](uint64_t frames, int64_t ns) {
             if (ns == 0)
@@ -137,10 +156,19 @@ Figures MeasureOnce(Case c)
         CWaveDlg *wave = page.waveView();
         cursorsOn = wave;
         wave->OnCommand(c == ScrollingOwn ? CWaveDlg::ID_SCROLLING : CWaveDlg::ID_COMPRESSED);
-        // The automatic range, the legends and the time axis are remembered: every case sets its own.
+        // The automatic range, the legends, the threshold lines and the time
+        // axis are remembered: every case sets its own.
         for (int chart = 0; chart < kWaveChartCount; ++chart) {
-            wave->Tools()->SetAutoRange(chart, c == SplitReading);
-            wave->Tools()->SetLegendShown(chart, c == SplitReading);
+            wave->Tools()->SetAutoRange(chart, reading);
+            wave->Tools()->SetLegendShown(chart, reading);
+            if (wave->Thresholds().Shown(chart) != (c == ThresholdsMax || c == SoloMax)) {
+                wave->SetMenuChart(chart);
+                wave->OnCommand(CWaveDlg::ID_THRESHOLDS);
+            }
+        }
+        if (c == SoloMax) {
+            wave->SetMenuKey(5);
+            wave->OnCommand(CWaveDlg::ID_SOLO);
         }
         wave->TimeAxis()->SetSecondsChosen(c == SplitCursorsMax);
         QObject::connect(&wave->Pacer(), &RefreshPacer::refreshed, wave, [&refreshes, wave] {
@@ -237,7 +265,7 @@ void BM_LiveDisplay(benchmark::State &state)
     report("refreshes_per_s", &Figures::refreshesPerSecond);
     report("cpu_share", &Figures::cpuShare);
     report("ui_cpu_share", &Figures::uiCpuShare);
-    if (c <= SplitMax || c == SplitReading || c == ScrollingOwn || c == SplitCursorsMax) {
+    if (c <= SplitMax || c >= SplitReading) {
         report("latency_median_ms", &Figures::latencyMedian);
         report("latency_p90_ms", &Figures::latencyP90);
         report("latency_max_ms", &Figures::latencyMax);
@@ -262,3 +290,6 @@ BENCHMARK(BM_LiveDisplay)->Arg(MinimisedOwn)->Name("BM_LiveDisplay/minimised/own
 BENCHMARK(BM_LiveDisplay)->Arg(SplitReading)->Name("BM_LiveDisplay/split/reading")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(ScrollingOwn)->Name("BM_LiveDisplay/scrolling/own")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveDisplay)->Arg(SplitCursorsMax)->Name("BM_LiveDisplay/split/max/cursors")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(ReadingMax)->Name("BM_LiveDisplay/split/max-reading")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(ThresholdsMax)->Name("BM_LiveDisplay/split/max-thresholds")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveDisplay)->Arg(SoloMax)->Name("BM_LiveDisplay/split/max-solo")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -9,9 +9,11 @@
 #include "debugpage/CKeyTestDlg.h"
 #include "debugpage/CVexloDlg.h"
 #include "chipconfig/CTouchKeyToolDlg.h"
+#include "chipconfig/ChipTable.h"
 #include "chipconfig/ImportedConfigPath.h"
 #include "chipconfig/LoadChipDefinitions.h"
 #include "platform/CTabCtrl.h"
+#include "views/CWaveDlg.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -91,6 +93,14 @@ CKelvraDlg::CKelvraDlg(QWidget *parent) : CDialogEx(IDD, 9, parent, false)
     // The status line leaves the scrolled page for the window's status bar.
     m_statusBar->addWidget(m_debugPage->statusLine(), 1);
     connect(m_tab, &CTabCtrl::selectionChanged, this, &CKelvraDlg::OnTabSelChange);
+    // The live charts' threshold lines show what "配置" holds for its chip.
+    auto tellThresholds = [this] {
+        const QString name = m_configPage->SelectedChipName();
+        const ChipDefinition chip = name.isEmpty() ? ChipDefinition{} : ChipTable::instance().lookup(name);
+        m_debugPage->waveView()->SetConfiguredThresholds(name.isEmpty() ? nullptr : &chip);
+    };
+    connect(m_configPage, &CTouchKeyToolDlg::channelsChanged, this, tellThresholds);
+    tellThresholds();
 
     m_tab->SetCurSel(0);
     m_configScroll->show();

@@ -94,6 +94,13 @@ void CTouchKeyToolDlg::OnChipRecordChanged(const QString &chipName)
     for (int n = 0; n < kChannelCount; ++n)
         ShowChannel(chip, n);
     m_packageArea->update();
+    emit channelsChanged();
+}
+
+void CTouchKeyToolDlg::StoreChip(const QString &chipName, const ChipDefinition &chip)
+{
+    ChipTable::instance().store(chipName, chip);
+    emit channelsChanged();
 }
 
 void CTouchKeyToolDlg::CreateControls()
@@ -373,7 +380,7 @@ void CTouchKeyToolDlg::LoadTouchLibConfig(const QString *readText)
         return;
     }
     ReadConfigHeader(text, chip);
-    ChipTable::instance().store(chipName, chip);
+    StoreChip(chipName, chip);
     RefreshConfigPage();
 }
 
@@ -469,6 +476,7 @@ void CTouchKeyToolDlg::OnChipSelChange()
     ApplyVariantRadios(chip, true);
     LoadTouchLibConfig();
     update();
+    emit channelsChanged(); // another chip, even when its header could not be read
 }
 
 void CTouchKeyToolDlg::OnPackageSelChange()
@@ -552,7 +560,7 @@ void CTouchKeyToolDlg::OnChannelClicked(int channel)
         return;
     ChipDefinition chip = ChipTable::instance().lookup(chipName);
     chip.ChannelEnabled[size_t(channel)] = m_channelBox[size_t(channel)]->isChecked() ? 1 : 0;
-    ChipTable::instance().store(chipName, chip);
+    StoreChip(chipName, chip);
     ShowChannel(chip, channel);
     m_packageArea->update();
 }
@@ -569,7 +577,7 @@ void CTouchKeyToolDlg::OnInvertClicked()
         chip.ChannelEnabled[size_t(n)] = chip.ChannelEnabled[size_t(n)] == 0 ? 1 : 0;
         ShowChannel(chip, n);
     }
-    ChipTable::instance().store(chipName, chip);
+    StoreChip(chipName, chip);
     m_packageArea->update();
 }
 
@@ -586,7 +594,7 @@ void CTouchKeyToolDlg::OnSelectAllClicked()
         chip.ChannelEnabled[size_t(n)] = state;
         ShowChannel(chip, n);
     }
-    ChipTable::instance().store(chipName, chip);
+    StoreChip(chipName, chip);
     m_packageArea->update();
 }
 
@@ -602,7 +610,7 @@ void CTouchKeyToolDlg::OnThresholdKillFocus(int channel)
     if (!ThresholdInRange(chip, v))
         return;
     chip.ChannelThreshold[size_t(channel)] = int32_t(v);
-    ChipTable::instance().store(chipName, chip);
+    StoreChip(chipName, chip);
 }
 
 bool CTouchKeyToolDlg::eventFilter(QObject *watched, QEvent *event)
@@ -694,7 +702,7 @@ void CTouchKeyToolDlg::ExportParameters()
         });
     // Without a template the export stops before it takes the page's values.
     if (result.outcome != ConfigHeaderFileExport::TemplateMissing)
-        ChipTable::instance().store(chipName, chip);
+        StoreChip(chipName, chip);
     if (const QString said = ExportOutcomeText(result, target); !said.isEmpty())
         OpenMessage(this, said);
 }
@@ -770,7 +778,7 @@ void CTouchKeyToolDlg::OnPackageClick(QPoint pagePos)
             continue;
         chip.ChannelEnabled[size_t(n)] = chip.ChannelEnabled[size_t(n)] == 0 ? 1 : 0;
         ShowChannel(chip, n);
-        ChipTable::instance().store(chipName, chip);
+        StoreChip(chipName, chip);
     }
     m_packageArea->update();
 }

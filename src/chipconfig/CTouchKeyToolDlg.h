@@ -112,6 +112,11 @@ public:
     // own coordinates or in the page's.
     PackageGeometry DiagramGeometry(bool pageCoordinates) const;
 
+signals:
+    // The selected chip or its channels, enables or thresholds changed in the
+    // chip table (by the page, an import, or a write-back into its header).
+    void channelsChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -127,6 +132,8 @@ private:
     void ShowChannel(const ChipDefinition &chip, int channel);
     void SetSlotLabelColour(int slot);
     void SaveLastSelChip() const;
+    // Stores the record in the chip table and says so.
+    void StoreChip(const QString &chipName, const ChipDefinition &chip);
     void TakeExportValues(ChipDefinition &chip) const;
     void PaintDiagram();
 

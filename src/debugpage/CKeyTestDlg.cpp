@@ -197,6 +197,10 @@ void CKeyTestDlg::OnSampleSet(const SampleSet &set, const KeyTestRun::KeyMap &ke
         fitColumns();
     }
     addMessages();
+    if (m_test.TableRevision() != m_toldRevision) {
+        m_toldRevision = m_test.TableRevision();
+        emit suggestionsChanged(m_test.Results(), m_test.Percent());
+    }
     if (finished) {
         emit keyTestDone();
         testEnded();
@@ -294,6 +298,7 @@ void CKeyTestDlg::OnPercentChanged()
 {
     m_test.SetPercent(Percent());
     m_model->Refresh();
+    emit suggestionsChanged(m_test.Results(), m_test.Percent());
 }
 
 void CKeyTestDlg::OnClose()

@@ -85,6 +85,8 @@ signals:
     void acquisitionEnd();
     // The write-back ended with this outcome (after its message box).
     void writeBackFinished(WriteBackOutcome outcome);
+    // The results or the percentage changed: what the suggestions now are.
+    void suggestionsChanged(const KeyTestResults &results, int percent);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -105,6 +107,7 @@ private:
     TuningReportFacts reportFacts() const;
 
     KeyTestRun m_test;
+    uint64_t m_toldRevision = 0; // of the table, when the suggestions were last told
     std::vector<KeyTestMessage> m_newMessages;
     KeyTestTableModel *m_model = nullptr;
     QTableView *m_table = nullptr;

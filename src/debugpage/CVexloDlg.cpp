@@ -23,6 +23,7 @@
 #include "views/ChannelColour.h"
 #include "views/FrameHistory.h"
 #include "views/HistoryBudget.h"
+#include "views/ShownKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,6 +55,7 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     : CDialogEx(IDD, 9, parent, true), m_adapter(*this), m_parser(m_sampleSet, m_flags, m_adapter)
 {
     resize(MapDialogRect(0, 0, 697, 386).size());
+    m_shownKeys = new ShownKeys(m_sampleSet.displayMask, this);
     buildControls();
 
     connect(&m_starter, &RunStarter::done, this, &CVexloDlg::onStarterDone);
@@ -79,6 +81,8 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_wave = new CWaveDlg(m_innerTab);
     m_data = new CDataDlg(m_innerTab);
     m_data->ShareFrames(m_wave->Frames()); // one history for both views
+    m_wave->SetShownKeys(m_shownKeys);
+    connect(m_shownKeys, &ShownKeys::changed, this, [this] { showChannelChecks(m_sampleSet); });
     m_historyNotice = new QLabel(this);
     m_historyNotice->hide();
     m_wave->Frames()->SetBudget(DefaultHistoryBudget());
@@ -100,6 +104,7 @@ CVexloDlg::CVexloDlg(QWidget *parent)
     m_keyTestDlg = new CKeyTestDlg(this);
     connect(m_keyTestDlg, &CKeyTestDlg::acquisitionEnd, this, &CVexloDlg::OnKeyTestClosed);
     connect(m_keyTestDlg, &CKeyTestDlg::keyTestDone, this, &CVexloDlg::OnKeyTestDone);
+    connect(m_keyTestDlg, &CKeyTestDlg::suggestionsChanged, m_wave, &CWaveDlg::SetSuggestedThresholds);
 
     hidePanel();
     m_keys.keyMap.fill(-1);
@@ -160,6 +165,14 @@ void CVexloDlg::buildControls()
         m_swatchA[s] = Place(new CColorStatic(this), IDC_SWATCH_A + s, second ? 162 : 70, y + 2, 8, 8);
         m_swatchB[s] = Place(new CColorStatic(this), IDC_SWATCH_B + s, second ? 176 : 84, y + 2, 8, 8);
         connect(m_channelCheck[s], &QCheckBox::clicked, this, [this, s] { OnChannelCheck(s); });
+        // A swatch shows its key alone (again: all), Ctrl adds or takes away one.
+        for (CColorStatic *swatch : {m_swatchA[s], m_swatchB[s]}) {
+            swatch->setToolTip(QStringLiteral("单击只看此通道，再次单击显示全部；Ctrl+单击显示或隐藏此通道"));
+            connect(swatch, &CColorStatic::clicked, this, [this, s](Qt::KeyboardModifiers m) {
+                if (s < m_sampleSet.channelCount)
+                    m_shownKeys->Click(m_sampleSet.channelNumbers[s], m & Qt::ControlModifier);
+            });
+        }
         connect(m_keyCombo[s], &QComboBox::currentIndexChanged, this,
                 [this, s](int item) { OnKeyComboChanged(s, item); });
     }
@@ -545,11 +558,7 @@ void CVexloDlg::OnChannelCheck(int slot)
 {
     if (slot >= m_sampleSet.channelCount)
         return;
-    const uint32_t bit = 1u << (m_sampleSet.channelNumbers[slot] % 32);
-    if (m_channelCheck[slot]->isChecked())
-        m_sampleSet.displayMask.fetch_or(bit);
-    else
-        m_sampleSet.displayMask.fetch_and(~bit);
+    m_shownKeys->SetShown(m_sampleSet.channelNumbers[slot], m_channelCheck[slot]->isChecked());
 }
 
 void CVexloDlg::OnInnerTabChanged(int index)
@@ -615,6 +624,7 @@ void CVexloDlg::RebuildChannelPanel(const SampleSet &set)
     colourSwatches();
     m_keyStatus->StartRun(true);
     m_spectrum->StartRun(true);
+    m_wave->SetDeviceThresholdsKnown(true);
     if (set.keyTestAllowed == 0) {
         m_keyTest->setEnabled(false);
     } else if (set.keyTestAllowed == 1) {
@@ -684,6 +694,7 @@ void CVexloDlg::ShowReplayChannels(const SampleSet &set)
 {
     m_keyStatus->StartRun(false); // a data file holds no device thresholds
     m_spectrum->StartRun(false);
+    m_wave->SetDeviceThresholdsKnown(false);
     hidePanel(); // rows of an earlier replay with more channels
     // The panel as a live run of the same channels shows it: swatches, and the
     // key numbers the key test goes by. A reopened run knows its frame type; a

@@ -37,6 +37,7 @@ class QCheckBox;
 class QLabel;
 class QComboBox;
 class QPushButton;
+class ShownKeys;
 
 // The debugging page ("测试", dialog 129): port, baud rate and supply, start and
 // stop of a live run, the channel panel with key numbers, and the views in an
@@ -230,6 +231,7 @@ private:
     CColorStatic *m_swatchA[kRows] = {};
     CColorStatic *m_swatchB[kRows] = {};
     CMyComboBox *m_keyCombo[kRows] = {};
+    ShownKeys *m_shownKeys = nullptr; // the one way to change the display mask
     QLabel *m_status = nullptr;
     int m_panelCount = 0; // rows the channel panel shows (live or replayed)
     QList<QPointer<QWidget>> m_greyedForStart;

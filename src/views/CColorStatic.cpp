@@ -3,6 +3,7 @@
 #include "ColorRefToQColor.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 
 CColorStatic::CColorStatic(QWidget *parent)
     : QLabel(parent), m_bkColor(QColorToColorRef(QApplication::palette().color(QPalette::Button)))
@@ -23,4 +24,11 @@ void CColorStatic::applyPalette()
     p.setColor(QPalette::Window, ColorRefToQColor(m_bkColor));
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
+}
+
+void CColorStatic::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked(event->modifiers());
+    QLabel::mousePressEvent(event);
 }

@@ -16,6 +16,13 @@ public:
     void SetBkColor(uint32_t colorRef);
     uint32_t BkColor() const { return m_bkColor; }
 
+signals:
+    // A left click, with the keyboard modifiers held.
+    void clicked(Qt::KeyboardModifiers modifiers);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     void applyPalette();
 

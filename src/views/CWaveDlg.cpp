@@ -6,10 +6,13 @@
 #include "ChannelColour.h"
 #include "ColorRefToQColor.h"
 #include "IsOnScreen.h"
+#include "ShownKeys.h"
+#include "ThresholdLines.h"
 #include "VisibleDataExport.h"
 #include "WaveChartTools.h"
 #include "WaveCursorPair.h"
 #include "WaveTimeAxis.h"
+#include "WaveLegend.h"
 #include "WavePlot.h"
 #include "WaveLayout.h"
 #include "platform/FileDialog.h"
@@ -84,6 +87,7 @@ CWaveDlg::CWaveDlg(QWidget *parent)
         connect(chart, &QCustomPlot::mouseRelease, this, [this, i](QMouseEvent *event) {
             // Shift+right click places cursor B instead.
             if (event->button() == Qt::RightButton && !(event->modifiers() & Qt::ShiftModifier)) {
+                SetMenuKey(m_tools->KeyAt(i, event->position()));
                 SetMenuChart(i);
                 m_cursors->SetMenuPoint(i, event->position());
                 m_menu->popup(event->globalPosition().toPoint());
@@ -129,6 +133,8 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     m_menu->addSeparator();
     add(ID_AUTO_RANGE, QStringLiteral("自动量程"))->setCheckable(true);
     add(ID_LEGEND, QStringLiteral("显示图例"))->setCheckable(true);
+    add(ID_THRESHOLDS, QStringLiteral("显示阈值"))->setCheckable(true);
+    add(ID_SOLO, QStringLiteral("只看此通道"))->setCheckable(true);
     m_menu->addSeparator();
     m_time->AddMenuItems(m_menu, ID_TIME_SAMPLES, ID_TIME_SECONDS);
     m_cursors->AddMenuItems(m_menu, ID_CURSOR_A, ID_CURSOR_B, ID_CURSORS_CLEAR);
@@ -140,6 +146,9 @@ CWaveDlg::CWaveDlg(QWidget *parent)
     m_tools->SetTimeAxis(m_time);
     connect(m_tools, &WaveChartTools::autoRangeChanged, this, [this] { ScheduleRepaint(); });
     connect(m_menu, &QMenu::aboutToShow, m_tools, &WaveChartTools::HideReadout);
+    m_thresholds = std::make_unique<WaveThresholds>(
+        std::array<QCustomPlot *, kWaveChartCount>{m_charts[0], m_charts[1], m_charts[2]});
+    SetMenuKey(-1);
     SetMenuChart(kBaseChart);
 
     // A page behind the table, or in a minimised or covered window, draws
@@ -163,6 +172,13 @@ CWaveDlg::~CWaveDlg() = default;
 void CWaveDlg::OnSampleSet(const SampleSet &set)
 {
     m_store.AddSampleSet(set);
+    m_thresholds->Values().TakeSampleSet(set); // a change shows with this refresh
+    if (m_keys) {
+        uint32_t channels = 0;
+        for (int s = 0; s < set.channelCount && s < SampleSet::kMaxChannels; ++s)
+            channels |= 1u << (set.channelNumbers[s] % 32);
+        m_keys->SetChannels(channels);
+    }
     // New points alone: the layers add them without redrawing axes and ticks.
     m_pacer.Changed();
 }
@@ -187,7 +203,46 @@ void CWaveDlg::OnSplitWaves(int split)
 
 void CWaveDlg::OnAcquisitionEnd()
 {
+    m_thresholds->Values().ForgetDevice();
     RemoveAllSeries();
+}
+
+void CWaveDlg::SetConfiguredThresholds(const ChipDefinition *chip)
+{
+    if (m_thresholds->Values().SetConfigured(chip))
+        ScheduleRepaint();
+}
+
+void CWaveDlg::SetSuggestedThresholds(const KeyTestResults &results, int percent)
+{
+    if (m_thresholds->Values().SetSuggested(results, percent))
+        ScheduleRepaint();
+}
+
+void CWaveDlg::SetShownKeys(ShownKeys *keys)
+{
+    m_keys = keys;
+    connect(keys, &ShownKeys::changed, this, [this](uint32_t mask) {
+        m_store.SetShownMask(mask);
+        ScheduleRepaint();
+    });
+    for (int c = 0; c < kWaveChartCount; ++c)
+        connect(m_tools->Legend(c), &WaveLegend::keyClicked, this, [this](int channel, Qt::KeyboardModifiers m) {
+            m_keys->Click(channel, m & Qt::ControlModifier);
+        });
+}
+
+void CWaveDlg::SetMenuKey(int channel)
+{
+    m_menuKey = channel;
+    MenuAction(ID_SOLO)->setEnabled(m_keys && channel >= 0);
+    MenuAction(ID_SOLO)->setChecked(m_keys && channel >= 0 && m_keys->Alone(channel));
+}
+
+void CWaveDlg::SetDeviceThresholdsKnown(bool known)
+{
+    if (m_thresholds->Values().SetDeviceThresholdsKnown(known))
+        ScheduleRepaint();
 }
 
 void CWaveDlg::SetFrameRate(double framesPerSecond)
@@ -234,6 +289,15 @@ void CWaveDlg::OnCommand(int id)
         break;
     case ID_EXPORT_VISIBLE:
         ExportVisibleData();
+        break;
+    case ID_SOLO:
+        if (m_keys && m_menuKey >= 0)
+            m_keys->Solo(m_menuKey);
+        break;
+    case ID_THRESHOLDS:
+        m_thresholds->SetShown(m_menuChart, !m_thresholds->Shown(m_menuChart));
+        SetMenuChart(m_menuChart);
+        ScheduleRepaint();
         break;
     default: // the time axis' and the cursors' items act by themselves
         if (QAction *item = MenuAction(id))
@@ -291,10 +355,13 @@ void CWaveDlg::SetMenuChart(int chart)
     m_menuChart = chart;
     MenuAction(ID_AUTO_RANGE)->setChecked(m_tools->AutoRange(chart));
     MenuAction(ID_LEGEND)->setChecked(m_tools->LegendShown(chart));
+    MenuAction(ID_THRESHOLDS)->setChecked(m_thresholds->Shown(chart));
+    MenuAction(ID_THRESHOLDS)->setEnabled(WaveThresholds::Draws(chart, m_store.split()));
 }
 
 void CWaveDlg::contextMenuEvent(QContextMenuEvent *event)
 {
+    SetMenuKey(-1);
     SetMenuChart(kBaseChart);
     m_cursors->SetMenuPoint(-1, {});
     m_menu->popup(event->globalPos());
@@ -303,6 +370,11 @@ void CWaveDlg::contextMenuEvent(QContextMenuEvent *event)
 void CWaveDlg::Layout()
 {
     const auto places = WaveLayout(rect(), m_visibilityMask, m_store.split());
+    // The right edges line up too, where the legends lie: among the charts
+    // shown, as a hidden one's legend would keep room for nothing.
+    QCPMarginGroup *margins = m_charts[0]->axisRect()->marginGroup(QCP::msLeft);
+    for (int i = 0; i < kWaveChartCount; ++i)
+        m_charts[i]->axisRect()->setMarginGroup(QCP::msRight, places[i].isEmpty() ? nullptr : margins);
     for (int i = 0; i < kWaveChartCount; ++i) {
         if (places[i].isEmpty()) {
             m_charts[i]->hide();
@@ -332,7 +404,7 @@ void CWaveDlg::Repaint()
     std::vector<WaveLayer::Line> lines[kWaveChartCount];
     for (int e = 0; e < WaveStore::kSeriesCount; ++e) {
         const WaveStore::Series &s = m_store.series(e);
-        if (s.id != 0)
+        if (m_store.drawn(e))
             lines[s.chart].push_back({e, s.id, ColorRefToQColor(ChannelColour(s.colour)).rgb()});
     }
     bool replotAll = std::exchange(m_replotAll, false);
@@ -344,6 +416,7 @@ void CWaveDlg::Repaint()
         WavePlot *chart = m_charts[c];
         if (chart->isHidden())
             continue;
+        m_tools->UpdateLegend(c);
         // The X axis spans every point of the chart, unless the user holds it.
         double lo = 0, hi = 0;
         bool any = false;
@@ -351,7 +424,7 @@ void CWaveDlg::Repaint()
         const bool shared = m_store.split();
         for (int e = 0; e < WaveStore::kSeriesCount && !m_userXRange[c]; ++e) {
             const WaveStore::Series &s = m_store.series(e);
-            if (!s.id || (!shared && s.chart != c) || m_charts[s.chart]->isHidden())
+            if (!m_store.drawn(e) || (!shared && s.chart != c) || m_charts[s.chart]->isHidden())
                 continue;
             double a, b;
             if (SeriesXRange(timeline, *s.history, a, b)) {
@@ -374,6 +447,8 @@ void CWaveDlg::Repaint()
             chart->xAxis->setRange(shown.lower, shown.upper);
             m_settingXRange = false;
         }
+        const bool linesChanged = m_thresholds->Update(c, m_store);
+        m_tools->SetRangeAlso(c, m_thresholds->Extent(c)); // the thresholds stay in sight
         m_tools->Update(c);
         m_followNote[c]->setVisible(m_userXRange[c]);
         // New points alone redraw only the series' layer, not axes and ticks.
@@ -383,7 +458,7 @@ void CWaveDlg::Repaint()
         const bool oneBuffer = m_store.displayMode() != 0 && !m_userXRange[c];
         const bool switched = oneBuffer != chart->OneBuffer();
         chart->SetOneBuffer(oneBuffer);
-        if (!replotAll && !switched && last.valid && now.x == last.x && now.y == last.y && now.size == last.size
+        if (!replotAll && !switched && !linesChanged && last.valid && now.x == last.x && now.y == last.y && now.size == last.size
             && now.note == last.note) {
             chart->UpdateWaves();
         } else {

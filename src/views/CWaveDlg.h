@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -20,10 +21,14 @@ class QCPItemText;
 class QImage;
 class QCustomPlot;
 class QMenu;
+class ShownKeys;
 class WaveChartTools;
 class WaveCursorPair;
 class WaveTimeAxis;
+class WaveThresholds;
 
+struct ChipDefinition;
+struct KeyTestResults;
 struct SampleSet;
 
 // The waveform page (dialog 130) of the debugging page's inner tab: three charts
@@ -59,6 +64,8 @@ public:
     static constexpr int ID_CURSOR_A = 32792;       // "光标 A 放在此处"
     static constexpr int ID_CURSOR_B = 32793;       // "光标 B 放在此处"
     static constexpr int ID_CURSORS_CLEAR = 32794;  // "清除光标"
+    static constexpr int ID_THRESHOLDS = 32795;     // "显示阈值", for the chart clicked
+    static constexpr int ID_SOLO = 32796;           // "只看此通道", for the key clicked
     static constexpr int kRepaintIntervalMs = 33;
     // Drawing may take this share of one core before the pace slows.
     static constexpr double kDrawCpuShare = 0.04;
@@ -83,6 +90,21 @@ public:
     void OnCommand(int id);
     // The chart whose menu items the context menu shows.
     void SetMenuChart(int chart);
+
+    // What the threshold lines come from besides the sample sets: the chip the
+    // configuration page shows (null: none), the key test's results at its
+    // percentage, and whether the sets' device thresholds are the device's
+    // (false while a file replays).
+    void SetConfiguredThresholds(const ChipDefinition *chip);
+    void SetSuggestedThresholds(const KeyTestResults &results, int percent);
+    void SetDeviceThresholdsKnown(bool known);
+    const WaveThresholds &Thresholds() const { return *m_thresholds; }
+
+    // Who owns which keys are shown (the page's display mask): a click on a
+    // legend entry and "只看此通道" go to it, and the charts follow it.
+    void SetShownKeys(ShownKeys *keys);
+    // The key the context menu's "只看此通道" acts on (-1: none).
+    void SetMenuKey(int channel);
 
     // For the page's tests, screenshots and benchmarks.
     QCustomPlot *Chart(int index) const { return m_charts[index]; }
@@ -159,9 +181,12 @@ private:
     unsigned m_visibilityMask = 7;
     QMenu *m_menu = nullptr;
     int m_menuChart = kBaseChart;
+    int m_menuKey = -1;
+    ShownKeys *m_keys = nullptr;
     WaveChartTools *m_tools = nullptr;
     WaveTimeAxis *m_time = nullptr;
     WaveCursorPair *m_cursors = nullptr;
+    std::unique_ptr<WaveThresholds> m_thresholds;
     RefreshPacer m_pacer{kRepaintIntervalMs, kDrawCpuShare};
     WaveLayer *m_layers[kWaveChartCount] = {};
     Replotted m_replotted[kWaveChartCount];

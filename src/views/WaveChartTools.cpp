@@ -17,14 +17,15 @@
 #include <algorithm>
 
 namespace {
-// Series entries of a chart by channel slot, then kind (base, current, difference).
-std::vector<int> EntriesOn(const WaveStore &store, int chart)
+// Series entries of a chart by channel slot, then kind (base, current,
+// difference): the drawn ones, or all it holds.
+std::vector<int> EntriesOn(const WaveStore &store, int chart, bool hiddenToo = false)
 {
     std::vector<int> entries;
     for (int slot = 0; slot < 32; ++slot)
         for (int kind = 0; kind < 3; ++kind) {
             const WaveStore::Series &s = store.series(kind * 32 + slot);
-            if (s.id != 0 && s.chart == chart)
+            if (s.id != 0 && s.chart == chart && (hiddenToo || store.drawn(kind * 32 + slot)))
                 entries.push_back(kind * 32 + slot);
         }
     return entries;
@@ -83,13 +84,13 @@ bool WaveChartTools::LegendShown(int chart) const
 {
     if (m_legendChoice[chart] >= 0)
         return m_legendChoice[chart] != 0;
-    return int(m_legend[chart]->Entries().size()) <= kLegendSeriesLimit;
+    return int(m_legend[chart]->Entries().size()) <= kLegendKeyLimit;
 }
 
 void WaveChartTools::SetLegendShown(int chart, bool on)
 {
     m_legendChoice[chart] = on ? 1 : 0;
-    m_legend[chart]->setVisible(on);
+    UpdateLegend(chart);
 }
 
 void WaveChartTools::setYRange(int chart, double lower, double upper)
@@ -99,30 +100,36 @@ void WaveChartTools::setYRange(int chart, double lower, double upper)
     m_settingY = false;
 }
 
-void WaveChartTools::Update(int chart)
+void WaveChartTools::UpdateLegend(int chart)
 {
-    const std::vector<int> entries = EntriesOn(m_store, chart);
-    const FrameHistory &timeline = m_store.timeline();
-
+    const std::vector<int> entries = EntriesOn(m_store, chart, true);
     const bool split = m_store.split();
-    std::vector<std::array<int, 3>> key;
+    std::vector<std::array<int, 4>> key;
     key.reserve(entries.size());
     for (int e : entries)
-        key.push_back({e, m_store.series(e).channel, m_store.series(e).colour});
+        key.push_back({e, m_store.series(e).channel, m_store.series(e).colour, m_store.drawn(e)});
     if (key != m_legendKey[chart] || split != m_legendSplit[chart]) {
+        // An entry per key; in the combined layout its base and current swatches.
         std::vector<WaveLegend::Entry> legend;
         for (int e : entries) {
             const WaveStore::Series &s = m_store.series(e);
-            QString name = ChannelName(s.channel);
-            if (!split) // base and current share the chart: say which is which
-                name += QLatin1Char(' ') + ValueKindName(e / 32);
-            legend.push_back({name, ColorRefToQColor(ChannelColour(s.colour))});
+            const QColor colour = ColorRefToQColor(ChannelColour(s.colour));
+            if (!legend.empty() && legend.back().channel == s.channel && !legend.back().second.isValid() && !split)
+                legend.back().second = colour;
+            else
+                legend.push_back({ChannelName(s.channel), colour, QColor(), s.channel, m_store.drawn(e)});
         }
         m_legend[chart]->SetEntries(std::move(legend));
         m_legendKey[chart] = std::move(key);
         m_legendSplit[chart] = split;
     }
-    m_legend[chart]->setVisible(LegendShown(chart));
+    m_legend[chart]->Show(LegendShown(chart));
+}
+
+void WaveChartTools::Update(int chart)
+{
+    const std::vector<int> entries = EntriesOn(m_store, chart);
+    const FrameHistory &timeline = m_store.timeline();
 
     if (!m_auto[chart])
         return;
@@ -140,6 +147,10 @@ void WaveChartTools::Update(int chart)
     }
     if (!any)
         return;
+    if (m_also[chart]) {
+        lo = std::min(lo, m_also[chart]->lower);
+        hi = std::max(hi, m_also[chart]->upper);
+    }
     m_range[chart].Update(lo, hi, m_clock.elapsed());
     const AutoYRange::Span r = m_range[chart].Range();
     const QCPRange shown = m_charts[chart]->yAxis->range();
@@ -160,6 +171,17 @@ Readout WaveChartTools::NearestAt(int chart, QPointF pos, double reach) const
     return NearestPoint(m_store.timeline(), shown, plot->xAxis->pixelToCoord(pos.x()),
                         plot->yAxis->pixelToCoord(pos.y()), x.lower, x.upper, area.width() / x.size(),
                         area.height() / y.size(), reach);
+}
+
+int WaveChartTools::KeyAt(int chart, QPointF pos) const
+{
+    if (m_legend[chart]->realVisibility()) {
+        const int i = m_legend[chart]->EntryAt(pos.toPoint());
+        if (i >= 0)
+            return m_legend[chart]->Entries()[size_t(i)].channel;
+    }
+    const Readout found = NearestAt(chart, pos, 8);
+    return found.found ? found.channel : -1;
 }
 
 QString WaveChartTools::ShowReadout(int chart, QPointF pos)

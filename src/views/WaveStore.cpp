@@ -59,15 +59,12 @@ void WaveStore::AddSampleSet(const SampleSet &set)
     const int n = std::clamp(set.sampleCount, 0, SampleSet::kMaxSamples);
     const int c = std::clamp(int(set.channelCount), 0, SampleSet::kMaxChannels);
     const uint64_t at = m_frames->Offer(m_reader, set);
+    m_shownMask = set.displayMask.load(std::memory_order_relaxed);
 
     for (int kind = 0; kind < 3; ++kind) {
         for (int slot = 0; slot < c; ++slot) {
             const int entry = kind * 32 + slot;
             Series &s = m_series[entry];
-            if (!set.channelShown(slot)) {
-                s = Series{};
-                continue;
-            }
             if (s.id == 0 || m_relocationPending)
                 makeSeries(entry);
             if (s.id == 0)

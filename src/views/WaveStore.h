@@ -14,6 +14,8 @@ struct SampleSet;
 // the frames it shows. The frames themselves (values and sample numbers) are
 // in a FrameHistory, which the table view may share. It applies sample sets,
 // the display mask, the layout switch and the two displays; drawing is elsewhere.
+// A series whose channel is outside the display mask is kept, and goes on
+// taking points, but is not drawn: the key shows again with its history.
 class WaveStore
 {
 public:
@@ -38,9 +40,10 @@ public:
         std::unique_ptr<SeriesHistory> history;
     };
 
-    // Adds the sample set's points: series of channels outside the display mask
-    // go away, missing series are made, a pending relocation renews every series,
-    // and the scrolling display keeps the newest 1000 points of each series.
+    // Adds the sample set's points: missing series are made, a pending
+    // relocation renews every series, and the scrolling display keeps the
+    // newest 1000 points of each series. The set's display mask becomes the
+    // one the series are drawn by.
     void AddSampleSet(const SampleSet &set);
     // Removes every series; the next sample set makes fresh ones.
     void RemoveAllSeries();
@@ -56,6 +59,15 @@ public:
     int displayMode() const { return m_displayMode; }
 
     const Series &series(int entry) const { return m_series[entry]; }
+    // The display mask changed between sample sets (bit: channel number mod 32).
+    void SetShownMask(uint32_t mask) { m_shownMask = mask; }
+    uint32_t shownMask() const { return m_shownMask; }
+    // True when the entry holds a series and its channel is shown.
+    bool drawn(int entry) const
+    {
+        const Series &s = m_series[entry];
+        return s.id != 0 && ((m_shownMask >> (s.channel % 32)) & 1u);
+    }
     // The frames, whose indexes the series' stretches refer to.
     const FrameHistory &timeline() const { return *m_frames; }
     int SeriesCountOnChart(int chart) const;
@@ -74,4 +86,5 @@ private:
     bool m_split = false;
     bool m_relocationPending = false;
     int m_displayMode = 0;
+    uint32_t m_shownMask = 0xFFFFFFFFu;
 };

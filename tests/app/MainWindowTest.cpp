@@ -10,11 +10,15 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "support/TestSupport.h"
+#include "views/CWaveDlg.h"
+#include "views/ThresholdLines.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -319,4 +323,38 @@ TEST_F(MainWindow, TheKeyTestReportNamesTheChipChosenOnTheConfigurationPage)
     ASSERT_EQ(dlg.tabControl()->GetCurSel(), 1);
     EXPECT_EQ(config->SelectedChipName(), "QZK2316");
     EXPECT_EQ(dlg.debugPage()->keyTestDialog()->ReportProject().chip, "QZK2316 " + package);
+}
+
+// The chip table owns the thresholds that "配置" shows; the live charts are
+// told of every change, whoever made it.
+TEST_F(MainWindow, TheLiveChartsDrawTheThresholdsTheConfigurationPageHolds)
+{
+    SetMessageHandlerForTesting([](const QString &) {}); // the demo chip has no header
+    CKelvraDlg dlg;
+    CTouchKeyToolDlg *config = dlg.configPage();
+    const QString chip = config->SelectedChipName();
+    ASSERT_FALSE(chip.isEmpty());
+    const ChartThresholds &charts = dlg.debugPage()->waveView()->Thresholds().Values();
+    using Choice = ChartThresholds::Choice;
+    EXPECT_EQ(charts.For(3), Choice{});
+
+    // A write-back into the chip's header.
+    ChipDefinition record = ChipTable::instance().lookup(chip);
+    record.ChannelAvailable[3] = 1;
+    record.ChannelEnabled[3] = 1;
+    record.ChannelThreshold[3] = 77;
+    ChipTable::instance().storeAndTell(chip, record);
+    EXPECT_EQ(charts.For(3), (Choice{ChartThresholds::Source::Configured, 77}));
+    // Typed on the page; one out of the chip's range is not taken.
+    config->ThresholdEdit(3)->setText(QStringLiteral("88"));
+    config->OnThresholdKillFocus(3);
+    EXPECT_EQ(charts.For(3), (Choice{ChartThresholds::Source::Configured, 88}));
+    config->ThresholdEdit(3)->setText(QStringLiteral("300"));
+    config->OnThresholdKillFocus(3);
+    EXPECT_EQ(charts.For(3), (Choice{ChartThresholds::Source::Configured, 88}));
+    // A channel turned off on the page has no threshold to draw.
+    config->ChannelBox(3)->setChecked(false);
+    config->OnChannelClicked(3);
+    EXPECT_EQ(charts.For(3), Choice{});
+    SetMessageHandlerForTesting({});
 }

@@ -341,7 +341,10 @@ TEST_F(DebugPage, UncheckingAChannelRemovesItFromBothViews)
     const int last = data->RowCount() - 1;
     EXPECT_TRUE(data->CellText(last, column).isEmpty());
     EXPECT_FALSE(data->CellText(last, columnOf(data, "TK3_B")).isEmpty());
-    EXPECT_EQ(page.waveView()->PointCount(entry8), -1); // its series is gone
+    // Its series is no longer drawn, but goes on taking points: ticked again,
+    // the key shows with its history.
+    EXPECT_FALSE(page.waveView()->Store().drawn(entry8));
+    EXPECT_GT(page.waveView()->PointCount(entry8), before);
     EXPECT_GT(page.waveView()->PointCount(32 + 0), 0);
 
     page.OnMainWindowClosing();

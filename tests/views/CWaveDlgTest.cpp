@@ -371,16 +371,16 @@ TEST_F(CWaveDlgTest, ContextMenuAndDisplayModes)
     CWaveDlg dlg;
     const QList<QAction *> actions = dlg.ContextMenu()->actions();
     // The items of menu 136, then our own: the chart's automatic range and
-    // legend, the time axis, the two cursors, saving the picture and exporting
-    // the data shown.
-    ASSERT_EQ(actions.size(), 18);
-    const char *texts[] = {"压缩显示",        "滚动显示",        nullptr,    "设置坐标轴", nullptr,
-                           "清屏",            nullptr,           "自动量程", "显示图例",   nullptr,
-                           "横轴：样本号",    "横轴：秒",        "光标 A 放在此处", "光标 B 放在此处", "清除光标",
-                           nullptr,           "保存图片...",     "导出可见数据..."};
-    const int ids[] = {32771, 32772, 0,     32773, 0,     32774, 0, 32776, 32777,
-                       0,     32790, 32791, 32792, 32793, 32794, 0, 32775, 32778};
-    for (int i = 0; i < 18; ++i) {
+    // legend and threshold lines, one key alone, the time axis, the two
+    // cursors, saving the picture and exporting the data shown.
+    ASSERT_EQ(actions.size(), 20);
+    const char *texts[] = {"压缩显示",     "滚动显示",        nullptr,           "设置坐标轴",      nullptr,
+                           "清屏",         nullptr,           "自动量程",        "显示图例",        "显示阈值",
+                           "只看此通道",   nullptr,           "横轴：样本号",    "横轴：秒",        "光标 A 放在此处",
+                           "光标 B 放在此处", "清除光标",     nullptr,           "保存图片...",     "导出可见数据..."};
+    const int ids[] = {32771, 32772, 0,     32773, 0,     32774, 0,     32776, 32777, 32795,
+                       32796, 0,     32790, 32791, 32792, 32793, 32794, 0,     32775, 32778};
+    for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(actions[i]->isSeparator(), texts[i] == nullptr) << i;
         if (texts[i]) {
             EXPECT_EQ(actions[i]->text(), QString::fromUtf8(texts[i]));

@@ -184,18 +184,20 @@ TEST_F(WaveChartToolsTest, TheLegendNamesTheShownSeriesAndIsInTheSavedPicture)
     for (int c = 0; c < kWaveChartCount; ++c) {
         EXPECT_TRUE(dlg.Tools()->LegendShown(c)) << c;
         const std::vector<WaveLegend::Entry> expected = {
-            {"TK03", ColorRefToQColor(ChannelColour(0))},
-            {"TK17", ColorRefToQColor(ChannelColour(1))},
-            {"TK20", ColorRefToQColor(ChannelColour(2))},
+            {"TK03", ColorRefToQColor(ChannelColour(0)), QColor(), 3, true},
+            {"TK17", ColorRefToQColor(ChannelColour(1)), QColor(), 17, true},
+            {"TK20", ColorRefToQColor(ChannelColour(2)), QColor(), 20, true},
         };
         EXPECT_EQ(dlg.Tools()->Legend(c)->Entries(), expected) << c;
     }
     dlg.MenuAction(CWaveDlg::ID_SAVE_PICTURE)->trigger();
     const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(saved.isNull());
-    // Every swatch is in the picture, inside its chart's legend box.
+    // Every swatch is in the picture, inside its chart's legend box, which
+    // lies beside the plot area.
     const qreal ratio = saved.width() / qreal(dlg.width());
     for (int c = 0; c < kWaveChartCount; ++c) {
+        EXPECT_FALSE(dlg.Tools()->Legend(c)->Box().intersects(dlg.Chart(c)->axisRect()->rect())) << c;
         const QRect box = dlg.Tools()->Legend(c)->Box().translated(dlg.Chart(c)->pos());
         for (const WaveLegend::Entry &e : dlg.Tools()->Legend(c)->Entries()) {
             int pixels = 0;
@@ -206,31 +208,36 @@ TEST_F(WaveChartToolsTest, TheLegendNamesTheShownSeriesAndIsInTheSavedPicture)
         }
     }
 
-    // The combined layout says which value each line is.
+    // The combined layout: one entry per key with the swatches of its base
+    // and current values, as the channel panel shows them.
     dlg.OnSplitWaves(0);
     dlg.OnCommand(CWaveDlg::ID_CLEAR);
     dlg.OnSampleSet(*MakeSampleSet({3}, 128, 3 * 128));
     dlg.RepaintNow();
     const std::vector<WaveLegend::Entry> combined = {
-        {"TK03 基值", ColorRefToQColor(ChannelColour(0))},
-        {"TK03 当前值", ColorRefToQColor(ChannelColour(32))},
+        {"TK03", ColorRefToQColor(ChannelColour(0)), ColorRefToQColor(ChannelColour(32)), 3, true},
     };
     EXPECT_EQ(dlg.Tools()->Legend(kBaseChart)->Entries(), combined);
 
-    // Off by default beyond 16 series; the menu turns it on for that chart.
-    std::vector<int> nine;
-    for (int ch = 0; ch < 9; ++ch)
-        nine.push_back(ch);
-    dlg.OnSampleSet(*MakeSampleSet(nine, 128, 4 * 128));
+    // On for every number of keys a run can have; the menu turns it off for
+    // that chart, and the plot area takes the room back.
+    std::vector<int> all;
+    for (int ch = 0; ch < 32; ++ch)
+        all.push_back(ch);
+    dlg.OnSampleSet(*MakeSampleSet(all, 128, 4 * 128));
     dlg.RepaintNow();
-    EXPECT_EQ(dlg.Tools()->Legend(kBaseChart)->Entries().size(), 18u);
-    EXPECT_FALSE(dlg.Tools()->Legend(kBaseChart)->visible());
+    QCustomPlot *chart = dlg.Chart(kBaseChart);
+    EXPECT_EQ(dlg.Tools()->Legend(kBaseChart)->Entries().size(), 32u);
+    EXPECT_TRUE(dlg.Tools()->Legend(kBaseChart)->visible());
+    const int narrow = chart->axisRect()->width();
     dlg.SetMenuChart(kBaseChart);
-    EXPECT_FALSE(dlg.MenuAction(CWaveDlg::ID_LEGEND)->isChecked());
+    EXPECT_TRUE(dlg.MenuAction(CWaveDlg::ID_LEGEND)->isChecked());
     dlg.MenuAction(CWaveDlg::ID_LEGEND)->trigger();
     dlg.RepaintNow();
-    EXPECT_TRUE(dlg.Tools()->Legend(kBaseChart)->visible());
-    EXPECT_TRUE(dlg.MenuAction(CWaveDlg::ID_LEGEND)->isChecked());
+    EXPECT_FALSE(dlg.Tools()->Legend(kBaseChart)->visible());
+    EXPECT_FALSE(dlg.MenuAction(CWaveDlg::ID_LEGEND)->isChecked());
+    EXPECT_EQ(chart->axisRect()->width(), narrow + dlg.Tools()->Legend(kBaseChart)->Width())
+        << narrow << " " << dlg.Tools()->Legend(kBaseChart)->Width();
 }
 
 // The legend's box holds each entry's name whole and is no wider than its
@@ -261,17 +268,18 @@ TEST_F(WaveChartToolsTest, TheLegendBoxFitsItsWidestEntry)
             widest = std::max(widest, metrics.horizontalAdvance(name));
         }
         legend->SetEntries(entries);
-        legend->setVisible(true);
+        legend->Show(true);
         chart->replot(QCustomPlot::rpImmediateRefresh);
         const QImage image = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(image.devicePixelRatio(), 1.0);
         const QRect box = legend->Box();
         const QRect area = chart->axisRect()->rect();
-        ASSERT_TRUE(area.contains(box));
-        // From inside the box's frame (left of it, the axis' ticks reach into the chart).
-        int left = area.right(), right = area.left();
+        ASSERT_FALSE(area.intersects(box));
+        ASSERT_LT(box.right(), chart->width());
+        // From inside the box's frame to the chart's edge.
+        int left = chart->width(), right = box.left();
         for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left() + 1; x < area.right(); ++x)
+            for (int x = box.left() + 1; x < chart->width(); ++x)
                 if (qGray(image.pixel(x, y)) < 100) {
                     left = std::min(left, x);
                     right = std::max(right, x);

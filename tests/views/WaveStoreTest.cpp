@@ -13,34 +13,44 @@ int64_t Count(const WaveStore &store, int entry)
 
 } // namespace
 
-TEST(WaveStore, DisplayMaskDecidesWhichSeriesExist)
+TEST(WaveStore, DisplayMaskDecidesWhichSeriesAreDrawnAndHiddenOnesKeepTheirHistory)
 {
     WaveStore store;
-    // Channels 0, 1, 2; channel 1 outside the mask.
+    // Channels 0, 1, 2; channel 1 outside the mask: held, not drawn.
     store.AddSampleSet(*MakeSampleSet({0, 1, 2}, 5, 0, 0b101));
-    EXPECT_EQ(Count(store, 0), 5);
-    EXPECT_EQ(Count(store, 1), -1);
-    EXPECT_EQ(Count(store, 2), 5);
-    EXPECT_EQ(Count(store, 32), 5);
-    EXPECT_EQ(Count(store, 33), -1);
+    for (int entry : {0, 1, 2, 32, 33, 34})
+        EXPECT_EQ(Count(store, entry), 5) << entry;
+    EXPECT_TRUE(store.drawn(0));
+    EXPECT_FALSE(store.drawn(1));
+    EXPECT_FALSE(store.drawn(33));
+    EXPECT_TRUE(store.drawn(34));
     // The combined layout draws no differences; base and current share chart 0.
     EXPECT_EQ(Count(store, 64), -1);
-    EXPECT_EQ(store.SeriesCountOnChart(0), 4);
+    EXPECT_FALSE(store.drawn(64));
+    EXPECT_EQ(store.SeriesCountOnChart(0), 6);
     EXPECT_EQ(store.series(32).colour, 32);
     EXPECT_EQ(store.series(2).colour, 2);
 
-    // Channel 2 leaves the mask: its base and current series go.
-    const uint64_t id0 = store.series(0).id;
+    // Channel 2 leaves the mask: not drawn, still the same series taking points.
+    const uint64_t id2 = store.series(2).id;
     store.AddSampleSet(*MakeSampleSet({0, 1, 2}, 5, 5, 0b001));
-    EXPECT_EQ(Count(store, 2), -1);
-    EXPECT_EQ(Count(store, 34), -1);
-    EXPECT_EQ(Count(store, 0), 10);
-    EXPECT_EQ(store.series(0).id, id0);
+    EXPECT_FALSE(store.drawn(2));
+    EXPECT_FALSE(store.drawn(34));
+    EXPECT_EQ(Count(store, 2), 10);
+    EXPECT_EQ(store.series(2).id, id2);
 
-    // Back in the mask: a new, empty series that gets only the new points.
-    store.AddSampleSet(*MakeSampleSet({0, 1, 2}, 5, 10, 0b101));
-    EXPECT_EQ(Count(store, 2), 5);
-    EXPECT_EQ(store.timeline().x(store.series(2).history->stretches()[0].timelineFirst), 10u);
+    // Back in the mask, told between sets (a click on the legend): drawn at
+    // once, with everything it took meanwhile.
+    store.SetShownMask(0b111);
+    EXPECT_TRUE(store.drawn(1));
+    EXPECT_TRUE(store.drawn(2));
+    EXPECT_EQ(Count(store, 1), 10);
+    EXPECT_EQ(store.timeline().x(store.series(1).history->stretches()[0].timelineFirst), 0u);
+    // The next set's mask is the owner's again.
+    store.AddSampleSet(*MakeSampleSet({0, 1, 2}, 5, 10, 0b100));
+    EXPECT_EQ(store.shownMask(), 0b100u);
+    EXPECT_FALSE(store.drawn(0));
+    EXPECT_TRUE(store.drawn(2));
 }
 
 TEST(WaveStore, MaskBitIsChannelNumberModulo32)
@@ -48,8 +58,8 @@ TEST(WaveStore, MaskBitIsChannelNumberModulo32)
     WaveStore store;
     // Channel 33 is governed by bit 1.
     store.AddSampleSet(*MakeSampleSet({33, 4}, 3, 0, 1u << 1));
-    EXPECT_EQ(Count(store, 0), 3);
-    EXPECT_EQ(Count(store, 1), -1);
+    EXPECT_TRUE(store.drawn(0));
+    EXPECT_FALSE(store.drawn(1));
 }
 
 TEST(WaveStore, RelocationWaitsForTheNextSampleSetAndStartsEmpty)
