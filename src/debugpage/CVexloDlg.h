@@ -141,6 +141,8 @@ public:
     CWaveDlg *waveView() const { return m_wave; }
     CDataDlg *dataView() const { return m_data; }
     KeyStatusView *keyStatusView() const { return m_keyStatus; }
+    // The live run's frame rate as measured so far (0: not yet known).
+    double FrameRate() const { return m_runRate.FramesPerSecond(); }
     NoiseSpectrumView *spectrumView() const { return m_spectrum; }
     CKeyTestDlg *keyTestDialog() const { return m_keyTestDlg; }
     const SampleSet &sampleSet() const { return m_sampleSet; }

@@ -4,6 +4,8 @@
 #include "WaveTimeAxis.h"
 
 #include <QFontMetrics>
+
+#include <cmath>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -34,7 +36,8 @@ protected:
         for (int i = 0; i < 2; ++i) {
             if (!line[i])
                 continue;
-            const double px = mParentPlot->xAxis->coordToPixel(*line[i]);
+            // On a whole pixel: one crisp column, the one the sample rounds to.
+            const double px = std::round(mParentPlot->xAxis->coordToPixel(*line[i]));
             painter->setPen(QPen(kColour[i], 1));
             painter->drawLine(QLineF(px, area.top(), px, area.bottom()));
             // A's name left of its line, B's right of it: both readable when close.

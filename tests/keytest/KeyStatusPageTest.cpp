@@ -167,8 +167,9 @@ TEST_F(KeyStatusLive, EachPressCountsOnceAndANeverPressedKeyHasNoSnr)
     page.show();
     AimPageAtSimulator(page, sim);
     auto *tab = page.Item<CTabCtrl>(CVexloDlg::IDC_INNER_TAB);
-    ASSERT_EQ(tab->GetItemCount(), 3);
+    ASSERT_EQ(tab->GetItemCount(), 4);
     EXPECT_EQ(tab->tabBar()->tabText(2), "按键状态");
+    EXPECT_EQ(tab->tabBar()->tabText(3), "噪声频谱");
     tab->tabBar()->setCurrentIndex(2);
     KeyStatusView *view = page.keyStatusView();
     EXPECT_TRUE(view->isVisible());

@@ -182,8 +182,8 @@ TEST_F(KeyTestEndToEnd, ALiveTestAndTheSameTestOnItsRecordingAgreeAndTheReportSa
     CKeyTestDlg *dlg = page.keyTestDialog();
     auto *report = qobject_cast<QPushButton *>(dlg->GetDlgItem(CKeyTestDlg::IDC_REPORT));
     ASSERT_TRUE(report);
-    // Once the status line has measured the rate over a whole interval.
-    QTest::qWait(2 * CVexloDlg::kStatusIntervalMs + 200);
+    // Once the status line has measured the rate over a whole second.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.FrameRate() > 0; }, kWaitMs));
     QSignalSpy done(dlg, &CKeyTestDlg::keyTestDone);
     keyTest->click();
     EXPECT_FALSE(report->isEnabled()) << "no report before the test has finished";

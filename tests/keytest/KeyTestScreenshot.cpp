@@ -54,7 +54,8 @@ int main(int argc, char **argv)
     CKeyTestDlg *dlg = page.keyTestDialog();
     QSignalSpy done(dlg, &CKeyTestDlg::keyTestDone);
     // Once the status line has measured the rate the test is paced by.
-    QTest::qWait(2 * CVexloDlg::kStatusIntervalMs + 200);
+    if (!QTest::qWaitFor([&] { return page.FrameRate() > 0; }, 20000))
+        return 1;
     keyTest->click();
     if (!done.wait(180000)) {
         std::fprintf(stderr, "keytest_screenshot: the test did not finish\n");

@@ -59,7 +59,8 @@ int main(int argc, char **argv)
     dlg->SetChip(QStringLiteral("QZK2316 %1").arg(kSamplePackage));
     QSignalSpy done(dlg, &CKeyTestDlg::keyTestDone);
     // Once the status line has measured the rate the test is paced by.
-    QTest::qWait(2 * CVexloDlg::kStatusIntervalMs + 200);
+    if (!QTest::qWaitFor([&] { return page.FrameRate() > 0; }, 20000))
+        return 1;
     keyTest->click();
     if (!done.wait(300000)) {
         std::fprintf(stderr, "tuning_report_sample: the test did not finish\n");

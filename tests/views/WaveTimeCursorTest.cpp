@@ -72,7 +72,7 @@ QRgb PictureAt(CWaveDlg &dlg, const QImage &picture, int chart, double sample)
 {
     QCustomPlot *c = dlg.Chart(chart);
     const QRect area = c->axisRect()->rect();
-    const QPoint at = c->geometry().topLeft() + QPoint(int(c->xAxis->coordToPixel(sample)), area.bottom() - 4);
+    const QPoint at = c->geometry().topLeft() + QPoint(qRound(c->xAxis->coordToPixel(sample)), area.bottom() - 4);
     return picture.pixel(at) & 0xFFFFFF;
 }
 
